@@ -1,0 +1,7 @@
+// SPDX-License-Identifier: MIT
+#include <cstdio>
+
+int main() {
+  std::puts("Corvane 0.0.23");
+  return 0;
+}
