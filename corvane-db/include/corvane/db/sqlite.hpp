@@ -107,7 +107,9 @@ class Statement {
   Status bind(int index, std::string_view value);
   Status bind(int index, Blob value);
   Status bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
-  Status bind(int index, const char* value) { return bind(index, std::string_view(value)); }
+  Status bind(int index, const char* value) {
+    return value != nullptr ? bind(index, std::string_view(value)) : bind(index, nullptr);
+  }
   Status bind(int index, bool value) { return bind(index, std::int64_t{value ? 1 : 0}); }
   template <class T>
   requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) Status bind(int index, T value) {
