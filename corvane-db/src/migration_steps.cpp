@@ -73,15 +73,15 @@ using enum MigrationKind;
                 "CREATE INDEX IF NOT EXISTS idx_" t "_update_available ON " t   \
                 "(instance_id, update_available);"
 
-#define PACK_FIRST_SHAPE(t, extra)                             \
-  PACK_TABLE(t, extra)                                         \
-  PACK_FK                                                      \
-      ", UNIQUE(instance_id, slug), UNIQUE(is_global, slug));" \
-      "CREATE INDEX IF NOT EXISTS idx_" t "_instance ON " t    \
-      "(instance_id);"                                         \
-      "CREATE INDEX IF NOT EXISTS idx_" t "_global ON " t      \
-      "(is_global);"                                           \
-      "CREATE INDEX IF NOT EXISTS idx_" t "_slug ON " t "(slug);"
+#define PACK_FIRST_SHAPE(t, extra)                         \
+  PACK_TABLE(t, extra)                                     \
+  PACK_FK                                                  \
+  ", UNIQUE(instance_id, slug), UNIQUE(is_global, slug));" \
+  "CREATE INDEX IF NOT EXISTS idx_" t "_instance ON " t    \
+  "(instance_id);"                                         \
+  "CREATE INDEX IF NOT EXISTS idx_" t "_global ON " t      \
+  "(is_global);"                                           \
+  "CREATE INDEX IF NOT EXISTS idx_" t "_slug ON " t "(slug);"
 
 #define DISMISSED_TABLE(t, index)                                                                          \
   "CREATE TABLE IF NOT EXISTS " t                                                                          \
