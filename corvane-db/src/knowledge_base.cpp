@@ -99,12 +99,7 @@ Result<std::string> KnowledgeBase::record_feedback(std::string_view problem_sign
   auto counts = conn_->query_optional(
       "SELECT COUNT(*) as times_applied, SUM(CASE WHEN helped = 1 THEN 1 ELSE 0 END) as times_helped FROM "
       "solution_feedback WHERE solution_id = ?1",
-      [](const Row& row) -> Result<std::pair<std::uint32_t, std::uint32_t>> {
-        std::pair<std::uint32_t, std::uint32_t> p;
-        if (auto ok = row.read(p.first, p.second); !ok) return std::unexpected(ok.error());
-        return p;
-      },
-      solution_id);
+      [](const Row& row) { return row.read_pair<std::uint32_t, std::uint32_t>(); }, solution_id);
   if (!counts) return std::unexpected(std::move(counts.error()));
   auto [applied, helped_count] = counts->value_or(std::pair<std::uint32_t, std::uint32_t>{0, 0});
   float rate = applied > 0 ? static_cast<float>(helped_count) / static_cast<float>(applied) : 0.0f;

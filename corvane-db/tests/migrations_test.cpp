@@ -29,11 +29,7 @@ std::map<std::string, std::string> snapshot(Connection& conn) {
   std::map<std::string, std::string> out;
   auto objects =
       conn.query_all("SELECT type || ' ' || name, COALESCE(sql, '') FROM sqlite_master ORDER BY name",
-                     [](const Row& row) -> Result<std::pair<std::string, std::string>> {
-                       std::pair<std::string, std::string> p;
-                       if (auto ok = row.read(p.first, p.second); !ok) return std::unexpected(ok.error());
-                       return p;
-                     });
+                     [](const Row& row) { return row.read_pair<std::string, std::string>(); });
   EXPECT_TRUE(objects.has_value());
   for (auto& [name, sql] : *objects) {
     out[name] = sql;

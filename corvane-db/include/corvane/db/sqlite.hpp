@@ -59,6 +59,14 @@ class Row {
     return read_from(0, out...);
   }
 
+  // Reads columns 0, 1, ... as a pair or tuple (for readers of plain column lists).
+  template <class A, class B>
+  Result<std::pair<A, B>> read_pair() const {
+    std::pair<A, B> out;
+    if (auto ok = read(out.first, out.second); !ok) return std::unexpected(std::move(ok.error()));
+    return out;
+  }
+
   int column_count() const;
   std::string column_name(int column) const;
   ColumnType column_type(int column) const;
