@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "corvane/base/hash.hpp"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 
 #include "corvane/base/blake3.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/base/utils.hpp"
+#include "file_reader.hpp"
 
 namespace corvane::base {
 
@@ -21,45 +19,8 @@ namespace {
 
 constexpr std::string_view kLogTarget = "corvane_base::utils";
 
-// Closes the descriptor on every way out.
-class FileReader {
- public:
-  explicit FileReader(const fs::path& path) : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~FileReader() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileReader(const FileReader&) = delete;
-  FileReader& operator=(const FileReader&) = delete;
-
-  Status open_status() const {
-    if (fd_ < 0) return std::unexpected(LauncherError::from_errno(open_errno_, path_to_string_lossy(path_)));
-    return {};
-  }
-
-  // Feeds the file to `sink` in pieces of the buffer's size; short reads are
-  // passed on as they come.
-  template <class Sink>
-  Status stream(std::span<std::uint8_t> buffer, Sink&& sink) {
-    if (auto ok = open_status(); !ok) return ok;
-    for (;;) {
-      ssize_t n = ::read(fd_, buffer.data(), buffer.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return std::unexpected(LauncherError::from_errno(errno, path_to_string_lossy(path_)));
-      }
-      if (n == 0) return {};
-      sink(buffer.first(static_cast<std::size_t>(n)));
-    }
-  }
-
- private:
-  const fs::path& path_;
-  int fd_;
-  int open_errno_ = fd_ < 0 ? errno : 0;
-};
-
 Result<std::string> evp_file_hex(const fs::path& path, const EVP_MD* md) {
-  FileReader reader(path);
+  detail::FileReader reader(path);
   if (auto ok = reader.open_status(); !ok) return std::unexpected(ok.error());
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) {
@@ -104,7 +65,7 @@ Result<std::string> sha256_file_hex(const fs::path& path) { return evp_file_hex(
 Result<std::string> sha512_file_hex(const fs::path& path) { return evp_file_hex(path, EVP_sha512()); }
 
 Result<std::string> blake3_file_hex(const fs::path& path) {
-  FileReader reader(path);
+  detail::FileReader reader(path);
   Blake3 hasher;
   // 64 KiB would be a large stack frame on pool threads: keep it on the heap.
   std::vector<std::uint8_t> buffer(64 * 1024, 0);

@@ -9,8 +9,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+
+#include "file_reader.hpp"
 
 namespace corvane::base {
 
@@ -344,11 +344,15 @@ std::uint32_t murmur2(std::span<const std::uint8_t> bytes, std::uint32_t seed) {
 }
 
 std::optional<std::uint32_t> compute_curseforge_fingerprint(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  std::erase_if(data, [](std::uint8_t b) { return b == 9 || b == 10 || b == 13 || b == 32; });
+  detail::FileReader reader(path);
+  std::vector<std::uint8_t> data;
+  std::array<std::uint8_t, 64 * 1024> buffer{};
+  auto read = reader.stream(buffer, [&](std::span<const std::uint8_t> piece) {
+    for (auto b : piece) {
+      if (b != 9 && b != 10 && b != 13 && b != 32) data.push_back(b);
+    }
+  });
+  if (!read) return std::nullopt;
   return murmur2(data, 1);
 }
 

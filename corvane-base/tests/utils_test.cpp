@@ -56,6 +56,7 @@ TEST(CurseForgeFingerprint, IgnoresWhiteSpaceBytes) {
   EXPECT_EQ(compute_curseforge_fingerprint(dir / "a"), murmur2(bytes("helloworld"), 1));
   EXPECT_EQ(compute_curseforge_fingerprint(dir / "a"), compute_curseforge_fingerprint(dir / "b"));
   EXPECT_EQ(compute_curseforge_fingerprint(dir / "missing"), std::nullopt);
+  EXPECT_EQ(compute_curseforge_fingerprint(dir.path()), std::nullopt);  // a folder can't be read
 }
 
 TEST(SemVer, StrictParserFollowsTheStandard) {
