@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane/base/rt/pool.hpp"
 #include "corvane/base/utils.hpp"
 #include "path_parts.hpp"
 
@@ -221,25 +222,29 @@ Status create_instance_dirs(std::string_view id, bool is_server) {
 
 std::optional<fs::path> find_latest_file(const fs::path& folder, std::string_view prefix,
                                          std::string_view suffix) {
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return std::nullopt;
-  std::optional<fs::path> best;
-  // Only files stamped after the Unix epoch are candidates.
-  struct timespec best_time {};
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    std::string name = path_to_string_lossy(it->path().filename());
-    if (!name.starts_with(prefix) || !name.ends_with(suffix)) continue;
-    struct stat st {};
-    if (::lstat(it->path().c_str(), &st) != 0) continue;
-    const auto& t = st.st_mtim;
-    if (t.tv_sec > best_time.tv_sec || (t.tv_sec == best_time.tv_sec && t.tv_nsec > best_time.tv_nsec)) {
-      best_time = t;
-      best = it->path();
+  auto latest = rt::run_blocking([&]() -> std::optional<fs::path> {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return std::nullopt;
+    std::optional<fs::path> best;
+    // Only files stamped after the Unix epoch are candidates.
+    struct timespec best_time {};
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+      if (ec) break;
+      std::string name = path_to_string_lossy(it->path().filename());
+      if (!name.starts_with(prefix) || !name.ends_with(suffix)) continue;
+      struct stat st {};
+      if (::lstat(it->path().c_str(), &st) != 0) continue;
+      const auto& t = st.st_mtim;
+      if (t.tv_sec > best_time.tv_sec || (t.tv_sec == best_time.tv_sec && t.tv_nsec > best_time.tv_nsec)) {
+        best_time = t;
+        best = it->path();
+      }
     }
-  }
-  return best;
+    return best;
+  });
+  // A job that died found nothing.
+  return latest ? std::move(*latest) : std::nullopt;
 }
 
 }  // namespace corvane::base

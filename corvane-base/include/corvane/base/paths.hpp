@@ -62,6 +62,7 @@ Status create_instance_dirs(std::string_view id, bool is_server);
 
 // The most recently modified entry of `folder` whose name starts with `prefix`
 // and ends with `suffix`; none when there is none or the folder can't be read.
+// The folder is read in a job on the blocking pool.
 std::optional<std::filesystem::path> find_latest_file(const std::filesystem::path& folder,
                                                       std::string_view prefix, std::string_view suffix);
 
