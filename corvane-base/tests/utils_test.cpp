@@ -59,39 +59,53 @@ TEST(CurseForgeFingerprint, IgnoresWhiteSpaceBytes) {
   EXPECT_EQ(compute_curseforge_fingerprint(dir.path()), std::nullopt);  // a folder can't be read
 }
 
-TEST(SemVer, StrictParserFollowsTheStandard) {
+std::optional<std::string> as_text(const std::optional<Version>& v) {
+  return v ? std::optional(to_string(*v)) : std::nullopt;
+}
+
+TEST(SemVer, StrictParserFollowsTheStandardAndLenientOneRelaxesIt) {
+  using std::nullopt;
   struct Case {
     std::string_view text;
-    std::optional<std::string> parsed;  // normalised back to text
+    std::optional<std::string> strict;  // normalised back to text
+    std::optional<std::string> lenient;
   };
   const std::vector<Case> cases{
-      {"1.2.3", "1.2.3"},
-      {"0.0.0", "0.0.0"},
-      {"1.0.0-alpha.1", "1.0.0-alpha.1"},
-      {"1.0.0-0A.is.legal", "1.0.0-0A.is.legal"},
-      {"1.0.0-alpha+001", "1.0.0-alpha+001"},
-      {"1.2.3----RC-SNAPSHOT.12.9.1--.12+788", "1.2.3----RC-SNAPSHOT.12.9.1--.12+788"},
-      {"18446744073709551615.0.0", "18446744073709551615.0.0"},
-      {"18446744073709551616.0.0", std::nullopt},
-      {"01.2.3", std::nullopt},
-      {"1.02.3", std::nullopt},
-      {"1.2", std::nullopt},
-      {"1.2.3.4", std::nullopt},
-      {"1.2.3-", std::nullopt},
-      {"1.2.3+", std::nullopt},
-      {"1.2.3-01", std::nullopt},
-      {"1.2.3-a..b", std::nullopt},
-      {"1.2.3-alpha_1", std::nullopt},
-      {" 1.2.3", std::nullopt},
-      {"1.2.3 ", std::nullopt},
-      {"v1.2.3", std::nullopt},
-      {"+1.2.3", std::nullopt},
-      {"", std::nullopt},
+      {"1.2.3", "1.2.3", "1.2.3"},
+      {"0.0.0", "0.0.0", "0.0.0"},
+      {"1.0.0-alpha.1", "1.0.0-alpha.1", "1.0.0-alpha.1"},
+      {"1.0.0-0A.is.legal", "1.0.0-0A.is.legal", "1.0.0-0A.is.legal"},
+      {"1.0.0-alpha+001", "1.0.0-alpha+001", "1.0.0-alpha+001"},
+      {"1.2.3----RC-SNAPSHOT.12.9.1--.12+788", "1.2.3----RC-SNAPSHOT.12.9.1--.12+788",
+       "1.2.3----RC-SNAPSHOT.12.9.1--.12+788"},
+      {"18446744073709551615.0.0", "18446744073709551615.0.0", "18446744073709551615.0.0"},
+      {"18446744073709551616.0.0", nullopt, nullopt},
+      {"01.2.3", nullopt, nullopt},
+      {"1.02.3", nullopt, nullopt},
+      {"1.2.3-", nullopt, nullopt},
+      {"1.2.3+", nullopt, nullopt},
+      {"1.2.3-01", nullopt, nullopt},
+      {"1.2.3-a..b", nullopt, nullopt},
+      {"1.2.3-alpha_1", nullopt, nullopt},
+      {"1.2.3 ", nullopt, nullopt},
+      {" 1.2.3", nullopt, nullopt},
+      {"+1.2.3", nullopt, nullopt},
+      {"1.2.3.4", nullopt, nullopt},
+      {"1.20", nullopt, "1.20.0"},
+      {"v1.20", nullopt, "1.20.0"},
+      {"v1.2.3", nullopt, "1.2.3"},
+      {"vv1.2.3", nullopt, "1.2.3"},
+      {"V1.2.3", nullopt, nullopt},
+      {"1", nullopt, nullopt},
+      {"1.20-pre1", nullopt, nullopt},
+      {"1.21-rc1.2", nullopt, nullopt},
+      {"v", nullopt, nullopt},
+      {"", nullopt, nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    auto v = parse_semver(c.text);
-    EXPECT_EQ(v ? std::optional(to_string(*v)) : std::nullopt, c.parsed);
+    EXPECT_EQ(as_text(parse_semver(c.text)), c.strict);
+    EXPECT_EQ(as_text(parse_semver_lenient(c.text)), c.lenient);
   }
 }
 
@@ -109,24 +123,6 @@ TEST(SemVer, PrecedenceOrdersPreReleasesAndIgnoresBuild) {
   }
   EXPECT_EQ(compare_precedence(*parse_semver("1.2.3+a"), *parse_semver("1.2.3+b")),
             std::strong_ordering::equal);
-}
-
-TEST(SemVer, LenientParserDropsVAndPadsTwoParts) {
-  struct Case {
-    std::string_view text;
-    std::optional<std::string> parsed;
-  };
-  const std::vector<Case> cases{
-      {"1.20.1", "1.20.1"},     {"v1.20", "1.20.0"},         {"vv1.2.3", "1.2.3"},
-      {"1.20", "1.20.0"},       {"1", std::nullopt},         {"1.2.3.4", std::nullopt},
-      {" 1.2.3", std::nullopt}, {"1.20-pre1", std::nullopt}, {"1.21-rc1.2", std::nullopt},
-      {"V1.2.3", std::nullopt}, {"v", std::nullopt},         {"", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    auto v = parse_semver_lenient(c.text);
-    EXPECT_EQ(v ? std::optional(to_string(*v)) : std::nullopt, c.parsed);
-  }
 }
 
 constexpr auto H = VersionMatch::Holds;
