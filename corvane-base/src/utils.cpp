@@ -472,8 +472,13 @@ bool contains_version_token(std::string_view text, std::string_view version) {
   auto touches = [](char c) { return is_ascii_digit(c) || c == '.'; };
   for (auto pos = text.find(version); pos != std::string_view::npos; pos = text.find(version, pos + 1)) {
     bool before_ok = pos == 0 || !touches(text[pos - 1]);
+    // A dot after the version continues it only when a digit follows: the dot
+    // of a file extension (fabric-loader-0.15.7.jar) ends the version.
     auto after = pos + version.size();
-    bool after_ok = after == text.size() || !touches(text[after]);
+    bool after_ok = after == text.size() || !is_ascii_digit(text[after]);
+    if (after_ok && after < text.size() && text[after] == '.') {
+      after_ok = after + 1 == text.size() || !is_ascii_digit(text[after + 1]);
+    }
     if (before_ok && after_ok) return true;
   }
   return false;

@@ -232,8 +232,9 @@ TEST(ContainsVersionToken, NeedsNonNumericNeighbours) {
   };
   for (auto c :
        {Case{"fabric-loader-0.15.7-1.20.1", "0.15.7", true},
-        // A dot right after the version ends no token, not even before an extension.
-        Case{"fabric-loader-0.15.7.jar", "0.15.7", false}, Case{"fabric-loader-0.15.70.jar", "0.15.7", false},
+        // The dot of an extension ends the version; a dot before a digit continues it.
+        Case{"fabric-loader-0.15.7.jar", "0.15.7", true}, Case{"fabric-loader-0.15.70.jar", "0.15.7", false},
+        Case{"mod-1.20.1.2.jar", "1.20.1", false}, Case{"mod-1.20.1.", "1.20.1", true},
         Case{"forge-1.20.1-47.2.0.jar", "1.20.1", true}, Case{"forge-1.20.10.jar", "1.20.1", false},
         Case{"forge-21.20.1.jar", "1.20.1", false}, Case{"1.20.1-forge", "1.20.1", true},
         Case{"forge-1.20.1", "1.20.1", true}, Case{"1.20.10 and 1.20.1", "1.20.1", true},
