@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "corvane/db/pool.hpp"
 
 namespace corvane::app::testing {
 
@@ -44,6 +47,33 @@ inline std::string read_file(const std::filesystem::path& path) {
 
 inline void write_file(const std::filesystem::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// The process-wide database of the test program: created once in a temp
+// folder that is removed when the program ends. Tests clear what they use.
+inline void use_test_database() {
+  static TempDir* dir = [] {
+    auto* d = new TempDir();
+    std::atexit([] { delete dir; });
+    return d;
+  }();
+  static bool ready = [] {
+    db::set_database_path((dir->path() / "launcher.db").string());
+    auto conn = db::get_pooled_conn();
+    return conn && (*conn)->execute_batch(
+                       "PRAGMA journal_mode = WAL;"
+                       "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL, "
+                       "updated_at TEXT NOT NULL);"
+                       "CREATE TABLE IF NOT EXISTS instances (id TEXT PRIMARY KEY, name TEXT NOT NULL, "
+                       "rcon_password TEXT);");
+  }();
+  if (!ready) std::abort();
+}
+
+// Runs one fixed statement batch on a pooled connection of the test database.
+inline void exec_sql(const char* sql) {
+  auto conn = db::get_pooled_conn();
+  if (!conn || !(*conn)->execute_batch(sql)) std::abort();
 }
 
 }  // namespace corvane::app::testing
