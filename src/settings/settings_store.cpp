@@ -141,6 +141,12 @@ Result<std::optional<std::string>> get_java_args_for_version(std::string_view ve
   return get_setting("default_java_args");
 }
 
+Result<std::string> get_master_key_constant() {
+  auto value = get_setting("master_key_constant");
+  if (!value) return std::unexpected(std::move(value.error()));
+  return value->value_or(std::string(kDefaultMasterKeyConstant));
+}
+
 bool is_experimental_features_enabled() {
   auto value = get_setting("experimental_features");
   return value && *value && **value == "true";

@@ -47,6 +47,13 @@ Result<std::optional<std::string>> get_java_args_for_version(std::string_view ve
 // True only when `experimental_features` holds exactly "true"; false on any failure.
 bool is_experimental_features_enabled();
 
+// Part of the password the secrets store derives its master key from. Values
+// encrypted under one constant decrypt only under the same one, so an
+// installation keeps the constant its secrets were written with.
+inline constexpr std::string_view kDefaultMasterKeyConstant = "kestrel_bookshelf_gardens_7713_q9x";
+// The setting `master_key_constant`, or the default when it has no row.
+Result<std::string> get_master_key_constant();
+
 // The word-prefix test: `text` equals `prefix`, or starts with it and the next
 // character is not an ASCII letter or digit.
 bool starts_with_word(std::string_view text, std::string_view prefix);
