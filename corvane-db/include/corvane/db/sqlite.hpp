@@ -59,6 +59,14 @@ class Row {
     return read_from(0, out...);
   }
 
+  // Reads columns 0, 1, ... as a pair or tuple (for readers of plain column lists).
+  template <class A, class B>
+  Result<std::pair<A, B>> read_pair() const {
+    std::pair<A, B> out;
+    if (auto ok = read(out.first, out.second); !ok) return std::unexpected(std::move(ok.error()));
+    return out;
+  }
+
   int column_count() const;
   std::string column_name(int column) const;
   ColumnType column_type(int column) const;
@@ -107,7 +115,9 @@ class Statement {
   Status bind(int index, std::string_view value);
   Status bind(int index, Blob value);
   Status bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
-  Status bind(int index, const char* value) { return bind(index, std::string_view(value)); }
+  Status bind(int index, const char* value) {
+    return value != nullptr ? bind(index, std::string_view(value)) : bind(index, nullptr);
+  }
   Status bind(int index, bool value) { return bind(index, std::int64_t{value ? 1 : 0}); }
   template <class T>
   requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) Status bind(int index, T value) {

@@ -1,0 +1,8 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+namespace corvane::db {
+
+extern const char* const kBaseSchema;
+
+}  // namespace corvane::db
