@@ -278,8 +278,12 @@ TEST_F(SecretsTest, CommandsCheckTheNamespaceAndAnswerNullForMissingSecrets) {
 TEST_F(SecretsTest, LegacyMigrationMovesPlainTextSecretsOnce) {
   exec_sql(
       "INSERT INTO settings (key, value, updated_at) VALUES ('ely_by_client_token', 'legacy-token', 'x');"
-      "INSERT INTO instances (id, name, rcon_password) VALUES ('a', 'A', 'pw-a'), ('b', 'B', ''), "
-      "('c', 'C', NULL), ('d', 'D', 'pw-d');");
+      "INSERT INTO instances (id, name, version, loader, instance_type, dir, rcon_password, created_at, "
+      "updated_at) VALUES "
+      "('a', 'A', '1.20.1', 'vanilla', 'server', 'a', 'pw-a', 'x', 'x'),"
+      "('b', 'B', '1.20.1', 'vanilla', 'server', 'b', '', 'x', 'x'),"
+      "('c', 'C', '1.20.1', 'vanilla', 'server', 'c', NULL, 'x', 'x'),"
+      "('d', 'D', '1.20.1', 'vanilla', 'server', 'd', 'pw-d', 'x', 'x');");
   auto store = open_store();
   log::Capture capture;
   auto first = migrate_legacy_secrets(*store);

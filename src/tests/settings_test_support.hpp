@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "corvane/db/database.hpp"
 #include "corvane/db/pool.hpp"
 
 namespace corvane::app::testing {
@@ -58,14 +59,8 @@ inline void use_test_database() {
     return d;
   }();
   static bool ready = [] {
-    db::set_database_path((dir->path() / "launcher.db").string());
-    auto conn = db::get_pooled_conn();
-    return conn && (*conn)->execute_batch(
-                       "PRAGMA journal_mode = WAL;"
-                       "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL, "
-                       "updated_at TEXT NOT NULL);"
-                       "CREATE TABLE IF NOT EXISTS instances (id TEXT PRIMARY KEY, name TEXT NOT NULL, "
-                       "rcon_password TEXT);");
+    auto path = (dir->path() / "launcher.db").string();
+    return db::init_database(path).has_value() && db::set_database_path(path);
   }();
   if (!ready) std::abort();
 }
