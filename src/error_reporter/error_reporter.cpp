@@ -1,0 +1,302 @@
+// SPDX-License-Identifier: MIT
+#include "error_reporter/error_reporter.hpp"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "corvane/base/log.hpp"
+#include "settings/timestamps.hpp"
+
+namespace corvane::app {
+namespace {
+
+namespace fs = std::filesystem;
+namespace log = base::log;
+using base::LauncherError;
+
+constexpr std::string_view kTarget = "corvane_lib::error_reporter";
+constexpr std::size_t kRecentLogLines = 100;
+constexpr auto kMaxReportAge = std::chrono::seconds(604800);
+
+std::string report_id(std::chrono::system_clock::time_point now) {
+  using namespace std::chrono;
+  auto secs = floor<seconds>(now);
+  auto millis = duration_cast<milliseconds>(now - secs).count();
+  std::time_t t = system_clock::to_time_t(secs);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &tm);
+  return fmt::format("err_{}_{:03}", stamp, millis);
+}
+
+// An id names a report only when it is a plain file name.
+bool plain_file_name(std::string_view id) {
+  return !id.empty() && id != "." && id != ".." && id.find('/') == std::string_view::npos &&
+         id.find('\\') == std::string_view::npos && id.find('\0') == std::string_view::npos;
+}
+
+std::optional<std::string> read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream out;
+  out << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return out.str();
+}
+
+std::vector<std::string> last_lines(const std::string& text, std::size_t count) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    auto end = text.find('\n', start);
+    auto line =
+        std::string_view(text).substr(start, end == std::string::npos ? text.size() - start : end - start);
+    if (end != std::string::npos && line.ends_with('\r')) line.remove_suffix(1);
+    lines.emplace_back(line);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  if (lines.size() > count) lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(count));
+  return lines;
+}
+
+std::vector<std::string> recent_log_lines(const Result<std::string>& current_log_file) {
+  if (!current_log_file) {
+    log::warn(kTarget, "Could not find current log file for error report");
+    return {};
+  }
+  std::error_code ec;
+  if (!fs::exists(*current_log_file, ec)) return {};
+  auto text = read_text(*current_log_file);
+  if (!text) return {};
+  return last_lines(*text, kRecentLogLines);
+}
+
+// Writes a new report file without ever replacing an existing one: a second
+// report of the same millisecond gets a suffix to its id.
+Status write_new_report(const fs::path& reports_dir, ErrorReport& report) {
+  std::string base_id = report.id;
+  for (int attempt = 0;; ++attempt) {
+    if (attempt > 0) report.id = fmt::format("{}_{}", base_id, attempt);
+    std::string text;
+    try {
+      text = to_json(report).dump(2);
+    } catch (const nlohmann::json::exception& e) {
+      return std::unexpected(LauncherError::json(e.what()));
+    }
+    auto path = reports_dir / (report.id + ".json");
+    std::FILE* file = std::fopen(path.c_str(), "wx");
+    if (file == nullptr) {
+      if (errno == EEXIST) continue;
+      return std::unexpected(LauncherError::from_errno(errno, path.string()));
+    }
+    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    int write_errno = errno;
+    if (std::fclose(file) != 0 && written) {
+      written = false;
+      write_errno = errno;
+    }
+    if (!written) {
+      std::error_code ec;
+      fs::remove(path, ec);
+      return std::unexpected(LauncherError::from_errno(write_errno, path.string()));
+    }
+    return {};
+  }
+}
+
+template <class T>
+std::expected<T, std::string> field(const nlohmann::json& object, const char* key) {
+  auto it = object.find(key);
+  if (it == object.end()) return std::unexpected(fmt::format("missing field `{}`", key));
+  try {
+    return it->get<T>();
+  } catch (const nlohmann::json::exception&) {
+    return std::unexpected(fmt::format("invalid type for field `{}`", key));
+  }
+}
+
+std::expected<std::optional<std::string>, std::string> optional_text(const nlohmann::json& object,
+                                                                     const char* key) {
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return std::optional<std::string>{};
+  if (!it->is_string()) return std::unexpected(fmt::format("invalid type for field `{}`", key));
+  return std::optional<std::string>(it->get<std::string>());
+}
+
+}  // namespace
+
+nlohmann::ordered_json to_json(const SystemInfo& info) {
+  nlohmann::ordered_json j;
+  j["os"] = info.os;
+  j["os_version"] = info.os_version;
+  j["arch"] = info.arch;
+  j["cpu_cores"] = info.cpu_cores;
+  j["total_memory_mb"] = info.total_memory_mb;
+  j["app_version"] = info.app_version;
+  j["toolchain_version"] = info.toolchain_version;
+  return j;
+}
+
+nlohmann::ordered_json to_json(const ErrorReport& report) {
+  nlohmann::ordered_json j;
+  j["id"] = report.id;
+  j["timestamp"] = report.timestamp;
+  j["error_type"] = report.error_type;
+  j["error_message"] = report.error_message;
+  j["stack_trace"] = report.stack_trace ? nlohmann::ordered_json(*report.stack_trace) : nullptr;
+  j["context"] = report.context;
+  j["system_info"] = to_json(report.system_info);
+  j["recent_logs"] = report.recent_logs;
+  j["screenshot_path"] = report.screenshot_path ? nlohmann::ordered_json(*report.screenshot_path) : nullptr;
+  return j;
+}
+
+nlohmann::ordered_json to_json(const ErrorReportSummary& summary) {
+  nlohmann::ordered_json j;
+  j["id"] = summary.id;
+  j["timestamp"] = summary.timestamp;
+  j["error_type"] = summary.error_type;
+  j["error_message"] = summary.error_message;
+  j["has_screenshot"] = summary.has_screenshot;
+  return j;
+}
+
+std::expected<ErrorReport, std::string> error_report_from_json(std::string_view text) {
+  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  if (j.is_discarded()) return std::unexpected(std::string("malformed JSON"));
+  if (!j.is_object()) return std::unexpected(std::string("an error report must be a JSON object"));
+  ErrorReport r;
+  auto texts = {std::pair{"id", &r.id}, std::pair{"timestamp", &r.timestamp},
+                std::pair{"error_type", &r.error_type}, std::pair{"error_message", &r.error_message},
+                std::pair{"context", &r.context}};
+  for (auto [key, target] : texts) {
+    auto value = field<std::string>(j, key);
+    if (!value) return std::unexpected(value.error());
+    *target = std::move(*value);
+  }
+  auto stack = optional_text(j, "stack_trace");
+  if (!stack) return std::unexpected(stack.error());
+  r.stack_trace = std::move(*stack);
+  auto screenshot = optional_text(j, "screenshot_path");
+  if (!screenshot) return std::unexpected(screenshot.error());
+  r.screenshot_path = std::move(*screenshot);
+  auto logs = field<std::vector<std::string>>(j, "recent_logs");
+  if (!logs) return std::unexpected(logs.error());
+  r.recent_logs = std::move(*logs);
+  auto info = field<nlohmann::json>(j, "system_info");
+  if (!info) return std::unexpected(info.error());
+  if (!info->is_object()) return std::unexpected(std::string("invalid type for field `system_info`"));
+  auto info_texts = {std::pair{"os", &r.system_info.os}, std::pair{"os_version", &r.system_info.os_version},
+                     std::pair{"arch", &r.system_info.arch},
+                     std::pair{"app_version", &r.system_info.app_version},
+                     std::pair{"toolchain_version", &r.system_info.toolchain_version}};
+  for (auto [key, target] : info_texts) {
+    auto value = field<std::string>(*info, key);
+    if (!value) return std::unexpected(value.error());
+    *target = std::move(*value);
+  }
+  for (auto [key, target] : {std::pair{"cpu_cores", &r.system_info.cpu_cores},
+                             std::pair{"total_memory_mb", &r.system_info.total_memory_mb}}) {
+    auto it = info->find(key);
+    if (it == info->end()) return std::unexpected(fmt::format("missing field `{}`", key));
+    if (!it->is_number_unsigned()) return std::unexpected(fmt::format("invalid type for field `{}`", key));
+    *target = it->get<std::uint64_t>();
+  }
+  return r;
+}
+
+Result<ErrorReport> create_error_report(const fs::path& reports_dir, const NewErrorReport& args,
+                                        const SystemInfo& system_info,
+                                        const Result<std::string>& current_log_file) {
+  std::error_code ec;
+  fs::create_directories(reports_dir, ec);
+  if (ec) return std::unexpected(LauncherError::from_error_code(ec, reports_dir.string()));
+  auto now = std::chrono::system_clock::now();
+  ErrorReport report{
+      report_id(now),   rfc3339_local(now), args.error_type, args.error_message,
+      args.stack_trace, args.context,       system_info,     recent_log_lines(current_log_file),
+      std::nullopt};
+  if (auto written = write_new_report(reports_dir, report); !written) return std::unexpected(written.error());
+  log::info(kTarget, "Created error report: {}", report.id);
+  return report;
+}
+
+Result<std::vector<ErrorReportSummary>> list_error_reports(const fs::path& reports_dir) {
+  std::vector<ErrorReportSummary> out;
+  std::error_code ec;
+  if (!fs::exists(reports_dir, ec) || ec) return out;
+  fs::directory_iterator it(reports_dir, ec);
+  if (ec) return std::unexpected(LauncherError::from_error_code(ec, reports_dir.string()));
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const auto& path = it->path();
+    if (path.extension() != ".json") continue;
+    auto text = read_text(path);
+    if (!text) continue;
+    auto report = error_report_from_json(*text);
+    if (!report) continue;
+    out.push_back({report->id, report->timestamp, report->error_type, report->error_message,
+                   report->screenshot_path.has_value()});
+  }
+  if (ec) return std::unexpected(LauncherError::from_error_code(ec, reports_dir.string()));
+  std::stable_sort(out.begin(), out.end(),
+                   [](const auto& a, const auto& b) { return a.timestamp > b.timestamp; });
+  return out;
+}
+
+Result<ErrorReport> get_error_report(const fs::path& reports_dir, std::string_view id) {
+  auto not_found = [&] { return LauncherError::not_found(fmt::format("Error report not found: {}", id)); };
+  if (!plain_file_name(id)) return std::unexpected(not_found());
+  auto path = reports_dir / (std::string(id) + ".json");
+  std::error_code ec;
+  if (!fs::exists(path, ec) || ec) return std::unexpected(not_found());
+  auto text = read_text(path);
+  if (!text) return std::unexpected(LauncherError::from_errno(errno, path.string()));
+  auto report = error_report_from_json(*text);
+  if (!report) return std::unexpected(LauncherError::json(report.error()));
+  return std::move(*report);
+}
+
+Status delete_error_report(const fs::path& reports_dir, std::string_view id) {
+  if (!plain_file_name(id)) return {};
+  auto report = reports_dir / (std::string(id) + ".json");
+  std::error_code ec;
+  if (fs::exists(report, ec) && !ec) {
+    fs::remove(report, ec);
+    if (ec) return std::unexpected(LauncherError::from_error_code(ec, report.string()));
+  }
+  auto screenshot = reports_dir / (std::string(id) + ".png");
+  if (fs::exists(screenshot, ec) && !ec) fs::remove(screenshot, ec);
+  return {};
+}
+
+Result<std::uint32_t> cleanup_old_reports(const fs::path& reports_dir) {
+  std::error_code ec;
+  if (!fs::exists(reports_dir, ec) || ec) return 0u;
+  auto cutoff = fs::file_time_type::clock::now() - kMaxReportAge;
+  fs::directory_iterator it(reports_dir, ec);
+  if (ec) return std::unexpected(LauncherError::from_error_code(ec, reports_dir.string()));
+  std::uint32_t removed = 0;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code entry_ec;
+    auto modified = it->last_write_time(entry_ec);
+    if (entry_ec || modified >= cutoff) continue;
+    // Removed as a file: a folder in there stays.
+    if (::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  if (ec) return std::unexpected(LauncherError::from_error_code(ec, reports_dir.string()));
+  if (removed > 0) log::info(kTarget, "Cleaned up {} old error reports", removed);
+  return removed;
+}
+
+}  // namespace corvane::app

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+// Error reports: small JSON files that the interface records when something
+// goes wrong, with the system information and the tail of the run's log.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "corvane/base/error.hpp"
+
+namespace corvane::app {
+
+using base::Result;
+using base::Status;
+
+struct SystemInfo {
+  std::string os;
+  std::string os_version;
+  std::string arch;
+  std::uint64_t cpu_cores = 0;
+  std::uint64_t total_memory_mb = 0;
+  std::string app_version;
+  std::string toolchain_version;  // the compiler toolchain the program was built with
+};
+
+struct ErrorReport {
+  std::string id;
+  std::string timestamp;
+  std::string error_type;
+  std::string error_message;
+  std::optional<std::string> stack_trace;
+  std::string context;
+  SystemInfo system_info;
+  std::vector<std::string> recent_logs;
+  std::optional<std::string> screenshot_path;
+};
+
+struct ErrorReportSummary {
+  std::string id;
+  std::string timestamp;
+  std::string error_type;
+  std::string error_message;
+  bool has_screenshot = false;
+};
+
+// What the interface passes to `create_error_report`.
+struct NewErrorReport {
+  std::string error_type;
+  std::string error_message;
+  std::optional<std::string> stack_trace;
+  std::string context;
+};
+
+nlohmann::ordered_json to_json(const SystemInfo& info);
+nlohmann::ordered_json to_json(const ErrorReport& report);
+nlohmann::ordered_json to_json(const ErrorReportSummary& summary);
+// Reads a stored report; the error text says what is wrong with it.
+std::expected<ErrorReport, std::string> error_report_from_json(std::string_view text);
+
+// `reports_dir` is the `error_reports` folder of the base data folder.
+// `current_log_file` is the outcome of looking up the run's log file.
+Result<ErrorReport> create_error_report(const std::filesystem::path& reports_dir, const NewErrorReport& args,
+                                        const SystemInfo& system_info,
+                                        const Result<std::string>& current_log_file);
+// Newest first by timestamp text.
+Result<std::vector<ErrorReportSummary>> list_error_reports(const std::filesystem::path& reports_dir);
+Result<ErrorReport> get_error_report(const std::filesystem::path& reports_dir, std::string_view id);
+Status delete_error_report(const std::filesystem::path& reports_dir, std::string_view id);
+// Removes every entry last modified more than seven days ago; the number removed.
+Result<std::uint32_t> cleanup_old_reports(const std::filesystem::path& reports_dir);
+
+}  // namespace corvane::app

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+// The application settings record: what the settings page shows and edits,
+// stored one row per field in the `settings` table so that features can read a
+// single key without the record.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "corvane/base/error.hpp"
+#include "settings/launch_hooks.hpp"
+
+namespace corvane::app {
+
+using base::Result;
+using base::Status;
+
+// What the main window does when a game starts.
+enum class LaunchBehavior { MinimizeToTray, KeepOpen, Close };
+// The channel of the application's self-update.
+enum class UpdateChannel { Stable, Beta };
+// How links are opened.
+enum class LinkOpening { App, Ask, Browser };
+
+std::string_view to_text(LaunchBehavior v);
+std::string_view to_text(UpdateChannel v);
+std::string_view to_text(LinkOpening v);
+
+// JVM arguments for one game version or version prefix.
+struct VersionJvmRule {
+  std::string pattern;
+  std::string args;
+  bool operator==(const VersionJvmRule&) const = default;
+};
+
+struct Settings {
+  std::string language;
+  bool developer_mode = false;
+  bool experimental_features = false;
+  std::optional<std::string> default_username;
+  std::int32_t default_memory_min = 2048;
+  std::int32_t default_memory_max = 4096;
+  std::optional<std::string> default_java_args;
+  std::optional<std::string> default_game_args;
+  std::vector<VersionJvmRule> version_java_args;
+  LaunchHooksConfig default_launch_hooks;
+  bool java_auto_install = true;
+  LaunchBehavior launch_behavior = LaunchBehavior::MinimizeToTray;
+  bool auto_update_mods = false;
+  bool prefer_modrinth = false;
+  std::int32_t download_threads = 4;
+  std::int32_t max_concurrent_downloads = 64;
+  std::uint64_t bandwidth_limit = 0;
+  std::string auth_type = "offline";
+  std::optional<std::string> ely_by_server_url;
+  std::optional<std::string> microsoft_client_id;
+  std::optional<std::string> selected_gpu;
+  bool check_app_updates = true;
+  UpdateChannel update_channel = UpdateChannel::Stable;
+  LinkOpening open_links = LinkOpening::App;
+  bool os_notifications = true;
+  bool telemetry_enabled = true;
+  bool backup_enabled = true;
+  std::int32_t backup_max_count = 5;
+  bool backup_include_saves = true;
+  bool sync_video = true;
+  bool sync_sound = true;
+  bool sync_controls = false;
+  bool sync_chat = true;
+  bool sync_accessibility = true;
+  bool sync_language = false;
+
+  bool operator==(const Settings&) const = default;
+};
+
+inline constexpr std::string_view kDefaultJavaArgs =
+    "-XX:+UseG1GC -XX:+UnlockExperimentalVMOptions -XX:G1NewSizePercent=30 -XX:G1ReservePercent=20 "
+    "-XX:MaxGCPauseMillis=100 -XX:G1HeapRegionSize=16M -XX:+DisableExplicitGC";
+// The Ely.by authentication server.
+inline constexpr std::string_view kDefaultElyByServerUrl = "https://authserver.ely.by";
+
+// "ru" when the user's interface language is Russian or can't be told, "en" otherwise.
+std::string default_interface_language();
+
+// The defaults; reads no database.
+Settings default_settings();
+
+// The JSON form, fields in record order.
+nlohmann::ordered_json to_json(const Settings& settings);
+// The argument decoder: optional fields may be omitted, unknown fields are
+// skipped; the error text names the first field that does not fit.
+std::expected<Settings, std::string> settings_from_json(const nlohmann::json& value);
+
+// Every key read anew; unusable stored values fall back per field, only
+// database failures are errors.
+Result<Settings> load_settings();
+// Validates, then writes every field in one write transaction.
+Status save_settings_record(const Settings& settings);
+// Stores the defaults, keeping the user's telemetry choice.
+Result<Settings> reset_settings_to_defaults();
+
+}  // namespace corvane::app
