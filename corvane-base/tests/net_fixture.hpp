@@ -18,7 +18,14 @@ namespace corvane::base::net::testing {
 
 class FixtureServer {
  public:
-  FixtureServer() {
+  // The server waits out an idle kept-alive connection before it can stop, so
+  // unless a test is about reuse each connection serves one request.
+  explicit FixtureServer(bool keep_alive = false) {
+    if (keep_alive) {
+      server_.set_keep_alive_timeout(1);
+    } else {
+      server_.set_keep_alive_max_count(1);
+    }
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
   }
