@@ -22,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void fail_to_build() {
   constexpr std::string_view message = "Failed to build shared HTTP client";
-  log::error(LOG_TARGET, "{}", message);
+  log::error(LOG_TARGET, "[net] {}", message);
   log::flush();
   std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
   std::abort();
@@ -374,7 +374,7 @@ std::expected<std::string, HttpError> HttpResponse::read_text(std::size_t max_by
     if (piece->empty()) break;
     raw += *piece;
   }
-  return decode_body_text(raw, header("content-type").value_or(""));
+  return decode_body_text(std::move(raw), header("content-type").value_or(""));
 }
 
 }  // namespace corvane::base::net

@@ -147,12 +147,12 @@ bool is_boundary(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
-std::string decode_body_text(std::string_view raw, std::string_view content_type) {
+std::string decode_body_text(std::string raw, std::string_view content_type) {
   const std::string charset = charset_of(content_type);
   if (!charset.empty() && charset != "utf-8" && charset != "utf8") {
     if (auto converted = convert_to_utf8(raw, charset)) return std::move(*converted);
   }
-  if (is_valid_utf8(raw)) return std::string(raw);
+  if (is_valid_utf8(raw)) return raw;
   return lossy_utf8(raw);
 }
 

@@ -40,7 +40,9 @@ struct HttpRequest {
 };
 
 // A response whose head has arrived and whose body has not been read yet.
-// Dropping it before the end of the body closes its connection.
+// It is read on the thread that sent the request (the transfer runs on that
+// thread's connections). Dropping it before the end of the body closes its
+// connection.
 class HttpResponse {
  public:
   struct Transfer;
@@ -98,7 +100,7 @@ class HttpClient {
 const HttpClient& shared_http_client();
 
 // Decodes raw body bytes as the charset named in a Content-Type value.
-std::string decode_body_text(std::string_view raw, std::string_view content_type);
+std::string decode_body_text(std::string raw, std::string_view content_type);
 
 // The longest prefix of at most `max_bytes` bytes that does not split a UTF-8
 // sequence.
