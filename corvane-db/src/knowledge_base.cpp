@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "corvane/base/log.hpp"
+#include "corvane/base/time.hpp"
 #include "corvane/db/siphash.hpp"
 
 namespace corvane::db {
@@ -20,31 +21,6 @@ namespace log = base::log;
 namespace {
 
 constexpr std::string_view kTarget = "corvane_db::knowledge_base";
-
-std::string rfc3339(std::chrono::system_clock::time_point when) {
-  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
-  std::int64_t secs = ns / 1'000'000'000;
-  std::int64_t frac = ns % 1'000'000'000;
-  if (frac < 0) {
-    frac += 1'000'000'000;
-    --secs;
-  }
-  std::time_t t = secs;
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  std::string out = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", tm.tm_year + 1900, tm.tm_mon + 1,
-                                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-  if (frac != 0) {
-    if (frac % 1'000'000 == 0) {
-      out += fmt::format(".{:03}", frac / 1'000'000);
-    } else if (frac % 1'000 == 0) {
-      out += fmt::format(".{:06}", frac / 1'000);
-    } else {
-      out += fmt::format(".{:09}", frac);
-    }
-  }
-  return out + "+00:00";
-}
 
 std::string new_uuid_v4() {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
@@ -68,7 +44,7 @@ constexpr std::string_view kRatingColumns =
 
 }  // namespace
 
-std::string rfc3339_utc_now() { return rfc3339(std::chrono::system_clock::now()); }
+std::string rfc3339_utc_now() { return base::rfc3339_utc(std::chrono::system_clock::now()); }
 
 std::string solution_key(const ProposedSolution& solution, std::string_view problem_signature) {
   if (solution.auto_fix_type) return fmt::format("{}-{}", problem_signature, *solution.auto_fix_type);
@@ -192,7 +168,8 @@ Result<KnowledgeBaseStats> KnowledgeBase::stats() {
 
 Result<std::uint64_t> KnowledgeBase::cleanup_old_feedback(std::uint32_t days) {
   auto cutoff = std::chrono::system_clock::now() - std::chrono::seconds(std::int64_t{days} * 86400);
-  auto deleted = conn_->execute("DELETE FROM solution_feedback WHERE applied_at < ?1", rfc3339(cutoff));
+  auto deleted =
+      conn_->execute("DELETE FROM solution_feedback WHERE applied_at < ?1", base::rfc3339_utc(cutoff));
   if (!deleted) return std::unexpected(std::move(deleted.error()));
   log::info(kTarget, "Cleaned up {} old feedback records", *deleted);
   return static_cast<std::uint64_t>(*deleted);

@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include "corvane/base/utils.hpp"
+
 namespace corvane::db {
 
 namespace {
@@ -17,41 +19,6 @@ std::string_view type_name(ColumnType type) {
     case ColumnType::Null: return "Null";
   }
   return "Unknown";
-}
-
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len = 0;
-    std::uint32_t cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > s.size()) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
 }
 
 }  // namespace
@@ -126,7 +93,7 @@ Result<std::string> Row::read_text(int column) const {
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_->handle(), column));
   std::string text(data != nullptr ? data : "",
                    static_cast<std::size_t>(sqlite3_column_bytes(stmt_->handle(), column)));
-  if (!valid_utf8(text)) return std::unexpected(conversion_error(column, "Invalid UTF-8 text"));
+  if (!base::is_valid_utf8(text)) return std::unexpected(conversion_error(column, "Invalid UTF-8 text"));
   return text;
 }
 

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "corvane/base/log.hpp"
-#include "settings/timestamps.hpp"
+#include "corvane/base/time.hpp"
 
 namespace corvane::app {
 namespace {
@@ -222,10 +222,11 @@ Result<ErrorReport> create_error_report(const fs::path& reports_dir, const NewEr
   fs::create_directories(reports_dir, ec);
   if (ec) return std::unexpected(LauncherError::from_error_code(ec, reports_dir.string()));
   auto now = std::chrono::system_clock::now();
-  ErrorReport report{
-      report_id(now),   rfc3339_local(now), args.error_type, args.error_message,
-      args.stack_trace, args.context,       system_info,     recent_log_lines(current_log_file),
-      std::nullopt};
+  ErrorReport report{report_id(now),   base::rfc3339_local(now),
+                     args.error_type,  args.error_message,
+                     args.stack_trace, args.context,
+                     system_info,      recent_log_lines(current_log_file),
+                     std::nullopt};
   if (auto written = write_new_report(reports_dir, report); !written) return std::unexpected(written.error());
   log::info(kTarget, "Created error report: {}", report.id);
   return report;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "corvane/base/log.hpp"
-#include "settings/text_checks.hpp"
+#include "corvane/base/utils.hpp"
 
 namespace corvane::app {
 namespace {
@@ -91,7 +91,7 @@ std::size_t LogForwarder::write(std::string_view bytes) {
     std::lock_guard lock(slot.mutex);
     handler = slot.handler;
   }
-  if (!handler || !valid_utf8(bytes)) return bytes.size();
+  if (!handler || !base::is_valid_utf8(bytes)) return bytes.size();
   if (auto event = parse_log_line(bytes)) {
     try {
       (*handler)(*event);

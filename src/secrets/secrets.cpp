@@ -13,12 +13,12 @@
 #include <iterator>
 
 #include "corvane/base/log.hpp"
+#include "corvane/base/time.hpp"
+#include "corvane/base/utils.hpp"
 #include "corvane/db/pool.hpp"
 #include "corvane/platform/crypto.hpp"
 #include "corvane/platform/system.hpp"
 #include "settings/settings_store.hpp"
-#include "settings/text_checks.hpp"
-#include "settings/timestamps.hpp"
 
 namespace corvane::app {
 namespace {
@@ -206,7 +206,7 @@ SecretResult<std::string> SecretsStore::read_secret(std::string_view key) {
   if (!master) return std::unexpected(master.error());
   auto plain = crypto::aes256gcm_open(*master, *sealed);
   if (!plain) return fail(Kind::Decryption, "Decryption failed (tampering detected?)");
-  if (!valid_utf8(std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size())))
+  if (!base::is_valid_utf8(std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size())))
     return fail(Kind::InvalidData);
   return std::string(plain->begin(), plain->end());
 }
@@ -231,9 +231,9 @@ SecretResult<void> SecretsStore::write_secret(std::string_view key, std::string_
   if (!sealed) return fail(Kind::Encryption, fmt::format("Encryption failed: {}", sealed.error()));
   auto conn = db::get_pooled_conn();
   if (!conn) return fail(Kind::Database, fmt::format("DB connection failed: {}", conn.error().text));
-  auto inserted =
-      (*conn)->execute("INSERT OR REPLACE INTO secure_secrets (key, value, updated_at) VALUES (?1, ?2, ?3)",
-                       key, crypto::base64_encode(*sealed), rfc3339_utc(std::chrono::system_clock::now()));
+  auto inserted = (*conn)->execute(
+      "INSERT OR REPLACE INTO secure_secrets (key, value, updated_at) VALUES (?1, ?2, ?3)", key,
+      crypto::base64_encode(*sealed), base::rfc3339_utc(std::chrono::system_clock::now()));
   if (!inserted) return fail(Kind::Database, fmt::format("DB insert failed: {}", inserted.error().text));
   log::debug(kTarget, "Stored secret '{}' in encrypted DB", key);
   return {};

@@ -8,8 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "corvane/base/time.hpp"
+#include "corvane/base/utils.hpp"
 #include "corvane/db/pool.hpp"
-#include "settings/timestamps.hpp"
 
 namespace corvane::app {
 namespace {
@@ -78,7 +79,7 @@ Result<std::optional<std::string>> get_setting(std::string_view key) {
 
 Status set_setting_on(db::Connection& conn, std::string_view key, std::string_view value) {
   auto written = conn.execute("INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES (?1, ?2, ?3)",
-                              key, value, rfc3339_utc(std::chrono::system_clock::now()));
+                              key, value, base::rfc3339_utc(std::chrono::system_clock::now()));
   if (!written) return std::unexpected(std::move(written.error()));
   return {};
 }
@@ -125,18 +126,13 @@ Result<LaunchHooksConfig> get_default_launch_hooks() {
   return parse_launch_hooks(*text);
 }
 
-bool starts_with_word(std::string_view text, std::string_view prefix) {
-  if (!text.starts_with(prefix)) return false;
-  return text.size() == prefix.size() || !is_ascii_alnum(text[prefix.size()]);
-}
-
 Result<std::optional<std::string>> get_java_args_for_version(std::string_view version) {
   auto rules_text = get_setting("version_java_args");
   if (!rules_text) return std::unexpected(std::move(rules_text.error()));
   for (const auto& rule : parse_version_rules(*rules_text)) {
     auto pattern = trim(rule.pattern);
     if (pattern.empty()) continue;
-    if (starts_with_word(version, pattern)) return std::optional<std::string>(rule.args);
+    if (base::starts_with_word(version, pattern)) return std::optional<std::string>(rule.args);
   }
   return get_setting("default_java_args");
 }

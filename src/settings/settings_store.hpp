@@ -54,8 +54,4 @@ inline constexpr std::string_view kDefaultMasterKeyConstant = "kestrel_bookshelf
 // The setting `master_key_constant`, or the default when it has no row.
 Result<std::string> get_master_key_constant();
 
-// The word-prefix test: `text` equals `prefix`, or starts with it and the next
-// character is not an ASCII letter or digit.
-bool starts_with_word(std::string_view text, std::string_view prefix);
-
 }  // namespace corvane::app

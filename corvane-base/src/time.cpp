@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "settings/timestamps.hpp"
+#include "corvane/base/time.hpp"
 
 #include <fmt/format.h>
 
 #include <ctime>
 
-namespace corvane::app {
+namespace corvane::base {
 namespace {
 
 std::string format(std::chrono::system_clock::time_point time, bool local) {
@@ -42,4 +42,4 @@ std::string rfc3339_utc(std::chrono::system_clock::time_point time) { return for
 
 std::string rfc3339_local(std::chrono::system_clock::time_point time) { return format(time, true); }
 
-}  // namespace corvane::app
+}  // namespace corvane::base
