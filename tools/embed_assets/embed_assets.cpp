@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
     page_list = "std::span<const PageHashSources>(kPages)";
   }
   out << "\n}  // namespace\n\nconst AssetTable& embedded_assets() {\n"
-      << "  static const AssetTable table(" << entries << ", " << global << ", " << page_list << ");\n"
+      << "  static const AssetTable table{" << entries << ", " << global << ", " << page_list << "};\n"
       << "  return table;\n}\n\n}  // namespace corvane::platform::shell\n";
 
   std::ofstream file(argv[2], std::ios::binary | std::ios::trunc);
