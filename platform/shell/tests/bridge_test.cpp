@@ -152,7 +152,14 @@ TEST_F(BridgeTest, CallsAnswerAsTheApplicationSays) {
       {"drop", "{}", "application/json", 400, R"("Command drop ended without an answer")"},
       {"Echo", "{}", "application/json", 400, R"("Command Echo not found")"},
       {"echo%20", "{}", "application/json", 400, R"("Command echo  not found")"},
-      {"plugin%3Awindow%7Cnope", "{}", "application/json", 400, R"("Command plugin:window|nope not found")"},
+      {"plugin%3Awindow%7Chide", "{}", "application/json", 400,
+       R"("Command plugin:window|hide not allowed by ACL")"},
+      {"plugin%3Anope%7Cx", "{}", "application/json", 400, R"("Command plugin:nope|x not allowed by ACL")"},
+      {"plugin%3Aapp%7Cversion", "{}", "application/json", 200, R"("0.0.23")"},
+      {"plugin%3Aapp%7Cidentifier", "{}", "application/json", 200, R"("ru.velmoradev.corvane")"},
+      // Granted, but window services need a desktop window.
+      {"plugin%3Awindow%7Cminimize", "{}", "application/json", 400,
+       R"("Command plugin:window|minimize not found")"},
   };
   for (const auto& c : cases) {
     auto res = call(c.name, c.body, c.type);
