@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "corvane/base/utils.hpp"
+
 namespace corvane::base {
 
 namespace {
@@ -155,13 +157,16 @@ LauncherError LauncherError::zip(std::string m) { return make(ErrorKind::Zip, st
 LauncherError LauncherError::instance_not_found(std::string id) {
   return make(ErrorKind::InstanceNotFound, std::move(id));
 }
-LauncherError LauncherError::mod_not_found(std::string n) { return make(ErrorKind::ModNotFound, std::move(n)); }
+LauncherError LauncherError::mod_not_found(std::string n) {
+  return make(ErrorKind::ModNotFound, std::move(n));
+}
 LauncherError LauncherError::mod_already_installed(std::string n) {
   return make(ErrorKind::ModAlreadyInstalled, std::move(n));
 }
 LauncherError LauncherError::no_compatible_mod_version(std::string mod_name, std::string mc_version,
                                                        std::string loader) {
-  return make(ErrorKind::NoCompatibleModVersion, std::move(mod_name), std::move(mc_version), std::move(loader));
+  return make(ErrorKind::NoCompatibleModVersion, std::move(mod_name), std::move(mc_version),
+              std::move(loader));
 }
 LauncherError LauncherError::mod_download_failed(std::string m) {
   return make(ErrorKind::ModDownloadFailed, std::move(m));
@@ -172,14 +177,18 @@ LauncherError LauncherError::insufficient_disk_space(std::uint64_t required_mb, 
   e.available = available_mb;
   return e;
 }
-LauncherError LauncherError::java_not_found(std::string v) { return make(ErrorKind::JavaNotFound, std::move(v)); }
+LauncherError LauncherError::java_not_found(std::string v) {
+  return make(ErrorKind::JavaNotFound, std::move(v));
+}
 LauncherError LauncherError::minecraft_version_not_found(std::string v) {
   return make(ErrorKind::MinecraftVersionNotFound, std::move(v));
 }
 LauncherError LauncherError::loader_version_not_found(std::string loader, std::string game_version) {
   return make(ErrorKind::LoaderVersionNotFound, std::move(loader), std::move(game_version));
 }
-LauncherError LauncherError::invalid_version(std::string m) { return make(ErrorKind::InvalidVersion, std::move(m)); }
+LauncherError LauncherError::invalid_version(std::string m) {
+  return make(ErrorKind::InvalidVersion, std::move(m));
+}
 LauncherError LauncherError::hash_mismatch(std::string expected, std::string actual) {
   return make(ErrorKind::HashMismatch, std::move(expected), std::move(actual));
 }
@@ -188,13 +197,19 @@ LauncherError LauncherError::dependency_conflict(std::string m) {
 }
 LauncherError LauncherError::instance_already_running() { return make(ErrorKind::InstanceAlreadyRunning); }
 LauncherError LauncherError::instance_not_running() { return make(ErrorKind::InstanceNotRunning); }
-LauncherError LauncherError::invalid_config(std::string m) { return make(ErrorKind::InvalidConfig, std::move(m)); }
-LauncherError LauncherError::download_failed(std::string m) { return make(ErrorKind::DownloadFailed, std::move(m)); }
+LauncherError LauncherError::invalid_config(std::string m) {
+  return make(ErrorKind::InvalidConfig, std::move(m));
+}
+LauncherError LauncherError::download_failed(std::string m) {
+  return make(ErrorKind::DownloadFailed, std::move(m));
+}
 LauncherError LauncherError::api_error(std::string m) { return make(ErrorKind::ApiError, std::move(m)); }
 LauncherError LauncherError::from_join_error(std::string m) { return make(ErrorKind::Join, std::move(m)); }
 LauncherError LauncherError::operation_cancelled() { return make(ErrorKind::OperationCancelled); }
 LauncherError LauncherError::not_found(std::string m) { return make(ErrorKind::NotFound, std::move(m)); }
-LauncherError LauncherError::p2p_connection(std::string m) { return make(ErrorKind::P2PConnection, std::move(m)); }
+LauncherError LauncherError::p2p_connection(std::string m) {
+  return make(ErrorKind::P2PConnection, std::move(m));
+}
 LauncherError LauncherError::rejected(std::string code, std::string ru, std::string en) {
   return make(ErrorKind::Rejected, std::move(code), std::move(ru), std::move(en));
 }
@@ -277,6 +292,13 @@ nlohmann::json LauncherError::to_command_error() const {
   j["message"] = user.title;
   j["recovery_hint"] = user.hint ? nlohmann::json(*user.hint) : nlohmann::json(nullptr);
   j["details"] = user.details ? nlohmann::json(*user.details) : nlohmann::json(nullptr);
+  // The object is sent as JSON text; a payload that can't be written (text
+  // that is not UTF-8) is answered with the writer's own failure text instead.
+  try {
+    (void)j.dump();
+  } catch (const nlohmann::json::exception& ex) {
+    return nlohmann::json(ex.what());
+  }
   return j;
 }
 
@@ -284,7 +306,8 @@ std::string scrub_home_dir(std::string_view text) {
   std::string out(text);
   for (const char* var : {"HOME", "USERPROFILE"}) {
     const char* value = std::getenv(var);
-    if (value == nullptr || *value == '\0') continue;
+    // A value that is not valid UTF-8 can't be the one written into error texts.
+    if (value == nullptr || *value == '\0' || !is_valid_utf8(value)) continue;
     std::string_view needle(value);
     std::string replaced;
     std::size_t pos = 0;

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+// An HTTP server on 127.0.0.1 for the network tests, plus a temporary folder.
+#pragma once
+
+#include <fmt/format.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+
+namespace corvane::base::net::testing {
+
+class FixtureServer {
+ public:
+  // The server waits out an idle kept-alive connection before it can stop, so
+  // unless a test is about reuse each connection serves one request.
+  explicit FixtureServer(bool keep_alive = false) {
+    if (keep_alive) {
+      server_.set_keep_alive_timeout(1);
+    } else {
+      server_.set_keep_alive_max_count(1);
+    }
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~FixtureServer() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    released_cv_.notify_all();
+    server_.stop();
+    thread_.join();
+  }
+  FixtureServer(const FixtureServer&) = delete;
+  FixtureServer& operator=(const FixtureServer&) = delete;
+
+  httplib::Server& server() { return server_; }
+  std::string url(std::string_view path) const { return fmt::format("http://127.0.0.1:{}{}", port_, path); }
+
+  // Blocks a handler until the server goes down: the client sees a server
+  // that stopped answering.
+  void hold() {
+    std::unique_lock lock(mutex_);
+    released_cv_.wait(lock, [this] { return released_; });
+  }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable released_cv_;
+  bool released_ = false;
+};
+
+// A fresh folder under the system temp folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() / fmt::format("corvane-net-{:x}{:x}", rd(), rd());
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace corvane::base::net::testing
