@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "corvane/base/hash.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/download/manager.hpp"
 #include "corvane/download/mirrors.hpp"
@@ -96,13 +97,10 @@ Status complete(Transfer& t, std::optional<StreamingHash>& hash) {
     if (hash) {
       matches = hash_matches(*req.expected_hash, hash->hex_digest());
     } else {
-      std::string_view trimmed = *req.expected_hash;
-      while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.front())))
-        trimmed.remove_prefix(1);
-      while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back())))
-        trimmed.remove_suffix(1);
-      base::log::warn("corvane_base::utils", "Unsupported hash format ({} chars), file not verified: {}",
-                      trimmed.size(), t.part.string());
+      // A form that names no digest is never a match; this logs why.
+      auto verified = base::verify_file_hash(t.part, *req.expected_hash);
+      if (!verified) return std::unexpected(verified.error());
+      matches = *verified;
     }
     if (!matches) {
       std::error_code ec;

@@ -4,22 +4,13 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <vector>
 
+#include "corvane/base/hash.hpp"
+#include "corvane/base/utils.hpp"
+
 namespace corvane::download {
-
-namespace {
-
-std::string_view trim(std::string_view s) {
-  auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-}  // namespace
 
 struct StreamingHash::Impl {
   const EVP_MD* md = nullptr;
@@ -33,17 +24,12 @@ StreamingHash& StreamingHash::operator=(StreamingHash&&) noexcept = default;
 StreamingHash::~StreamingHash() = default;
 
 std::optional<StreamingHash> StreamingHash::for_expected(std::string_view expected) {
-  std::string_view t = trim(expected);
-  if (!std::all_of(t.begin(), t.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
-    return std::nullopt;
-  }
+  auto kind = base::detect_digest_kind(base::trim_unicode(expected));
+  if (!kind) return std::nullopt;
   auto impl = std::make_unique<Impl>();
-  switch (t.size()) {
-    case 40: impl->md = EVP_sha1(); break;
-    case 64: impl->md = EVP_sha256(); break;
-    case 128: impl->md = EVP_sha512(); break;
-    default: return std::nullopt;
-  }
+  impl->md = *kind == base::DigestKind::Sha1     ? EVP_sha1()
+             : *kind == base::DigestKind::Sha256 ? EVP_sha256()
+                                                 : EVP_sha512();
   impl->ctx = EVP_MD_CTX_new();
   if (impl->ctx == nullptr) return std::nullopt;
   StreamingHash hash(std::move(impl));
@@ -76,26 +62,15 @@ base::Status StreamingHash::update_from_file(const std::filesystem::path& path, 
 std::string StreamingHash::hex_digest() const {
   EVP_MD_CTX* copy = EVP_MD_CTX_new();
   EVP_MD_CTX_copy_ex(copy, impl_->ctx);
-  unsigned char digest[EVP_MAX_MD_SIZE];
+  std::uint8_t digest[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
   EVP_DigestFinal_ex(copy, digest, &len);
   EVP_MD_CTX_free(copy);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(len * 2);
-  for (unsigned int i = 0; i < len; ++i) {
-    out.push_back(kHex[digest[i] >> 4]);
-    out.push_back(kHex[digest[i] & 0xF]);
-  }
-  return out;
+  return base::hex_encode(std::span<const std::uint8_t>(digest, len));
 }
 
 bool hash_matches(std::string_view expected, std::string_view digest_hex) {
-  std::string_view t = trim(expected);
-  return t.size() == digest_hex.size() &&
-         std::equal(t.begin(), t.end(), digest_hex.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-         });
+  return base::equals_ignore_ascii_case(base::trim_unicode(expected), digest_hex);
 }
 
 }  // namespace corvane::download

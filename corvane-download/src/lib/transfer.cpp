@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "corvane/base/log.hpp"
+#include "corvane/base/net/client.hpp"
 #include "corvane/download/slots.hpp"
 
 namespace corvane::download {
@@ -441,6 +442,11 @@ void run_transfer(Transfer& t) {
   curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.error_buffer.data());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  // The shared client's defaults apply to downloads as to every other request.
+  const auto& client = base::net::shared_http_client().settings();
+  if (!client.user_agent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, client.user_agent.c_str());
+  curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, static_cast<long>(client.tcp_keepalive.count()));
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferSize);
