@@ -22,8 +22,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // Waits for a condition other threads bring about; false instead of hanging.
-bool eventually(const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + 20s;
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(1ms);
@@ -293,7 +293,50 @@ TEST(Semaphore, CancelledWaitersLeaveWithoutSwallowingPermits) {
   EXPECT_EQ(free_permits.available(), 2u);
 }
 
+// A waiter whose token is cancelled must pass on a wake-up it cannot use.
+// The token's callbacks are held back, so the wake-up that `give` sends is the
+// only one: the plain waiter must get what was given even when that wake-up
+// reached the cancelled waiter.
+void expect_wake_up_passed_on(const std::function<bool(const CancellationToken&)>& wait,
+                              const std::function<void()>& give) {
+  CancellationToken token;
+  CancellationToken rescue;
+  std::atomic<bool> plain_got{false};
+  std::thread cancelled_waiter([&] { EXPECT_FALSE(wait(token)); });
+  std::this_thread::sleep_for(5ms);  // first in line for the wake-up
+  std::thread plain_waiter([&] { plain_got = wait(rescue); });
+  std::this_thread::sleep_for(5ms);
+  {
+    auto held_back = token.cancel_deferred();
+    give();
+    EXPECT_TRUE(eventually([&] { return plain_got.load(); }, 2s));
+    rescue.cancel();  // frees a stuck waiter so that a failure does not hang
+  }
+  cancelled_waiter.join();
+  plain_waiter.join();
+}
+
+TEST(Semaphore, CancelledWaiterPassesOnAWakeUpItCannotUse) {
+  for (int round = 0; round < 3; ++round) {
+    Semaphore semaphore(0);
+    expect_wake_up_passed_on([&](const CancellationToken& t) { return semaphore.acquire(t).has_value(); },
+                             [&] { semaphore.release(); });
+  }
+}
+
 // --- Channel -----------------------------------------------------------------
+
+TEST(Channel, CancelledReceiverOrSenderPassesOnAWakeUpItCannotUse) {
+  for (int round = 0; round < 3; ++round) {
+    Channel<int> empty;
+    expect_wake_up_passed_on([&](const CancellationToken& t) { return empty.recv(t).has_value(); },
+                             [&] { empty.send(1); });
+    Channel<int> full(1);
+    full.send(0);
+    expect_wake_up_passed_on([&](const CancellationToken& t) { return full.send(1, t); },
+                             [&] { full.try_recv(); });
+  }
+}
 
 TEST(Channel, ManyProducersAndConsumersDeliverEveryItemExactlyOnce) {
   constexpr int kProducers = 4;
