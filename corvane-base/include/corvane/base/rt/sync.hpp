@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Counting semaphores and channels. Every blocking wait can be ended by a
-// CancellationToken.
+// Counting semaphores and channels. Every blocking wait has a form that a
+// CancellationToken ends; once the token is cancelled that form gives up, even
+// when what it waits for is there, and passes its wake-up on to the others.
 #pragma once
 
 #include <chrono>
