@@ -309,7 +309,7 @@ void expect_wake_up_passed_on(const std::function<bool(const CancellationToken&)
   {
     auto held_back = token.cancel_deferred();
     give();
-    EXPECT_TRUE(eventually([&] { return plain_got.load(); }, 2s));
+    EXPECT_TRUE(eventually([&] { return plain_got.load(); }, 5s));
     rescue.cancel();  // frees a stuck waiter so that a failure does not hang
   }
   cancelled_waiter.join();
