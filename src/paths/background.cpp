@@ -129,9 +129,9 @@ Result<std::string> copy_background_image(const std::string& source_path) {
   return target_text;
 }
 
-Result<std::optional<std::string>> get_background_image_base64() {
+Result<nlohmann::json> get_background_image_base64() {
   const auto stored = stored_backgrounds();
-  if (stored.empty()) return std::nullopt;
+  if (stored.empty()) return nullptr;
   const fs::path& path = stored.front();
   const std::string ext = base::is_valid_utf8(extension_of(path)) ? extension_of(path) : std::string();
   std::ifstream in(path, std::ios::binary);
@@ -143,10 +143,15 @@ Result<std::optional<std::string>> get_background_image_base64() {
   return fmt::format("data:{};base64,{}", background_mime_type(ext), base64_encode(bytes));
 }
 
-std::optional<std::string> get_background_image_path() {
+std::optional<std::string> stored_background_path() {
   const auto stored = stored_backgrounds();
   if (stored.empty()) return std::nullopt;
   return path_to_string_lossy(stored.front());
+}
+
+nlohmann::json get_background_image_path() {
+  auto path = stored_background_path();
+  return path ? nlohmann::json(std::move(*path)) : nlohmann::json(nullptr);
 }
 
 Status delete_background_image() {

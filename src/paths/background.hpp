@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,10 +23,13 @@ std::string_view background_mime_type(std::string_view extension);
 // Standard Base64 with padding and no line breaks.
 std::string base64_encode(std::span<const unsigned char> bytes);
 
-// Command bodies.
+// The stored background's path, none when there is none.
+std::optional<std::string> stored_background_path();
+
+// Command bodies; the reading ones answer a text or null.
 base::Result<std::string> copy_background_image(const std::string& source_path);
-base::Result<std::optional<std::string>> get_background_image_base64();
-std::optional<std::string> get_background_image_path();
+base::Result<nlohmann::json> get_background_image_base64();
+nlohmann::json get_background_image_path();
 base::Status delete_background_image();
 
 }  // namespace corvane::app

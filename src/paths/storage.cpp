@@ -303,7 +303,7 @@ Status open_in_file_manager(const fs::path& folder) {
   return {};
 }
 
-Status open_app_folder(const std::string& folder_type, const FolderOpener& opener) {
+Status open_app_folder_using(const std::string& folder_type, const FolderOpener& opener) {
   const auto found = std::find_if(std::begin(kOpenableFolders), std::end(kOpenableFolders),
                                   [&](const auto& entry) { return entry.first == folder_type; });
   if (found == std::end(kOpenableFolders)) {

@@ -93,9 +93,9 @@ AppPaths get_app_paths();
 using FolderOpener = std::function<base::Status(const std::filesystem::path&)>;
 base::Status open_in_file_manager(const std::filesystem::path& folder);
 
-base::Status open_app_folder(const std::string& folder_type, const FolderOpener& opener);
+base::Status open_app_folder_using(const std::string& folder_type, const FolderOpener& opener);
 inline base::Status open_app_folder(const std::string& folder_type) {
-  return open_app_folder(folder_type, open_in_file_manager);
+  return open_app_folder_using(folder_type, open_in_file_manager);
 }
 base::Result<std::uint64_t> clear_cache();
 

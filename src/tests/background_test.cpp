@@ -49,13 +49,15 @@ TEST_F(BackgroundTest, CopyReplacesTheEarlierBackgroundAndLeavesOtherFiles) {
   ASSERT_TRUE(stored_path.has_value());
   EXPECT_EQ(*stored_path, (base::backgrounds_dir() / "background.jpeg").string());
   EXPECT_THAT(stored(), ::testing::UnorderedElementsAre("keep.txt", "background.jpeg"));
+  EXPECT_EQ(stored_background_path(), *stored_path);
   EXPECT_EQ(get_background_image_path(), *stored_path);
   EXPECT_EQ(get_background_image_base64().value(), "data:image/jpeg;base64,SlBFRw==");
 
   ASSERT_TRUE(delete_background_image().has_value());
   EXPECT_THAT(stored(), ::testing::ElementsAre("keep.txt"));
-  EXPECT_EQ(get_background_image_path(), std::nullopt);
-  EXPECT_EQ(get_background_image_base64().value(), std::nullopt);
+  EXPECT_EQ(stored_background_path(), std::nullopt);
+  EXPECT_TRUE(get_background_image_path().is_null());
+  EXPECT_TRUE(get_background_image_base64().value().is_null());
   EXPECT_TRUE(delete_background_image().has_value());
 }
 

@@ -133,15 +133,15 @@ TEST_F(StorageTest, OpenAppFolderMapsExactNamesAndCreatesMissingFolders) {
     return {};
   };
   for (std::string bad : {"database", "Cache", ""}) {
-    auto r = open_app_folder(bad, recorder);
+    auto r = open_app_folder_using(bad, recorder);
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().kind, base::ErrorKind::InvalidConfig);
     EXPECT_EQ(r.error().text, "Unknown folder type: " + bad);
   }
   fs::remove_all(base::logs_dir());
-  ASSERT_TRUE(open_app_folder("logs", recorder).has_value());
+  ASSERT_TRUE(open_app_folder_using("logs", recorder).has_value());
   EXPECT_TRUE(fs::is_directory(base::logs_dir()));
-  ASSERT_TRUE(open_app_folder("shaderpacks", recorder).has_value());
+  ASSERT_TRUE(open_app_folder_using("shaderpacks", recorder).has_value());
   EXPECT_THAT(opened, ::testing::ElementsAre(base::logs_dir(), base::shared_shaderpacks_dir()));
 }
 
