@@ -3,21 +3,53 @@
 // handler. A command gets its row when its body is built; keep the rows sorted
 // by name.
 #include <array>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "lib/commands_answered.hpp"
 #include "lib/dispatch.hpp"
+#include "paths/background.hpp"
+#include "paths/launcher_logs.hpp"
+#include "paths/orphans.hpp"
+#include "paths/storage.hpp"
+#include "utils/stat_files.hpp"
 
 namespace corvane::app {
 namespace {
 
 using std::uint16_t;
+using std::uint64_t;
+using Text = std::string;
 
 constexpr std::array kCommands = {
+    CommandEntry{"clear_cache", Mode::Task, &handler<&clear_cache>},
+    CommandEntry{"clear_logs", Mode::Task, &handler<&clear_logs>},
+    CommandEntry{"copy_background_image", Mode::Task,
+                 &handler<&copy_background_image, Param<"sourcePath", Text>>},
+    CommandEntry{"delete_all_orphaned_folders", Mode::Task, &handler<&delete_all_orphaned_folders>},
+    CommandEntry{"delete_background_image", Mode::Task, &handler<&delete_background_image>},
+    CommandEntry{"delete_orphaned_folder", Mode::Task,
+                 &handler<&delete_orphaned_folder, Param<"path", Text>>},
+    CommandEntry{"get_app_paths", Mode::Task, &handler<&get_app_paths>},
+    CommandEntry{"get_background_image_base64", Mode::Task, &handler<&get_background_image_base64>},
+    CommandEntry{"get_background_image_path", Mode::Task, &handler<&get_background_image_path>},
+    CommandEntry{"get_current_log_path", Mode::Task, &handler<&get_current_log_path>},
     CommandEntry{
         "get_firewall_explanation", Mode::Inline,
         &handler<&get_firewall_explanation, Param<"udpPort", uint16_t>, Param<"transferPort", uint16_t>>},
+    CommandEntry{"get_orphaned_folders", Mode::Task, &handler<&get_orphaned_folders>},
     CommandEntry{"get_spark_privacy_warning", Mode::Inline, &handler<&get_spark_privacy_warning>},
+    CommandEntry{"get_storage_info", Mode::Task, &handler<&get_storage_info>},
     CommandEntry{"get_supported_games", Mode::Inline, &handler<&get_supported_games>},
+    CommandEntry{"open_app_folder", Mode::Task, &handler<&open_app_folder, Param<"folderType", Text>>},
+    CommandEntry{"read_launcher_logs", Mode::Task,
+                 &handler<&read_launcher_logs, Param<"lines", std::optional<uint64_t>>>},
+    CommandEntry{"stat_files_batch", Mode::Task,
+                 &handler<&stat_files_batch, Param<"paths", std::vector<Text>>>},
+    CommandEntry{
+        "tail_launcher_logs", Mode::Task,
+        &handler<&tail_launcher_logs, Param<"fromLine", uint64_t>, Param<"limit", std::optional<uint64_t>>>},
 };
 
 }  // namespace

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: MIT
+// Disk use of the data folder and its main folders: the measuring helpers the
+// storage commands share, and the commands over the whole data folder.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "corvane/base/error.hpp"
+
+namespace corvane::app {
+
+inline constexpr std::string_view kPathsLog = "corvane_lib::paths";
+
+// Total length of the regular files below `path` (the path itself is followed
+// when it is a link, links below it are neither descended nor counted). What
+// can't be read counts 0; a missing path is 0.
+std::uint64_t dir_size(const std::filesystem::path& path);
+
+// Number of regular files below `path`, following links; a folder reached
+// twice through links is counted once, so link cycles end.
+std::uint64_t count_files(const std::filesystem::path& path);
+
+struct SharedFolderMeasures {
+  std::uint64_t libraries_count = 0;
+  std::uint64_t libraries_size = 0;
+  std::uint64_t assets_indexes_count = 0;
+  std::uint64_t assets_size = 0;
+  std::uint64_t versions_count = 0;
+  std::uint64_t versions_size = 0;
+};
+
+// Blocks: run it on the blocking pool.
+SharedFolderMeasures measure_shared_folders();
+
+// java_dir/java-{version} for a version made only of ASCII digits; none otherwise.
+std::optional<std::filesystem::path> java_version_dir(std::string_view version);
+
+// Deletes launcher_*.log files older than `days` from the logs folder; the
+// number deleted, or the Io error of the folder listing.
+base::Result<std::uint64_t> cleanup_old_logs(std::uint64_t days);
+
+struct InstanceStorage {
+  std::string id;
+  std::string name;
+  std::string path;
+  std::uint64_t size = 0;
+};
+
+struct StorageInfo {
+  std::uint64_t total_size = 0;
+  std::uint64_t instances_size = 0;
+  std::uint64_t shared_size = 0;
+  std::uint64_t libraries_size = 0;
+  std::uint64_t assets_size = 0;
+  std::uint64_t versions_size = 0;
+  std::uint64_t java_size = 0;
+  std::uint64_t cache_size = 0;
+  std::uint64_t logs_size = 0;
+  std::vector<InstanceStorage> instances;  // largest first
+};
+
+struct AppPaths {
+  std::string base;
+  std::string instances;
+  std::string shared;
+  std::string libraries;
+  std::string assets;
+  std::string versions;
+  std::string java;
+  std::string cache;
+  std::string logs;
+  std::string database;
+  std::string resourcepacks;
+  std::string shaderpacks;
+};
+
+void to_json(nlohmann::ordered_json& j, const InstanceStorage& v);
+void to_json(nlohmann::ordered_json& j, const StorageInfo& v);
+void to_json(nlohmann::ordered_json& j, const AppPaths& v);
+
+// Command bodies.
+base::Result<StorageInfo> get_storage_info();
+AppPaths get_app_paths();
+
+// Starts the desktop's file manager on a folder without waiting for it.
+using FolderOpener = std::function<base::Status(const std::filesystem::path&)>;
+base::Status open_in_file_manager(const std::filesystem::path& folder);
+
+base::Status open_app_folder_using(const std::string& folder_type, const FolderOpener& opener);
+inline base::Status open_app_folder(const std::string& folder_type) {
+  return open_app_folder_using(folder_type, open_in_file_manager);
+}
+base::Result<std::uint64_t> clear_cache();
+
+}  // namespace corvane::app
