@@ -45,12 +45,7 @@ void place_asset(const AssetEntry& entry, const fs::path& objects_dir, const fs:
 }  // namespace
 
 bool is_valid_asset_hash(std::string_view hash) {
-  if (hash.size() < 2) return false;
-  for (char c : hash) {
-    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    if (!hex) return false;
-  }
-  return true;
+  return hash.size() >= 2 && detail::is_hex_text(hash);
 }
 
 std::vector<AssetEntry> asset_entries(const AssetIndexJson& index) {

@@ -207,11 +207,7 @@ std::optional<std::string> record_sha1_from_url(std::string_view url) {
   const std::size_t before = url.rfind('/', last - 1);
   if (before == std::string_view::npos) return std::nullopt;
   std::string_view folder = url.substr(before + 1, last - before - 1);
-  if (folder.size() != 40) return std::nullopt;
-  for (char c : folder) {
-    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    if (!hex) return std::nullopt;
-  }
+  if (folder.size() != 40 || !detail::is_hex_text(folder)) return std::nullopt;
   return std::string(folder);
 }
 

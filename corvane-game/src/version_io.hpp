@@ -22,6 +22,14 @@ base::Result<std::string> read_utf8_file(const std::filesystem::path& path);
 // counts as absent.
 bool path_exists(const std::filesystem::path& path);
 
+// True when every character is an ASCII hexadecimal digit.
+inline bool is_hex_text(std::string_view text) {
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
+
 // An unsigned decimal of the type's range: an optional leading "+", then
 // digits only.
 template <class T>
