@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: MIT
+// Record codecs: one description per type gives its JSON reader (object and array
+// forms, exact error texts with line and column), its JSON writers (compact and
+// two-space pretty, fields in declaration order), its value-tree form and its
+// MessagePack reader and writer (named map and positional array forms).
+//
+// Declaring a record, in the record's own namespace:
+//
+//   struct Foo {
+//     std::string name;
+//     std::optional<std::uint32_t> size;   // optional: absent key or null gives none
+//     bool flag = false;                    // defaulted below: absent key keeps false
+//     std::uint64_t count = 0;
+//   };
+//   CORVANE_RECORD(Foo, "Foo",
+//                  field(&Foo::name, "name").aka("title"),   // second key accepted
+//                  field(&Foo::size, "size").skip_if_none(), // key left out when none
+//                  field(&Foo::flag, "flag").defaulted(),
+//                  field(&Foo::count, "count").usize())      // errors say "usize"
+//
+// Fields are required unless the member is std::optional (optional) or marked
+// defaulted(); a default is the value the struct definition gives the member.
+// CORVANE_RECORD_DENY_UNKNOWN refuses keys the record does not know.
+//
+// Unit enumerations (enumerators 0, 1, 2 ... in text order):
+//   enum class Severity { Info, Warning };
+//   CORVANE_ENUM(Severity, "Severity", "info", "warning")
+// Tagged unions derive from std::variant and name each alternative:
+//   struct AutoFix : std::variant<RemoveMod, ResetConfigs> { using variant::variant; };
+//   CORVANE_VARIANT(AutoFix, "AutoFix", internal("type"),
+//                   alt("remove_mod", "RemoveMod"), alt("reset_configs", "ResetConfigs"))
+// A record alternative with fields is a struct variant, one without fields a unit
+// variant, any other type a newtype variant. Styles: external(), internal(tag),
+// adjacent(tag, content), untagged().
+//
+// Supported member types: std::string, std::filesystem::path, bool, every integer
+// width, float, double, std::optional, std::vector, std::set, std::map and
+// std::unordered_map from std::string, nlohmann::json (any value), and described
+// records, enumerations and unions.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "corvane/base/codec/describe.hpp"
+#include "corvane/base/codec/detail/rules.hpp"
+#include "corvane/base/codec/detail/sinks.hpp"
+
+namespace corvane::base::codec {
+
+template <class T>
+using Decoded = std::expected<T, std::string>;
+
+namespace detail {
+template <class T, class S>
+Decoded<T> read_whole(S& src) {
+  T out{};
+  bool ok = read_value(src, out);
+  if constexpr (std::is_same_v<S, JsonTextSource>) ok = ok && src.finish();
+  if (!ok) return std::unexpected(src.take_error());
+  return out;
+}
+}  // namespace detail
+
+// Reads one JSON document (UTF-8 text the caller vouches for); only whitespace may
+// follow the value. Errors end with " at line {} column {}".
+template <class T>
+Decoded<T> from_json(std::string_view text) {
+  detail::JsonTextSource src(text, false);
+  return detail::read_whole<T>(src);
+}
+
+// As from_json, for raw bytes: every string taken (keys included) must be UTF-8.
+template <class T>
+Decoded<T> from_json_bytes(std::span<const std::uint8_t> bytes) {
+  detail::JsonTextSource src(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), true);
+  return detail::read_whole<T>(src);
+}
+
+// Reads a parsed value tree (a command argument); errors carry no position.
+template <class T>
+Decoded<T> from_value(const nlohmann::json& value) {
+  detail::Content content = detail::content_from_json(value);
+  detail::ContentSource src(content, detail::ContentSource::Mode::Tree);
+  return detail::read_whole<T>(src);
+}
+
+// The decoder of one command argument: its value as parsed from the call, or the
+// raw JSON text of that value (parsed first, as the call's arguments are). The
+// error is the reader's text, without position, ready for the caller's
+// "invalid args `{}` for command `{}`: {}".
+template <class T>
+Decoded<T> decode_arg(const nlohmann::json& value) {
+  return from_value<T>(value);
+}
+template <class T>
+Decoded<T> decode_arg(std::string_view raw_json) {
+  auto parsed = from_json<nlohmann::json>(raw_json);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  return from_value<T>(*parsed);
+}
+
+template <class T>
+Decoded<T> from_msgpack(std::span<const std::uint8_t> bytes) {
+  detail::MsgpackSource src(bytes);
+  return detail::read_whole<T>(src);
+}
+
+template <class T>
+std::string to_json(const T& value) {
+  detail::JsonSink sink(false);
+  detail::write_value(sink, value);
+  return sink.take();
+}
+
+template <class T>
+std::string to_json_pretty(const T& value) {
+  detail::JsonSink sink(true);
+  detail::write_value(sink, value);
+  return sink.take();
+}
+
+// The value-tree form: objects keep their keys in ascending byte order.
+template <class T>
+nlohmann::json to_value(const T& value) {
+  detail::ValueSink sink;
+  detail::write_value(sink, value);
+  return sink.take();
+}
+
+// Records as maps keyed by field name, in declaration order.
+template <class T>
+std::vector<std::uint8_t> to_msgpack(const T& value) {
+  detail::MsgpackSink sink(false);
+  detail::write_value(sink, value);
+  return sink.take();
+}
+
+// Records as arrays of their field values in declaration order.
+template <class T>
+std::vector<std::uint8_t> to_msgpack_positional(const T& value) {
+  detail::MsgpackSink sink(true);
+  detail::write_value(sink, value);
+  return sink.take();
+}
+
+}  // namespace corvane::base::codec

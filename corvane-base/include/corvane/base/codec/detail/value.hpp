@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+// The pieces every reader shares: the head of a value as a reader sees it, the
+// buffered value used where a tag may stand anywhere or alternatives are tried, and
+// the texts that name values in errors.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace corvane::base::codec::detail {
+
+enum class Kind : std::uint8_t { Null, Bool, UInt, NegInt, Float, String, Bytes, Seq, Map };
+
+// The head of the next value. Scalars are complete; for Seq and Map only the kind
+// (and, where the form knows it, the element count) is filled in.
+struct Scalar {
+  Kind kind = Kind::Null;
+  std::uint8_t width = 64;  // integer width as stored (MessagePack keeps 8/16/32/64)
+  bool is_f32 = false;
+  bool b = false;
+  std::uint64_t u = 0;
+  std::int64_t i = 0;
+  double f = 0;
+  std::string_view s;
+  std::size_t len = 0;
+};
+
+// A value read whole before it is matched (internally tagged, adjacently tagged and
+// untagged forms). Keeps entry order, repeated keys and integer widths.
+struct Content {
+  Kind kind = Kind::Null;
+  std::uint8_t width = 64;
+  bool is_f32 = false;
+  bool b = false;
+  std::uint64_t u = 0;
+  std::int64_t i = 0;
+  double f = 0;
+  std::string s;
+  std::vector<Content> seq;
+  std::vector<std::pair<Content, Content>> map;
+};
+
+Scalar head_of(const Content& c);
+bool valid_utf8(std::string_view text);
+Content content_from_json(const nlohmann::json& value);
+
+// "floating point `2.5`" and friends; null_text is "null" or "unit value".
+std::string unexpected(const Scalar& v, std::string_view null_text);
+// Shortest text that reads back to the same value: 2.0, 0.001, 1e16, 1.5e-7.
+void append_float(std::string& out, double value);
+void append_float(std::string& out, float value);
+// `a` / `a` or `b` / one of `a`, `b`, `c`
+std::string one_of(std::span<const std::string_view> names);
+std::string elements_text(std::string_view what, std::size_t count);  // "X with N elements"
+
+std::string invalid_type(const Scalar& v, std::string_view null_text, std::string_view expected);
+std::string invalid_value(const Scalar& v, std::string_view null_text, std::string_view expected);
+std::string unknown_variant(std::string_view text, std::span<const std::string_view> names);
+std::string unknown_field(std::string_view key, std::span<const std::string_view> names);
+
+}  // namespace corvane::base::codec::detail
