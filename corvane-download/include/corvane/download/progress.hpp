@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+// The progress record of one download, the "download-progress" event that
+// carries it to the interface, and the sink through which downloads report.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvane::download {
+
+inline constexpr std::string_view kDownloadProgressEvent = "download-progress";
+
+enum class DownloadStatus : std::uint8_t {
+  Pending,
+  Connecting,
+  Resuming,
+  Downloading,
+  Verifying,
+  Completed,
+  Failed,
+  Cancelled,
+  Stalled,
+};
+
+// "pending", "connecting", ... as they go into the record's "status".
+std::string_view status_text(DownloadStatus status);
+
+// downloaded × 100 / total in single precision; 0 when the total is unknown.
+float progress_percentage(std::uint64_t downloaded, std::uint64_t total);
+
+struct DownloadProgress {
+  std::string id;
+  std::string name;
+  std::uint64_t downloaded = 0;
+  std::uint64_t total = 0;
+  std::uint64_t speed = 0;
+  float percentage = 0.0F;
+  DownloadStatus status = DownloadStatus::Pending;
+  std::optional<std::string> operation_id;
+  std::optional<std::string> instance_id;
+  bool cancellable = false;
+  std::optional<std::string> source;
+
+  // The event payload: one JSON object with the keys in field order; absent
+  // ids are null and an absent source leaves its key out.
+  std::string serialize() const;
+};
+
+// Receives every progress record. Called synchronously from many downloads at
+// once: implementations must be thread-safe and must not wait.
+class DownloadProgressSink {
+ public:
+  virtual ~DownloadProgressSink() = default;
+  virtual void report(const DownloadProgress& progress) = 0;
+};
+
+}  // namespace corvane::download

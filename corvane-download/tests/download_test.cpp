@@ -1,0 +1,326 @@
+// SPDX-License-Identifier: MIT
+// Downloads against a fixture server on 127.0.0.1: resume, restart, cuts,
+// stalls, statuses, hashes, mirrors, cancellation, slots and progress records.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <future>
+#include <regex>
+
+#include "corvane/base/log.hpp"
+#include "corvane/download/manager.hpp"
+#include "corvane/download/slots.hpp"
+#include "fixture.hpp"
+#include "lib/registry.hpp"
+
+namespace corvane::download {
+namespace {
+
+using testing::FixtureServer;
+using testing::make_body;
+using testing::read_file;
+using testing::RecordingSink;
+using testing::TempDir;
+using testing::write_file;
+
+std::string sha1_hex(std::string_view data) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_Digest(data.data(), data.size(), digest, &len, EVP_sha1(), nullptr);
+  std::string out;
+  for (unsigned int i = 0; i < len; ++i) out += fmt::format("{:02x}", digest[i]);
+  return out;
+}
+
+class DownloadTest : public ::testing::Test {
+ protected:
+  DownloadManager manager(std::uint32_t max_retries = 4) {
+    return DownloadManager(sink, MirrorTable(), testing::fast_config(max_retries));
+  }
+  DownloadRequest request(const std::filesystem::path& dest, std::optional<std::string> hash = std::nullopt) {
+    return DownloadRequest{dest, "file", new_download_id(), std::move(hash), std::nullopt, std::nullopt};
+  }
+
+  FixtureServer server;
+  TempDir dir;
+  std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
+};
+
+TEST_F(DownloadTest, ResumesPartialFileWithRangeRequest) {
+  const std::string body = make_body(1000, 0);
+  auto dest = dir / "client.jar";
+  write_file(dir / "client.jar.part", body.substr(0, 600));
+  ASSERT_TRUE(download_attempt(server.url("/data/1000/a"), manager(), request(dest, sha1_hex(body))));
+  EXPECT_EQ(read_file(dest), body);
+  EXPECT_FALSE(std::filesystem::exists(dir / "client.jar.part"));
+  ASSERT_EQ(server.seen().size(), 1U);
+  EXPECT_EQ(server.seen()[0].range, "bytes=600-");
+  auto records = sink->records();
+  ASSERT_GE(records.size(), 4U);
+  EXPECT_EQ(records.front().status, DownloadStatus::Resuming);
+  EXPECT_EQ(records.front().downloaded, 600U);
+  EXPECT_EQ(records[1].status, DownloadStatus::Downloading);
+  EXPECT_EQ(records[1].downloaded, 600U);
+  EXPECT_EQ(records[1].total, 1000U);
+  EXPECT_EQ(records.back().status, DownloadStatus::Completed);
+  EXPECT_EQ(records.back().downloaded, 1000U);
+}
+
+TEST_F(DownloadTest, BodyCutMidwayIsResumedByTheNextAttempt) {
+  const std::string body = make_body(5000, 0);
+  auto dest = dir / "lib.jar";
+  ASSERT_TRUE(manager().download_file(server.url("/data/5000/cut?cut=1500"), dest, "lib", sha1_hex(body)));
+  EXPECT_EQ(read_file(dest), body);
+  auto seen = server.seen();
+  ASSERT_EQ(seen.size(), 2U);
+  EXPECT_EQ(seen[0].range, "");
+  EXPECT_EQ(seen[1].range, "bytes=1500-");
+}
+
+// A body whose length was never announced is whole only when the server ended
+// it; a cut one stays a partial file and the next attempt resumes it.
+TEST_F(DownloadTest, UnknownLengthBodyCutStaysPartial) {
+  const std::string body = make_body(3000, 0);
+  auto dest = dir / "index.json";
+  auto cut = download_attempt(server.url("/data/3000/u?chunked=1&cut=1000"), manager(), request(dest));
+  ASSERT_FALSE(cut);
+  EXPECT_NE(cut.error().display().find("Download incomplete"), std::string::npos) << cut.error().display();
+  EXPECT_FALSE(std::filesystem::exists(dest));
+  EXPECT_EQ(read_file(dir / "index.json.part"), body.substr(0, 1000));
+
+  ASSERT_TRUE(download_attempt(server.url("/data/3000/u?chunked=1&cut=1000"), manager(), request(dest)));
+  EXPECT_EQ(read_file(dest), body);
+  EXPECT_EQ(server.seen().back().range, "bytes=1000-");
+}
+
+TEST_F(DownloadTest, StalledBodyEndsByReadTimeoutAndKeepsPartial) {
+  auto dest = dir / "big.bin";
+  auto result = download_attempt(server.url("/data/4000/s?stall=100"), manager(), request(dest));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().display(),
+            "Download failed: Download incomplete: 100/4000 bytes (partial saved for resume)");
+  EXPECT_EQ(std::filesystem::file_size(dir / "big.bin.part"), 100U);
+  EXPECT_FALSE(std::filesystem::exists(dest));
+}
+
+struct RestartCase {
+  const char* name;
+  const char* query;
+  const char* expected_log;
+};
+
+class RestartTest : public DownloadTest, public ::testing::WithParamInterface<RestartCase> {};
+
+TEST_P(RestartTest, PartialFileIsReplacedByTheWholeBody) {
+  const std::string body = make_body(2000, 0);
+  auto dest = dir / "x.bin";
+  write_file(dir / "x.bin.part", std::string(700, 'z'));
+  base::log::Capture capture;
+  ASSERT_TRUE(download_attempt(server.url(std::string("/data/2000/r?") + GetParam().query), manager(),
+                               request(dest, sha1_hex(body))));
+  EXPECT_EQ(read_file(dest), body);
+  EXPECT_TRUE(capture.any_contains(GetParam().expected_log));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Downloads, RestartTest,
+    ::testing::Values(RestartCase{"IgnoredRange", "norange=1", "Server doesn't support resume for file"},
+                      RestartCase{
+                          "RangeNotSatisfiable", "range416=1",
+                          "HTTP 416 for file - range not satisfiable, deleting partial and restarting"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadTest, HashMismatchIsRefusedAndNothingIsPlaced) {
+  auto dest = dir / "mod.jar";
+  write_file(dest, "old contents");
+  auto result = download_attempt(server.url("/data/1000/h"), manager(), request(dest, std::string(40, 'a')));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, base::ErrorKind::HashMismatch);
+  EXPECT_EQ(result.error().display(),
+            "File hash mismatch: expected " + std::string(40, 'a') + ", got calculated hash differs");
+  EXPECT_EQ(read_file(dest), "old contents");
+  EXPECT_FALSE(std::filesystem::exists(dir / "mod.jar.part"));
+}
+
+struct StatusCase {
+  int status;
+  const char* text;
+};
+
+class StatusTest : public DownloadTest, public ::testing::WithParamInterface<StatusCase> {};
+
+// Client errors and server errors are both final on the direct path: one
+// request, one "failed" record, and a partial file of the destination removed.
+TEST_P(StatusTest, ErrorStatusFailsAfterOneRequest) {
+  auto dest = dir / "f.bin";
+  write_file(dir / "f.bin.part", "stale");
+  std::string url = server.url("/data/10/s?status=" + std::to_string(GetParam().status));
+  auto result = manager().download_file(url, dest, "f", std::nullopt);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().display(), fmt::format("Download failed: HTTP {}: {}", GetParam().text, url));
+  EXPECT_EQ(server.seen().size(), 1U);
+  EXPECT_FALSE(std::filesystem::exists(dir / "f.bin.part"));
+  auto statuses = sink->statuses();
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "failed"), 2);  // the attempt's and the loop's
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "cancelled"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Downloads, StatusTest,
+                         ::testing::Values(StatusCase{404, "404 Not Found"},
+                                           StatusCase{429, "429 Too Many Requests"},
+                                           StatusCase{503, "503 Service Unavailable"}));
+
+TEST_F(DownloadTest, ProgressRecordsCarryTheDownloadsFields) {
+  const std::string body = make_body(300000, 0);
+  CancellationToken token;
+  auto bound = manager().for_operation("op-1", "inst-7", token);
+  insert_cancellation_token("op-1", token);
+  ASSERT_TRUE(
+      bound.download_file(server.url("/data/300000/p?delay_ms=1"), dir / "p.bin", "Pack", sha1_hex(body)));
+  remove_cancellation_token("op-1");
+  auto records = sink->records();
+  ASSERT_GE(records.size(), 4U);
+  const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  for (const auto& r : records) {
+    EXPECT_TRUE(std::regex_match(r.id, uuid)) << r.id;
+    EXPECT_EQ(r.id, records.front().id);
+    EXPECT_EQ(r.name, "Pack");
+    EXPECT_EQ(r.operation_id, "op-1");
+    EXPECT_EQ(r.instance_id, "inst-7");
+    EXPECT_TRUE(r.cancellable);
+    EXPECT_FALSE(r.source.has_value());
+  }
+  EXPECT_EQ(records.front().status, DownloadStatus::Connecting);
+  EXPECT_EQ(records[records.size() - 2].status, DownloadStatus::Verifying);
+  const auto& last = records.back();
+  EXPECT_EQ(last.status, DownloadStatus::Completed);
+  EXPECT_EQ(last.downloaded, 300000U);
+  EXPECT_EQ(last.total, 300000U);
+  EXPECT_FLOAT_EQ(last.percentage, 100.0F);
+}
+
+TEST_F(DownloadTest, EmptyNameDownloadsWithoutAnyRecord) {
+  ASSERT_TRUE(manager().download_file(server.url("/data/100/n"), dir / "n.bin", "", std::nullopt));
+  EXPECT_EQ(read_file(dir / "n.bin"), make_body(100, 0));
+  EXPECT_TRUE(sink->records().empty());
+}
+
+TEST_F(DownloadTest, CancellingByIdStopsTheDownloadAndKeepsThePartForResume) {
+  CancellationToken token;
+  insert_cancellation_token("op-cancel", token);
+  auto bound = manager().for_operation("op-cancel", std::nullopt, token);
+  auto dest = dir / "c.bin";
+  auto future = std::async(std::launch::async, [&] {
+    return bound.download_file(server.url("/data/100000/c?stall=2000"), dest, "c", std::nullopt);
+  });
+  while (!std::filesystem::exists(dir / "c.bin.part"))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(cancel_registered_operation("op-cancel"));
+  auto result = future.get();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, base::ErrorKind::OperationCancelled);
+  EXPECT_FALSE(std::filesystem::exists(dest));
+  EXPECT_TRUE(std::filesystem::exists(dir / "c.bin.part"));
+  auto records = sink->records();
+  ASSERT_GE(records.size(), 2U);
+  EXPECT_EQ(records[records.size() - 2].status, DownloadStatus::Cancelled);  // the attempt's, with its bytes
+  EXPECT_EQ(records.back().status, DownloadStatus::Cancelled);               // the guard's, all zero
+  EXPECT_EQ(records.back().downloaded, 0U);
+  EXPECT_FALSE(records.back().cancellable);
+}
+
+TEST_F(DownloadTest, CancellingTheOperationStopsTheBatch) {
+  CancellationToken token;
+  insert_cancellation_token("op-batch", token);
+  auto bound = manager().for_operation("op-batch", "inst", token);
+  std::vector<DownloadItem> items;
+  for (int i = 0; i < 6; ++i) {
+    items.push_back({server.url("/data/50000/b" + std::to_string(i) + "?stall=1000"),
+                     dir / ("b" + std::to_string(i) + ".bin"), "b" + std::to_string(i), std::nullopt});
+  }
+  auto future = std::async(std::launch::async, [&] { return bound.download_batch(items, 3, token); });
+  while (server.seen().size() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(cancel_registered_operation("op-batch"));
+  auto result = future.get();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, base::ErrorKind::OperationCancelled);
+  EXPECT_EQ(server.seen().size(), 3U);  // later items never started
+  for (const auto& item : items) EXPECT_FALSE(std::filesystem::exists(item.dest)) << item.dest;
+}
+
+TEST_F(DownloadTest, BatchReturnsOneOutcomePerItem) {
+  std::vector<DownloadItem> items;
+  for (int i = 0; i < 5; ++i) {
+    std::string path = i == 2 ? "/data/10/missing?status=404" : "/data/2000/o" + std::to_string(i);
+    items.push_back({server.url(path), dir / ("o" + std::to_string(i)), "", std::nullopt});
+  }
+  auto outcomes = manager().download_batch(items, 2, std::nullopt);
+  ASSERT_TRUE(outcomes);
+  ASSERT_EQ(outcomes->size(), 5U);
+  EXPECT_EQ(std::count_if(outcomes->begin(), outcomes->end(), [](const Status& s) { return !s; }), 1);
+  EXPECT_TRUE(manager().download_batch({}, 4, std::nullopt)->empty());
+  CancellationToken cancelled;
+  cancelled.cancel();
+  EXPECT_FALSE(manager().download_batch({}, 4, cancelled));
+}
+
+TEST_F(DownloadTest, GlobalSlotsCapConcurrentTransfers) {
+  set_download_concurrency(2);
+  std::vector<DownloadItem> items;
+  for (int i = 0; i < 6; ++i) {
+    items.push_back({server.url("/data/1000/slot" + std::to_string(i) + "?delay_ms=60"),
+                     dir / ("s" + std::to_string(i)), "", std::nullopt});
+  }
+  auto outcomes = manager().download_batch(items, 6, std::nullopt);
+  set_download_concurrency(64);
+  ASSERT_TRUE(outcomes);
+  for (const auto& s : *outcomes) EXPECT_TRUE(s);
+  EXPECT_EQ(server.max_active(), 2);
+  EXPECT_EQ(download_slots_state().limit, 64U);
+  EXPECT_EQ(download_slots_state().available, 64U);
+}
+
+// The caller's hash is checked on every mirror: a copy that serves other
+// bytes never gets its file placed, and a good copy is found after a bad one.
+struct MirrorCase {
+  const char* name;
+  FixtureServer::Options origin;
+  FixtureServer::Options copy;
+  bool succeeds;
+};
+
+class MirrorDownloadTest : public DownloadTest, public ::testing::WithParamInterface<MirrorCase> {};
+
+TEST_P(MirrorDownloadTest, CallerHashIsVerifiedOnEveryMirror) {
+  clear_host_statistics();
+  FixtureServer origin(GetParam().origin);
+  FixtureServer copy(GetParam().copy);
+  const std::string origin_host = "127.0.0.1:" + std::to_string(origin.port()) + "/libraries.minecraft.net";
+  const std::string copy_host = "127.0.0.1:" + std::to_string(copy.port()) + "/maven";
+  MirrorTable table;
+  table.add(ResourceType::Mojang, MirrorEntry{origin_host, origin_host, MirrorInfo{"", "origin", 0, true}});
+  table.add(ResourceType::Mojang, MirrorEntry{origin_host, copy_host, MirrorInfo{"", "copy", 10, true}});
+  DownloadManager m(sink, std::move(table), testing::fast_config());
+
+  const std::string body = make_body(800, 0);
+  auto dest = dir / "lib.jar";
+  auto result = m.download_file("http://" + origin_host + "/data/800/lib", dest, "lib", sha1_hex(body));
+  EXPECT_FALSE(std::filesystem::exists(dir / "lib.jar.part"));
+  if (GetParam().succeeds) {
+    ASSERT_TRUE(result) << result.error().display();
+    EXPECT_EQ(read_file(dest), body);
+  } else {
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, base::ErrorKind::HashMismatch);
+    EXPECT_FALSE(std::filesystem::exists(dest));
+  }
+  EXPECT_FALSE(copy.seen().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Downloads, MirrorDownloadTest,
+                         ::testing::Values(MirrorCase{"MissingThenOtherBytes", {404, 0}, {0, 1}, false},
+                                           MirrorCase{"OtherBytesThenGood", {0, 1}, {0, 0}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace corvane::download
