@@ -636,17 +636,17 @@ bool read_untagged(ContentSource& src, V& out) {
 template <class S, class V>
 bool read_variant(S& src, V& out) {
   constexpr auto& d = description<V>;
-  switch (d.style.tagging) {
-    case Tagging::External:
-      return read_external(src, out);
-    case Tagging::Internal:
-      return with_buffer(src, [&](ContentSource& sub) { return read_internal(sub, out); });
-    case Tagging::Adjacent:
-      return with_buffer(src, [&](ContentSource& sub) { return read_adjacent(sub, out); });
-    case Tagging::Untagged:
-      return with_buffer(src, [&](ContentSource& sub) { return read_untagged(sub, out); });
+  // Chosen at compile time: each style accepts alternatives the others don't
+  // (an untagged union may hold a list, an internally tagged one only records).
+  if constexpr (d.style.tagging == Tagging::External) {
+    return read_external(src, out);
+  } else if constexpr (d.style.tagging == Tagging::Internal) {
+    return with_buffer(src, [&](ContentSource& sub) { return read_internal(sub, out); });
+  } else if constexpr (d.style.tagging == Tagging::Adjacent) {
+    return with_buffer(src, [&](ContentSource& sub) { return read_adjacent(sub, out); });
+  } else {
+    return with_buffer(src, [&](ContentSource& sub) { return read_untagged(sub, out); });
   }
-  return false;
 }
 
 template <class K, class V>
