@@ -13,16 +13,6 @@ using corvane::base::codec::from_json;
 using corvane::base::codec::from_json_bytes;
 using corvane::base::codec::from_value;
 
-struct Case {
-  const char* input;
-  std::function<std::string(std::string_view)> decode;
-  const char* expected;
-};
-
-void run_table(const std::vector<Case>& cases) {
-  for (const auto& c : cases) EXPECT_EQ(c.decode(c.input), c.expected) << "input: " << c.input;
-}
-
 TEST(CodecRead, ScalarKindsAndRangesFromParsedValues) {
   run_table({
       {"255", tree_error<std::uint8_t>, "ok"},
@@ -88,23 +78,27 @@ TEST(CodecRead, RecordForms) {
   const std::string eleven = R"(["i","t","d","info","c","resolved",[],[],1,"s",2])";
   const std::string twelve = R"(["i","t","d","info","c","resolved",[],[],1,"s",2,3])";
   run_table({
-      {"[]", tree_error<DetectedProblem>, "invalid length 0, expected struct DetectedProblem with 11 elements"},
+      {"[]", tree_error<DetectedProblem>,
+       "invalid length 0, expected struct DetectedProblem with 11 elements"},
       {R"(["i","t","d","info","c"])", tree_error<DetectedProblem>,
        "invalid length 6, expected struct DetectedProblem with 11 elements"},
       {eleven.c_str(), tree_error<DetectedProblem>, "ok"},
       {twelve.c_str(), tree_error<DetectedProblem>, "invalid length 12, expected fewer elements in array"},
       {twelve.c_str(), text_error<DetectedProblem>, "trailing characters at line 1 column 50"},
       {"5", tree_error<DetectedProblem>, "invalid type: integer `5`, expected struct DetectedProblem"},
-      {"\"abc\"", tree_error<DetectedProblem>, "invalid type: string \"abc\", expected struct DetectedProblem"},
+      {"\"abc\"", tree_error<DetectedProblem>,
+       "invalid type: string \"abc\", expected struct DetectedProblem"},
       {"null", tree_error<DetectedProblem>, "invalid type: null, expected struct DetectedProblem"},
       {R"({"id":"i","title":"t","description":"d","severity":"info","category":"c","status":null})",
        tree_error<DetectedProblem>, "invalid type: null, expected string or map"},
       // Array form: trailing defaulted fields may be left out, nothing else.
       {R"(["m","p",null])", tree_error<WatchConfig>, "ok"},
-      {R"(["m","p"])", tree_error<WatchConfig>, "invalid length 2, expected struct WatchConfig with 5 elements"},
+      {R"(["m","p"])", tree_error<WatchConfig>,
+       "invalid length 2, expected struct WatchConfig with 5 elements"},
       {R"(["m","p",null,false,1,2])", tree_error<WatchConfig>,
        "invalid length 6, expected fewer elements in array"},
-      {R"(["a",1])", text_error<Three>, "invalid length 2, expected struct Three with 3 elements at line 1 column 7"},
+      {R"(["a",1])", text_error<Three>,
+       "invalid length 2, expected struct Three with 3 elements at line 1 column 7"},
       {R"(["a",1,true,4])", text_error<Three>, "trailing characters at line 1 column 13"},
       {R"(["a",1,true,])", text_error<Three>, "trailing comma at line 1 column 13"},
       // Object form: unknown keys skipped, first bad value wins over missing fields.
@@ -118,8 +112,8 @@ TEST(CodecRead, RecordForms) {
        "invalid type: integer `1`, expected a string at line 1 column 12"},
       {R"({"modpack_name":"m","peer_id":"p","enabled":null})", tree_error<WatchConfig>,
        "invalid type: null, expected a boolean"},
-      {R"({"modpack_name":"m","peer_id":"p","Enabled":{"x":[1,{"y":[[[]]]}]},"EXTRA":[}]})", text_error<WatchConfig>,
-       "expected value at line 1 column 77"},
+      {R"({"modpack_name":"m","peer_id":"p","Enabled":{"x":[1,{"y":[[[]]]}]},"EXTRA":[}]})",
+       text_error<WatchConfig>, "expected value at line 1 column 77"},
       {R"({"modpack_name":"m","peer_id":"p","Enabled":{"x":[1,{"y":[[[]]]}]},"interval":70000})",
        tree_error<WatchConfig>, "invalid value: integer `70000`, expected u16"},
       {R"({"modpack_name":"m","modpack_name":"n"})", text_error<WatchConfig>,
@@ -148,7 +142,8 @@ TEST(CodecRead, RecordValuesLandInTheirFields) {
   EXPECT_EQ(p->severity, Severity::Warning);
   EXPECT_EQ(p->status, ProblemStatus::Detected);
   EXPECT_EQ(p->log_lines, std::vector<std::string>{"x"});
-  auto dup = from_value<WatchConfig>(nlohmann::json::parse(R"({"modpack_name":"m","peer_id":"p","interval":5})"));
+  auto dup =
+      from_value<WatchConfig>(nlohmann::json::parse(R"({"modpack_name":"m","peer_id":"p","interval":5})"));
   ASSERT_TRUE(dup);
   EXPECT_EQ(dup->interval, 5);
 }
@@ -162,7 +157,8 @@ TEST(CodecRead, DocumentSyntaxAndPositions) {
       {"{}{}", text_error<AllOptional>, "trailing characters at line 1 column 3"},
       {"{} a", text_error<AllOptional>, "trailing characters at line 1 column 4"},
       {"null", text_error<AllOptional>, "invalid type: null, expected struct AllOptional at line 1 column 4"},
-      {"{}", text_error<std::vector<AllOptional>>, "invalid type: map, expected a sequence at line 1 column 0"},
+      {"{}", text_error<std::vector<AllOptional>>,
+       "invalid type: map, expected a sequence at line 1 column 0"},
       {"[1,]", text_error<nlohmann::json>, "trailing comma at line 1 column 4"},
       {"[1 2]", text_error<nlohmann::json>, "expected `,` or `]` at line 1 column 4"},
       {"{\"a\" 1}", text_error<nlohmann::json>, "expected `:` at line 1 column 6"},
@@ -204,7 +200,10 @@ TEST(CodecRead, BytesEntryPointChecksUtf8) {
 }
 
 TEST(CodecRead, NestingBudget) {
-  auto nested = [](int depth) { return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']'); };
+  auto nested = [](int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') +
+           std::string(static_cast<std::size_t>(depth), ']');
+  };
   EXPECT_TRUE(from_json<nlohmann::json>(nested(127)));
   EXPECT_EQ(text_error<nlohmann::json>(nested(128)), "recursion limit exceeded at line 1 column 128");
   // Inside a record the record's own brace counts as the first level.

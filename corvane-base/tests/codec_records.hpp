@@ -2,7 +2,10 @@
 // Records shaped like the program's own, shared by the codec tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -25,8 +28,8 @@ CORVANE_ENUM(ServerVisibility, "ServerVisibility", "Invisible", "FriendsOnly", "
 enum class CodeKind { Referral, Campaign, Channel, Other };
 CORVANE_ENUM_FALLBACK(CodeKind, "CodeKind", CodeKind::Other, "referral", "campaign", "channel", "other")
 enum class SettingCategory { Personal, Performance, ModConfig, Gameplay, Visual, Unknown };
-CORVANE_ENUM(SettingCategory, "SettingCategory", "personal", "performance", "mod_config", "gameplay", "visual",
-             "unknown")
+CORVANE_ENUM(SettingCategory, "SettingCategory", "personal", "performance", "mod_config", "gameplay",
+             "visual", "unknown")
 
 // Eleven fields, the sixth (status) defaulted.
 struct DetectedProblem {
@@ -46,9 +49,10 @@ CORVANE_RECORD(DetectedProblem, "DetectedProblem", field(&DetectedProblem::id, "
                field(&DetectedProblem::title, "title"), field(&DetectedProblem::description, "description"),
                field(&DetectedProblem::severity, "severity"), field(&DetectedProblem::category, "category"),
                field(&DetectedProblem::status, "status").defaulted(),
-               field(&DetectedProblem::log_lines, "log_lines"), field(&DetectedProblem::solutions, "solutions"),
-               field(&DetectedProblem::detected_at, "detected_at"), field(&DetectedProblem::signature, "signature"),
-               field(&DetectedProblem::count, "count"))
+               field(&DetectedProblem::log_lines, "log_lines"),
+               field(&DetectedProblem::solutions, "solutions"),
+               field(&DetectedProblem::detected_at, "detected_at"),
+               field(&DetectedProblem::signature, "signature"), field(&DetectedProblem::count, "count"))
 
 struct WatchConfig {
   std::string modpack_name;
@@ -179,7 +183,8 @@ CORVANE_RECORD(RemoveModChange, "RemoveMod", field(&RemoveModChange::file_name, 
 struct CoopChange : std::variant<AddMod, RemoveModChange> {
   using variant::variant;
 };
-CORVANE_VARIANT(CoopChange, "CoopChange", internal("type"), alt("add_mod", "AddMod"), alt("remove_mod", "RemoveMod"))
+CORVANE_VARIANT(CoopChange, "CoopChange", internal("type"), alt("add_mod", "AddMod"),
+                alt("remove_mod", "RemoveMod"))
 
 // Untagged: a range given by key only, or a list of formats.
 struct Range {
@@ -245,6 +250,17 @@ template <class T>
 std::string text_error(std::string_view json_text) {
   auto r = corvane::base::codec::from_json<T>(json_text);
   return r ? std::string("ok") : r.error();
+}
+
+// One row of a decoding table: input, decoder, expected error text (or "ok").
+struct Case {
+  const char* input;
+  std::function<std::string(std::string_view)> decode;
+  const char* expected;
+};
+
+inline void run_table(const std::vector<Case>& cases) {
+  for (const auto& c : cases) EXPECT_EQ(c.decode(c.input), c.expected) << "input: " << c.input;
 }
 
 }  // namespace codec_test

@@ -8,7 +8,8 @@ namespace corvane::base::codec::detail {
 bool ContentSource::seq_finish(Seq& s, std::size_t fields) {
   auto total = s.node->seq.size();
   if (s.idx == total) return true;
-  if (mode_ == Mode::Tree) return fail(fmt::format("invalid length {}, expected fewer elements in array", total));
+  if (mode_ == Mode::Tree)
+    return fail(fmt::format("invalid length {}, expected fewer elements in array", total));
   return fail(fmt::format("invalid length {}, expected {} element{} in sequence", total, fields,
                           fields == 1 ? "" : "s"));
 }

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "corvane/base/codec/detail/json_source.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
-
-#include <fmt/format.h>
 
 namespace corvane::base::codec::detail {
 
@@ -85,7 +85,8 @@ bool JsonTextSource::fail_at(std::size_t index, std::string_view message) {
   std::string_view before(begin_, index);
   auto last_lf = before.rfind('\n');
   std::size_t line_start = last_lf == std::string_view::npos ? 0 : last_lf + 1;
-  auto line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(line_start), '\n'));
+  auto line = 1 + static_cast<std::size_t>(std::count(
+                      before.begin(), before.begin() + static_cast<std::ptrdiff_t>(line_start), '\n'));
   error_ = fmt::format("{} at line {} column {}", message, line, index - line_start);
   return false;
 }
@@ -142,30 +143,14 @@ bool JsonTextSource::parse_string_slow(const char* start, std::string_view& out)
     if (p_ == end_) return fail("EOF while parsing a string");
     char esc = *p_++;
     switch (esc) {
-      case '"':
-        scratch_.push_back('"');
-        break;
-      case '\\':
-        scratch_.push_back('\\');
-        break;
-      case '/':
-        scratch_.push_back('/');
-        break;
-      case 'b':
-        scratch_.push_back('\b');
-        break;
-      case 'f':
-        scratch_.push_back('\f');
-        break;
-      case 'n':
-        scratch_.push_back('\n');
-        break;
-      case 'r':
-        scratch_.push_back('\r');
-        break;
-      case 't':
-        scratch_.push_back('\t');
-        break;
+      case '"': scratch_.push_back('"'); break;
+      case '\\': scratch_.push_back('\\'); break;
+      case '/': scratch_.push_back('/'); break;
+      case 'b': scratch_.push_back('\b'); break;
+      case 'f': scratch_.push_back('\f'); break;
+      case 'n': scratch_.push_back('\n'); break;
+      case 'r': scratch_.push_back('\r'); break;
+      case 't': scratch_.push_back('\t'); break;
       case 'u': {
         auto hex4 = [this](std::uint32_t& value) {
           value = 0;
@@ -195,8 +180,7 @@ bool JsonTextSource::parse_string_slow(const char* start, std::string_view& out)
         append_utf8(scratch_, cp);
         break;
       }
-      default:
-        return fail("invalid escape");
+      default: return fail("invalid escape");
     }
   }
 }
@@ -324,7 +308,8 @@ bool JsonTextSource::skip() {
       if (closers.empty()) return true;
       skip_ws();
       char close = closers.back();
-      if (p_ == end_) return fail_peek(close == ']' ? "EOF while parsing a list" : "EOF while parsing an object");
+      if (p_ == end_)
+        return fail_peek(close == ']' ? "EOF while parsing a list" : "EOF while parsing an object");
       if (*p_ == close) {
         ++p_;
         closers.pop_back();

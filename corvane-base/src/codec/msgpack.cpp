@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "corvane/base/codec/detail/msgpack.hpp"
 
+#include <fmt/format.h>
+
 #include <bit>
 #include <cstring>
-
-#include <fmt/format.h>
 
 namespace corvane::base::codec::detail {
 
@@ -12,24 +12,15 @@ namespace {
 
 const char* ext_marker_name(std::uint8_t m) {
   switch (m) {
-    case 0xC1:
-      return "Reserved";
-    case 0xC7:
-      return "Ext8";
-    case 0xC8:
-      return "Ext16";
-    case 0xC9:
-      return "Ext32";
-    case 0xD4:
-      return "FixExt1";
-    case 0xD5:
-      return "FixExt2";
-    case 0xD6:
-      return "FixExt4";
-    case 0xD7:
-      return "FixExt8";
-    default:
-      return "FixExt16";
+    case 0xC1: return "Reserved";
+    case 0xC7: return "Ext8";
+    case 0xC8: return "Ext16";
+    case 0xC9: return "Ext32";
+    case 0xD4: return "FixExt1";
+    case 0xD5: return "FixExt2";
+    case 0xD6: return "FixExt4";
+    case 0xD7: return "FixExt8";
+    default: return "FixExt16";
   }
 }
 
@@ -77,7 +68,8 @@ bool MsgpackSource::head(Scalar& v, std::size_t& header) {
     v.kind = kind;
     v.s = std::string_view(reinterpret_cast<const char*>(p_), static_cast<std::size_t>(n));
     p_ += n;
-    if (kind == Kind::String && !valid_utf8(v.s)) return fail("string found to be invalid utf8: " + utf8_error(v.s));
+    if (kind == Kind::String && !valid_utf8(v.s))
+      return fail("string found to be invalid utf8: " + utf8_error(v.s));
     return true;
   };
   auto set_signed = [&](std::int64_t n, std::uint8_t width) {
@@ -185,16 +177,11 @@ bool MsgpackSource::head(Scalar& v, std::size_t& header) {
       ++p_;
       if (!read_be(1 << (m - 0xD9), n)) return false;
       return text(Kind::String, n);
-    case 0xDC:
-      return compound(Kind::Seq, 2);
-    case 0xDD:
-      return compound(Kind::Seq, 4);
-    case 0xDE:
-      return compound(Kind::Map, 2);
-    case 0xDF:
-      return compound(Kind::Map, 4);
-    default:
-      return fail(fmt::format("wrong msgpack marker {}", ext_marker_name(m)));
+    case 0xDC: return compound(Kind::Seq, 2);
+    case 0xDD: return compound(Kind::Seq, 4);
+    case 0xDE: return compound(Kind::Map, 2);
+    case 0xDF: return compound(Kind::Map, 4);
+    default: return fail(fmt::format("wrong msgpack marker {}", ext_marker_name(m)));
   }
 }
 
@@ -254,7 +241,8 @@ bool MsgpackSource::enum_begin(EnumHead& head_out) {
     head_out.payload = true;
     return next(head_out.name);
   }
-  if (v.kind == Kind::Seq || v.kind == Kind::Map) return fail(invalid_type(v, null_text(), "variant identifier"));
+  if (v.kind == Kind::Seq || v.kind == Kind::Map)
+    return fail(invalid_type(v, null_text(), "variant identifier"));
   head_out.payload = false;
   head_out.name = v;
   return true;

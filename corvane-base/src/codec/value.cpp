@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "corvane/base/codec/detail/value.hpp"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-
-#include <fmt/format.h>
 
 namespace corvane::base::codec::detail {
 
@@ -23,13 +23,24 @@ Scalar head_of(const Content& c) {
   return v;
 }
 
+Content content_from_scalar(const Scalar& v) {
+  Content c;
+  c.kind = v.kind;
+  c.width = v.width;
+  c.is_f32 = v.is_f32;
+  c.b = v.b;
+  c.u = v.u;
+  c.i = v.i;
+  c.f = v.f;
+  c.s.assign(v.s);
+  return c;
+}
+
 Content content_from_json(const nlohmann::json& value) {
   Content c;
   switch (value.type()) {
     case nlohmann::json::value_t::null:
-    case nlohmann::json::value_t::discarded:
-      c.kind = Kind::Null;
-      break;
+    case nlohmann::json::value_t::discarded: c.kind = Kind::Null; break;
     case nlohmann::json::value_t::boolean:
       c.kind = Kind::Bool;
       c.b = value.get<bool>();
@@ -75,7 +86,7 @@ Content content_from_json(const nlohmann::json& value) {
         Content k;
         k.kind = Kind::String;
         k.s = key;
-        c.map.emplace_back(std::move(k), content_from_json(element));
+        c.map.push_back(ContentEntry{std::move(k), content_from_json(element)});
       }
       break;
   }
@@ -144,24 +155,12 @@ void append_debug_string(std::string& out, std::string_view text) {
   out.push_back('"');
   for (unsigned char c : text) {
     switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
       default:
         if (c < 0x20 || c == 0x7f) {
           out += fmt::format("\\u{{{:x}}}", c);
@@ -181,14 +180,10 @@ void append_float(std::string& out, float value) { append_float_impl(out, value)
 std::string unexpected(const Scalar& v, std::string_view null_text) {
   std::string out;
   switch (v.kind) {
-    case Kind::Null:
-      return std::string(null_text);
-    case Kind::Bool:
-      return v.b ? "boolean `true`" : "boolean `false`";
-    case Kind::UInt:
-      return fmt::format("integer `{}`", v.u);
-    case Kind::NegInt:
-      return fmt::format("integer `{}`", v.i);
+    case Kind::Null: return std::string(null_text);
+    case Kind::Bool: return v.b ? "boolean `true`" : "boolean `false`";
+    case Kind::UInt: return fmt::format("integer `{}`", v.u);
+    case Kind::NegInt: return fmt::format("integer `{}`", v.i);
     case Kind::Float:
       out = "floating point `";
       if (!std::isfinite(v.f)) {
@@ -204,12 +199,9 @@ std::string unexpected(const Scalar& v, std::string_view null_text) {
       out = "string ";
       append_debug_string(out, v.s);
       return out;
-    case Kind::Bytes:
-      return "byte array";
-    case Kind::Seq:
-      return "sequence";
-    case Kind::Map:
-      return "map";
+    case Kind::Bytes: return "byte array";
+    case Kind::Seq: return "sequence";
+    case Kind::Map: return "map";
   }
   return out;
 }

@@ -41,12 +41,11 @@
 
 #include <cstdint>
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "corvane/base/codec/describe.hpp"
 #include "corvane/base/codec/detail/rules.hpp"
@@ -79,7 +78,8 @@ Decoded<T> from_json(std::string_view text) {
 // As from_json, for raw bytes: every string taken (keys included) must be UTF-8.
 template <class T>
 Decoded<T> from_json_bytes(std::span<const std::uint8_t> bytes) {
-  detail::JsonTextSource src(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), true);
+  detail::JsonTextSource src(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                             true);
   return detail::read_whole<T>(src);
 }
 

@@ -159,7 +159,9 @@ namespace detail {
 void corvane_codec_describe() = delete;
 
 template <class T>
-concept Described = requires { corvane_codec_describe(static_cast<const T*>(nullptr)); };
+concept Described = requires {
+  corvane_codec_describe(static_cast<const T*>(nullptr));
+};
 
 template <class T>
 inline constexpr auto description = corvane_codec_describe(static_cast<const T*>(nullptr));
@@ -182,14 +184,14 @@ std::variant<Ts...> variant_base_of(const std::variant<Ts...>&);
 }  // namespace detail
 
 template <class T>
-concept RecordType =
-    detail::Described<T> && detail::is_record_desc<std::remove_cvref_t<decltype(detail::description<T>)>>::value;
+concept RecordType = detail::Described<T> &&
+    detail::is_record_desc<std::remove_cvref_t<decltype(detail::description<T>)>>::value;
 template <class T>
-concept UnitEnumType =
-    detail::Described<T> && detail::is_enum_desc<std::remove_cvref_t<decltype(detail::description<T>)>>::value;
+concept UnitEnumType = detail::Described<T> &&
+    detail::is_enum_desc<std::remove_cvref_t<decltype(detail::description<T>)>>::value;
 template <class T>
 concept VariantType = detail::Described<T> &&
-                      detail::is_variant_desc<std::remove_cvref_t<decltype(detail::description<T>)>>::value;
+    detail::is_variant_desc<std::remove_cvref_t<decltype(detail::description<T>)>>::value;
 
 template <class T>
 using variant_base_t = decltype(detail::variant_base_of(std::declval<const T&>()));
@@ -198,37 +200,37 @@ using variant_base_t = decltype(detail::variant_base_of(std::declval<const T&>()
 
 // Declares the fields of a record, in declaration order. Place it in the record's
 // own namespace, right after the struct.
-#define CORVANE_RECORD(Type, Name, ...)                                                    \
-  [[maybe_unused]] constexpr auto corvane_codec_describe(const Type*) {                   \
-    using ::corvane::base::codec::field;                                                  \
+#define CORVANE_RECORD(Type, Name, ...)                                                       \
+  [[maybe_unused]] constexpr auto corvane_codec_describe(const Type*) {                       \
+    using ::corvane::base::codec::field;                                                      \
     return ::corvane::base::codec::make_record<Type>(Name, false __VA_OPT__(, ) __VA_ARGS__); \
   }
 
 // As CORVANE_RECORD, for a record that refuses keys it does not know.
-#define CORVANE_RECORD_DENY_UNKNOWN(Type, Name, ...)                                      \
-  [[maybe_unused]] constexpr auto corvane_codec_describe(const Type*) {                  \
-    using ::corvane::base::codec::field;                                                 \
+#define CORVANE_RECORD_DENY_UNKNOWN(Type, Name, ...)                                         \
+  [[maybe_unused]] constexpr auto corvane_codec_describe(const Type*) {                      \
+    using ::corvane::base::codec::field;                                                     \
     return ::corvane::base::codec::make_record<Type>(Name, true __VA_OPT__(, ) __VA_ARGS__); \
   }
 
 // A unit enumeration whose enumerators are 0, 1, 2 ... in the order of the texts.
-#define CORVANE_ENUM(Type, Name, ...)                                                        \
-  [[maybe_unused]] constexpr auto corvane_codec_describe(const Type*) {                     \
+#define CORVANE_ENUM(Type, Name, ...)                                                         \
+  [[maybe_unused]] constexpr auto corvane_codec_describe(const Type*) {                       \
     return ::corvane::base::codec::make_enum<Type>(Name, std::optional<Type>{}, __VA_ARGS__); \
   }
 
 // As CORVANE_ENUM; every text outside the list reads as Fallback instead of failing.
-#define CORVANE_ENUM_FALLBACK(Type, Name, Fallback, ...)                                       \
-  [[maybe_unused]] constexpr auto corvane_codec_describe(const Type*) {                       \
+#define CORVANE_ENUM_FALLBACK(Type, Name, Fallback, ...)                                              \
+  [[maybe_unused]] constexpr auto corvane_codec_describe(const Type*) {                               \
     return ::corvane::base::codec::make_enum<Type>(Name, std::optional<Type>{Fallback}, __VA_ARGS__); \
   }
 
 // A tagged union: Type derives from std::variant<A, B, ...>; one alt(text, name) per
 // alternative, in the same order. Style: tagging::external(), internal("type"),
 // adjacent("t", "c") or untagged().
-#define CORVANE_VARIANT(Type, Name, Style, ...)                                          \
-  [[maybe_unused]] constexpr auto corvane_codec_describe(const Type*) {                 \
-    using namespace ::corvane::base::codec::tagging;                                    \
-    using ::corvane::base::codec::alt;                                                  \
-    return ::corvane::base::codec::make_variant<Type>(Name, Style, __VA_ARGS__);         \
+#define CORVANE_VARIANT(Type, Name, Style, ...)                                  \
+  [[maybe_unused]] constexpr auto corvane_codec_describe(const Type*) {          \
+    using namespace ::corvane::base::codec::tagging;                             \
+    using ::corvane::base::codec::alt;                                           \
+    return ::corvane::base::codec::make_variant<Type>(Name, Style, __VA_ARGS__); \
   }

@@ -40,12 +40,8 @@ class JsonTextSource {
         ++p_;
         v.kind = Kind::String;
         return parse_string(v.s);
-      case '[':
-        v.kind = Kind::Seq;
-        return true;
-      case '{':
-        v.kind = Kind::Map;
-        return true;
+      case '[': v.kind = Kind::Seq; return true;
+      case '{': v.kind = Kind::Map; return true;
       case 'n':
         ++p_;
         v.kind = Kind::Null;

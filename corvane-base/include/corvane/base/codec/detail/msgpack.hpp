@@ -18,7 +18,8 @@ namespace corvane::base::codec::detail {
 
 class MsgpackSource {
  public:
-  explicit MsgpackSource(std::span<const std::uint8_t> bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+  explicit MsgpackSource(std::span<const std::uint8_t> bytes)
+      : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
   static constexpr bool kIntVariants = true;
   static constexpr std::string_view null_text() { return "unit value"; }
@@ -84,7 +85,8 @@ class MsgpackSource {
   bool head(Scalar& v, std::size_t& header);
   bool open(std::size_t& count);
   bool need(std::size_t n) {
-    if (static_cast<std::size_t>(end_ - p_) < n) return fail("IO error while reading data: failed to fill whole buffer");
+    if (static_cast<std::size_t>(end_ - p_) < n)
+      return fail("IO error while reading data: failed to fill whole buffer");
     return true;
   }
 

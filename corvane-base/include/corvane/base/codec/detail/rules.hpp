@@ -4,12 +4,15 @@
 // value, MessagePack) follows the same rules.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,9 +22,6 @@
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "corvane/base/codec/describe.hpp"
 #include "corvane/base/codec/detail/content_source.hpp"
@@ -123,59 +123,60 @@ bool read_unit(S& src) {
   return fail_type(src, v, "unit");
 }
 
+// Walks the elements of the array whose head next() has just given; f reads one.
+template <class S, class F>
+bool each_element(S& src, F&& f) {
+  typename S::Seq sq;
+  if (!src.begin_seq(sq)) return false;
+  for (;;) {
+    bool more = false;
+    if (!src.seq_next(sq, more)) return false;
+    if (!more) return true;
+    if (!f()) return false;
+  }
+}
+
+// Walks the entries of the object whose head next() has just given; f gets each
+// key with the reader standing at its value.
+template <class S, class F>
+bool each_entry(S& src, F&& f) {
+  typename S::Map m;
+  if (!src.begin_map(m)) return false;
+  for (;;) {
+    bool more = false;
+    Scalar key;
+    if (!src.map_key(m, more, key)) return false;
+    if (!more) return true;
+    if (!src.map_value(m) || !f(key)) return false;
+  }
+}
+
 template <class S>
 bool read_json_value(S& src, nlohmann::json& out) {
   Scalar v;
   if (!src.next(v)) return false;
   switch (v.kind) {
-    case Kind::Null:
-      out = nullptr;
-      return true;
-    case Kind::Bool:
-      out = v.b;
-      return true;
-    case Kind::UInt:
-      out = v.u;
-      return true;
-    case Kind::NegInt:
-      out = v.i;
-      return true;
-    case Kind::Float:
-      out = v.f;
-      return true;
-    case Kind::String:
-      out = std::string(v.s);
-      return true;
+    case Kind::Null: out = nullptr; return true;
+    case Kind::Bool: out = v.b; return true;
+    case Kind::UInt: out = v.u; return true;
+    case Kind::NegInt: out = v.i; return true;
+    case Kind::Float: out = v.f; return true;
+    case Kind::String: out = std::string(v.s); return true;
     case Kind::Bytes:
       out = nlohmann::json::binary(std::vector<std::uint8_t>(v.s.begin(), v.s.end()));
       return true;
-    case Kind::Seq: {
-      typename S::Seq sq;
-      if (!src.begin_seq(sq)) return false;
+    case Kind::Seq:
       out = nlohmann::json::array();
-      for (;;) {
-        bool more = false;
-        if (!src.seq_next(sq, more)) return false;
-        if (!more) return true;
+      return each_element(src, [&] {
         out.push_back(nullptr);
-        if (!read_json_value(src, out.back())) return false;
-      }
-    }
-    case Kind::Map: {
-      typename S::Map m;
-      if (!src.begin_map(m)) return false;
+        return read_json_value(src, out.back());
+      });
+    case Kind::Map:
       out = nlohmann::json::object();
-      for (;;) {
-        bool more = false;
-        Scalar key;
-        if (!src.map_key(m, more, key)) return false;
-        if (!more) return true;
+      return each_entry(src, [&](const Scalar& key) {
         if (key.kind != Kind::String) return fail_type(src, key, "a string");
-        std::string k(key.s);
-        if (!src.map_value(m)) return false;
-        if (!read_json_value(src, out[k])) return false;
-      }
-    }
+        return read_json_value(src, out[std::string(key.s)]);
+      });
   }
   return false;
 }
@@ -185,52 +186,21 @@ template <class S>
 bool capture(S& src, Content& out) {
   Scalar v;
   if (!src.next(v)) return false;
-  out.kind = v.kind;
-  switch (v.kind) {
-    case Kind::Seq: {
-      typename S::Seq sq;
-      if (!src.begin_seq(sq)) return false;
-      for (;;) {
-        bool more = false;
-        if (!src.seq_next(sq, more)) return false;
-        if (!more) return true;
-        out.seq.emplace_back();
-        if (!capture(src, out.seq.back())) return false;
-      }
-    }
-    case Kind::Map: {
-      typename S::Map m;
-      if (!src.begin_map(m)) return false;
-      for (;;) {
-        bool more = false;
-        Scalar key;
-        if (!src.map_key(m, more, key)) return false;
-        if (!more) return true;
-        if (key.kind == Kind::Seq || key.kind == Kind::Map) return fail_type(src, key, "a string");
-        Content k;
-        k.kind = key.kind;
-        k.width = key.width;
-        k.b = key.b;
-        k.u = key.u;
-        k.i = key.i;
-        k.f = key.f;
-        k.is_f32 = key.is_f32;
-        k.s.assign(key.s);
-        if (!src.map_value(m)) return false;
-        out.map.emplace_back(std::move(k), Content{});
-        if (!capture(src, out.map.back().second)) return false;
-      }
-    }
-    default:
-      out.width = v.width;
-      out.is_f32 = v.is_f32;
-      out.b = v.b;
-      out.u = v.u;
-      out.i = v.i;
-      out.f = v.f;
-      out.s.assign(v.s);
-      return true;
+  out = content_from_scalar(v);
+  if (v.kind == Kind::Seq) {
+    return each_element(src, [&] {
+      out.seq.emplace_back();
+      return capture(src, out.seq.back());
+    });
   }
+  if (v.kind == Kind::Map) {
+    return each_entry(src, [&](const Scalar& key) {
+      if (key.kind == Kind::Seq || key.kind == Kind::Map) return fail_type(src, key, "a string");
+      out.map.push_back(ContentEntry{content_from_scalar(key), Content{}});
+      return capture(src, out.map.back().second);
+    });
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- records
@@ -238,7 +208,8 @@ bool capture(S& src, Content& out) {
 template <class T>
 inline constexpr auto kKeys = []<std::size_t... I>(std::index_sequence<I...>) {
   return std::array<std::string_view, sizeof...(I)>{std::get<I>(description<T>.fields).key...};
-}(std::make_index_sequence<std::remove_cvref_t<decltype(description<T>)>::size>{});
+}
+(std::make_index_sequence<std::remove_cvref_t<decltype(description<T>)>::size>{});
 
 template <class T>
 inline constexpr std::size_t kFieldCount = std::remove_cvref_t<decltype(description<T>)>::size;
@@ -255,7 +226,8 @@ bool identify_field(S& src, const Scalar& key, std::size_t& idx) {
             ? (idx = I, true)
             : false) ||
        ...);
-    }(std::make_index_sequence<n>{});
+    }
+    (std::make_index_sequence<n>{});
     return true;
   }
   if (key.kind == Kind::UInt && int_ident_ok(src, key)) {
@@ -274,7 +246,8 @@ bool read_field_at(S& src, T& out, std::size_t idx) {
                   true)
                : false) ||
      ...);
-  }(std::make_index_sequence<kFieldCount<T>>{});
+  }
+  (std::make_index_sequence<kFieldCount<T>>{});
   return ok;
 }
 
@@ -317,7 +290,8 @@ bool read_record_map(S& src, T& out) {
       return true;
     };
     return (settle(std::integral_constant<std::size_t, I>{}) && ...);
-  }(std::make_index_sequence<n>{});
+  }
+  (std::make_index_sequence<n>{});
 }
 
 template <class S, class T>
@@ -339,14 +313,15 @@ bool read_record_seq(S& src, T& out, std::string_view enum_name, std::string_vie
         if constexpr (f.presence == Presence::Defaulted) {
           return true;
         } else {
-          return src.fail(fmt::format("invalid length {}, expected {}", i,
-                                      elements_text(what_text(enum_name, name), n)));
+          return src.fail(
+              fmt::format("invalid length {}, expected {}", i, elements_text(what_text(enum_name, name), n)));
         }
       }
       return read_value(src, out.*(f.member), f.expect);
     };
     return (step(std::integral_constant<std::size_t, I>{}) && ...);
-  }(std::make_index_sequence<n>{});
+  }
+  (std::make_index_sequence<n>{});
   if (!ok) return false;
   return ended || src.seq_finish(sq, n);
 }
@@ -435,7 +410,8 @@ bool match_variant(S& src, const Scalar& name, std::span<const std::string_view>
       idx = static_cast<std::size_t>(name.u);
       return true;
     }
-    return src.fail(invalid_value(name, src.null_text(), fmt::format("variant index 0 <= i < {}", texts.size())));
+    return src.fail(
+        invalid_value(name, src.null_text(), fmt::format("variant index 0 <= i < {}", texts.size())));
   }
   return fail_type(src, name, "variant identifier");
 }
@@ -477,7 +453,8 @@ bool with_alt(std::size_t idx, F&& f) {
   bool ok = false;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     ((idx == I ? (ok = f(std::integral_constant<std::size_t, I>{}), true) : false) || ...);
-  }(std::make_index_sequence<std::variant_size_v<variant_base_t<V>>>{});
+  }
+  (std::make_index_sequence<std::variant_size_v<variant_base_t<V>>>{});
   return ok;
 }
 
@@ -540,7 +517,8 @@ bool read_internal(ContentSource& src, V& out) {
   rest.kind = c.kind;
   if (c.kind == Kind::Map) {
     for (const auto& entry : c.map) {
-      bool is_tag = (entry.first.kind == Kind::String || entry.first.kind == Kind::Bytes) && entry.first.s == d.style.tag;
+      bool is_tag = (entry.first.kind == Kind::String || entry.first.kind == Kind::Bytes) &&
+                    entry.first.s == d.style.tag;
       if (!is_tag) {
         rest.map.push_back(entry);
         continue;
@@ -585,7 +563,9 @@ bool read_adjacent(ContentSource& src, V& out) {
   if (c.kind == Kind::Map) {
     for (const auto& entry : c.map) {
       if (entry.first.kind != Kind::String && entry.first.kind != Kind::Bytes) continue;
-      const Content** slot = entry.first.s == d.style.tag ? &tag : entry.first.s == d.style.content ? &content : nullptr;
+      const Content** slot = entry.first.s == d.style.tag       ? &tag
+                             : entry.first.s == d.style.content ? &content
+                                                                : nullptr;
       if (slot == nullptr) continue;
       if (*slot != nullptr) return src.fail(fmt::format("duplicate field `{}`", entry.first.s));
       *slot = &entry.second;
@@ -593,7 +573,8 @@ bool read_adjacent(ContentSource& src, V& out) {
   } else if (c.kind == Kind::Seq) {
     if (!c.seq.empty()) tag = &c.seq[0];
     if (c.seq.size() > 1) content = &c.seq[1];
-    if (c.seq.size() > 2) return src.fail(fmt::format("invalid length {}, expected 2 elements in sequence", c.seq.size()));
+    if (c.seq.size() > 2)
+      return src.fail(fmt::format("invalid length {}, expected 2 elements in sequence", c.seq.size()));
   } else {
     return fail_type(src, head_of(c), fmt::format("adjacently tagged enum {}", d.name));
   }
@@ -629,15 +610,14 @@ bool read_untagged(ContentSource& src, V& out) {
       return true;
     };
     matched = (attempt(std::integral_constant<std::size_t, I>{}) || ...);
-  }(std::make_index_sequence<std::variant_size_v<variant_base_t<V>>>{});
+  }
+  (std::make_index_sequence<std::variant_size_v<variant_base_t<V>>>{});
   return matched || src.fail(fmt::format("data did not match any variant of untagged enum {}", d.name));
 }
 
 template <class S, class V>
 bool read_variant(S& src, V& out) {
   constexpr auto& d = description<V>;
-  // Chosen at compile time: each style accepts alternatives the others don't
-  // (an untagged union may hold a list, an internally tagged one only records).
   if constexpr (d.style.tagging == Tagging::External) {
     return read_external(src, out);
   } else if constexpr (d.style.tagging == Tagging::Internal) {
@@ -710,17 +690,10 @@ bool read_value(S& src, T& out, Expect expect) {
     Scalar v;
     if (!src.next(v)) return false;
     switch (v.kind) {
-      case Kind::UInt:
-        out = static_cast<T>(v.u);
-        return true;
-      case Kind::NegInt:
-        out = static_cast<T>(v.i);
-        return true;
-      case Kind::Float:
-        out = static_cast<T>(v.f);
-        return true;
-      default:
-        return fail_type(src, v, std::is_same_v<T, float> ? "f32" : "f64");
+      case Kind::UInt: out = static_cast<T>(v.u); return true;
+      case Kind::NegInt: out = static_cast<T>(v.i); return true;
+      case Kind::Float: out = static_cast<T>(v.f); return true;
+      default: return fail_type(src, v, std::is_same_v<T, float> ? "f32" : "f64");
     }
   } else if constexpr (std::is_same_v<T, std::string>) {
     Scalar v;
@@ -757,13 +730,8 @@ bool read_value(S& src, T& out, Expect expect) {
     Scalar v;
     if (!src.next(v)) return false;
     if (v.kind != Kind::Seq) return fail_type(src, v, "a sequence");
-    typename S::Seq sq;
-    if (!src.begin_seq(sq)) return false;
     out.clear();
-    for (;;) {
-      bool more = false;
-      if (!src.seq_next(sq, more)) return false;
-      if (!more) return true;
+    return each_element(src, [&] {
       typename T::value_type element{};
       if (!read_value(src, element)) return false;
       if constexpr (is_vector<T>::value) {
@@ -771,27 +739,24 @@ bool read_value(S& src, T& out, Expect expect) {
       } else {
         out.insert(std::move(element));
       }
-    }
+      return true;
+    });
   } else if constexpr (is_text_map<T>::value) {
     Scalar v;
     if (!src.next(v)) return false;
     if (v.kind != Kind::Map) return fail_type(src, v, "a map");
-    typename S::Map m;
-    if (!src.begin_map(m)) return false;
     out.clear();
-    for (;;) {
-      bool more = false;
-      Scalar key;
-      if (!src.map_key(m, more, key)) return false;
-      if (!more) return true;
+    return each_entry(src, [&](const Scalar& key) {
       if (key.kind != Kind::String) return fail_type(src, key, "a string");
       std::string k(key.s);
       typename T::mapped_type element{};
-      if (!src.map_value(m) || !read_value(src, element)) return false;
+      if (!read_value(src, element)) return false;
       out.insert_or_assign(std::move(k), std::move(element));
-    }
+      return true;
+    });
   } else {
-    static_assert(kNoCodec<T>, "this type has no codec: describe it with CORVANE_RECORD, CORVANE_ENUM or CORVANE_VARIANT");
+    static_assert(kNoCodec<T>,
+                  "this type has no codec: describe it with CORVANE_RECORD, CORVANE_ENUM or CORVANE_VARIANT");
   }
 }
 
@@ -799,24 +764,12 @@ template <class K>
 void write_json_value(K& sink, const nlohmann::json& value) {
   switch (value.type()) {
     case nlohmann::json::value_t::null:
-    case nlohmann::json::value_t::discarded:
-      sink.null();
-      return;
-    case nlohmann::json::value_t::boolean:
-      sink.boolean(value.get<bool>());
-      return;
-    case nlohmann::json::value_t::number_unsigned:
-      sink.uint(value.get<std::uint64_t>());
-      return;
-    case nlohmann::json::value_t::number_integer:
-      sink.sint(value.get<std::int64_t>());
-      return;
-    case nlohmann::json::value_t::number_float:
-      sink.f64(value.get<double>());
-      return;
-    case nlohmann::json::value_t::string:
-      sink.string(value.get_ref<const std::string&>());
-      return;
+    case nlohmann::json::value_t::discarded: sink.null(); return;
+    case nlohmann::json::value_t::boolean: sink.boolean(value.get<bool>()); return;
+    case nlohmann::json::value_t::number_unsigned: sink.uint(value.get<std::uint64_t>()); return;
+    case nlohmann::json::value_t::number_integer: sink.sint(value.get<std::int64_t>()); return;
+    case nlohmann::json::value_t::number_float: sink.f64(value.get<double>()); return;
+    case nlohmann::json::value_t::string: sink.string(value.get_ref<const std::string&>()); return;
     case nlohmann::json::value_t::binary: {
       const auto& bytes = value.get_binary();
       sink.begin_array(bytes.size());
@@ -883,7 +836,8 @@ void write_value(K& sink, const T& value) {
     }
     sink.end_object();
   } else {
-    static_assert(kNoCodec<T>, "this type has no codec: describe it with CORVANE_RECORD, CORVANE_ENUM or CORVANE_VARIANT");
+    static_assert(kNoCodec<T>,
+                  "this type has no codec: describe it with CORVANE_RECORD, CORVANE_ENUM or CORVANE_VARIANT");
   }
 }
 

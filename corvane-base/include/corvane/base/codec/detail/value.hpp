@@ -6,13 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace corvane::base::codec::detail {
 
@@ -32,6 +31,8 @@ struct Scalar {
   std::size_t len = 0;
 };
 
+struct ContentEntry;
+
 // A value read whole before it is matched (internally tagged, adjacently tagged and
 // untagged forms). Keeps entry order, repeated keys and integer widths.
 struct Content {
@@ -44,10 +45,16 @@ struct Content {
   double f = 0;
   std::string s;
   std::vector<Content> seq;
-  std::vector<std::pair<Content, Content>> map;
+  std::vector<ContentEntry> map;
+};
+
+struct ContentEntry {
+  Content first;
+  Content second;
 };
 
 Scalar head_of(const Content& c);
+Content content_from_scalar(const Scalar& v);  // element lists left empty
 bool valid_utf8(std::string_view text);
 Content content_from_json(const nlohmann::json& value);
 
