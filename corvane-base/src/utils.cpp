@@ -286,6 +286,8 @@ bool only_names_and_current(std::string_view p) {
 
 }  // namespace
 
+std::vector<std::string_view> split_unicode_whitespace(std::string_view text) { return split_whitespace(text); }
+
 // ---- ids and fingerprints ----------------------------------------------------------
 
 std::string gen_short_id(std::size_t length) {

@@ -95,5 +95,7 @@ bool equals_ignore_ascii_case(std::string_view a, std::string_view b);
 
 // Leading and trailing Unicode white space removed.
 std::string_view trim_unicode(std::string_view text);
+// The words of the text between runs of Unicode white space (no empty words).
+std::vector<std::string_view> split_unicode_whitespace(std::string_view text);
 
 }  // namespace corvane::base

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+// Base addresses of the external services. Each is a single-key setting whose
+// default is the public service, so a test (or a user behind a mirror) points a
+// service elsewhere by writing the setting. Features read an address through
+// `read_endpoint` with the settings reader they have at hand; this library
+// itself knows nothing of the settings store.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvane::base::endpoints {
+
+// The game's metadata service; the version manifest path is appended.
+inline constexpr std::string_view kGameMeta = "endpoint_game_meta";
+// The game's resource host for asset objects; ends in "/".
+inline constexpr std::string_view kGameResources = "endpoint_game_resources";
+// The game's library host.
+inline constexpr std::string_view kGameLibraries = "endpoint_game_libraries";
+// The game maker's launcher file server.
+inline constexpr std::string_view kGameLauncherFiles = "endpoint_game_launcher_files";
+
+struct Endpoint {
+  std::string_view key;
+  std::string_view default_address;
+};
+
+inline constexpr std::array kEndpoints{
+    Endpoint{kGameMeta, "https://piston-meta.mojang.com"},
+    Endpoint{kGameResources, "https://resources.download.minecraft.net/"},
+    Endpoint{kGameLibraries, "https://libraries.minecraft.net/"},
+    Endpoint{kGameLauncherFiles, "https://launcher.mojang.com"},
+};
+
+// The public address of a key; none for a key that is not an endpoint.
+std::optional<std::string_view> default_endpoint(std::string_view key);
+
+// The stored value of a setting; none when the key has no row (or the store
+// could not be read, which the caller decides to treat the same way).
+using SettingReader = std::function<std::optional<std::string>(std::string_view key)>;
+
+// The stored address of the key when there is one (even an empty one, which
+// switches an optional service off), else its default; empty for a key that is
+// not an endpoint and has no stored value.
+std::string read_endpoint(std::string_view key, const SettingReader& reader);
+
+}  // namespace corvane::base::endpoints
