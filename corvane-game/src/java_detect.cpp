@@ -79,21 +79,21 @@ std::vector<fs::path> find_java_executables(std::span<const fs::path> roots) {
   Discovery discovery;
   for (const fs::path& root : roots) {
     if (!exists_no_throw(root)) continue;
-    discovery.consider(root / kJavaBinary);
-    discovery.consider(root / kJavaExecutable);
+    discovery.consider(root / java_binary());
+    discovery.consider(root / java_executable_name());
     std::error_code ec;
     fs::directory_iterator it(root, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
       std::error_code kind_ec;
-      if (it->is_directory(kind_ec)) discovery.consider(it->path() / kJavaBinary);
+      if (it->is_directory(kind_ec)) discovery.consider(it->path() / java_binary());
     }
   }
-  if (auto java_home = env_text("JAVA_HOME")) discovery.consider(fs::path(*java_home) / kJavaBinary);
+  if (auto java_home = env_text("JAVA_HOME")) discovery.consider(fs::path(*java_home) / java_binary());
   if (auto path_var = env_text("PATH")) {
     std::string_view rest = *path_var;
     while (true) {
-      const std::size_t sep = rest.find(kPathListSeparator);
-      discovery.consider(fs::path(rest.substr(0, sep)) / kJavaExecutable);
+      const std::size_t sep = rest.find(path_list_separator());
+      discovery.consider(fs::path(rest.substr(0, sep)) / java_executable_name());
       if (sep == std::string_view::npos) break;
       rest.remove_prefix(sep + 1);
     }
@@ -143,14 +143,16 @@ std::optional<std::string> detect_java_vendor(std::string_view text) {
 }
 
 base::Result<fs::path> find_java_in_extracted(const fs::path& folder) {
+  const fs::path binary = java_binary();
   for (const fs::path& candidate :
-       {folder / kJavaBinary, folder / "jdk" / kJavaBinary, folder / "Contents/Home" / kJavaBinary}) {
+       {folder / binary, folder / "jdk" / binary, folder / "Contents/Home" / binary}) {
     if (exists_no_throw(candidate)) return candidate;
   }
   std::error_code ec;
+  const fs::path name = java_executable_name();
   fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
   for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->path().filename() == kJavaExecutable) return it->path();
+    if (it->path().filename() == name) return it->path();
   }
   return std::unexpected(
       base::LauncherError::java_not_found("Could not find java executable in extracted archive"));

@@ -10,6 +10,7 @@
 #include "corvane/base/utils.hpp"
 #include "corvane/game/java_adoptium.hpp"
 #include "corvane/game/java_detect.hpp"
+#include "corvane/game/java_requirement.hpp"
 #include "corvane/game/java_store.hpp"
 #include "java_os.hpp"
 
@@ -30,13 +31,13 @@ bool exists_no_throw(const fs::path& path) {
 
 // The first binary, release by release, built for this machine as a JDK whose
 // package carries a checksum and a plain file name.
-const AdoptiumBinary* choose_binary(const std::vector<AdoptiumRelease>& releases) {
+const AdoptiumBinary* choose_binary(const std::vector<AdoptiumRelease>& releases, std::string_view os,
+                                    std::string_view arch) {
   for (const AdoptiumRelease& release : releases) {
     for (const AdoptiumBinary* binary : release.binary.items()) {
       const AdoptiumPackage& package = binary->package;
-      if (binary->os == kAdoptiumOs && binary->architecture == kAdoptiumArch &&
-          binary->image_type == kImageType && package.checksum && !package.checksum->empty() &&
-          base::is_plain_file_name(package.name)) {
+      if (binary->os == os && binary->architecture == arch && binary->image_type == kImageType &&
+          package.checksum && !package.checksum->empty() && base::is_plain_file_name(package.name)) {
         return binary;
       }
     }
@@ -48,7 +49,7 @@ const AdoptiumBinary* choose_binary(const std::vector<AdoptiumRelease>& releases
 
 std::string adoptium_release_url(std::string_view api_base, std::uint32_t major) {
   return fmt::format("{}/assets/latest/{}/hotspot?architecture={}&os={}&image_type=jdk", api_base, major,
-                     kAdoptiumArch, kAdoptiumOs);
+                     adoptium_arch(), adoptium_os());
 }
 
 Result<std::optional<fs::path>> find_installed_java(std::uint32_t major) {
@@ -68,6 +69,8 @@ Result<fs::path> download_java_runtime(std::uint32_t major, const download::Down
                                        const base::rt::CancellationToken& cancel,
                                        const std::optional<std::string>& operation_id,
                                        const AdoptiumSource& source) {
+  const std::string os = adoptium_os();
+  const std::string arch = adoptium_arch();
   const std::string url = adoptium_release_url(source.api_base, major);
   base::log::info(kLogTarget, "Fetching Java releases from Adoptium API: {}", url);
   auto releases = base::net::get_json_with_policy<std::vector<AdoptiumRelease>>(url, source.policy);
@@ -79,13 +82,13 @@ Result<fs::path> download_java_runtime(std::uint32_t major, const download::Down
                     major, error)));
   }
   if (releases->empty()) {
-    return std::unexpected(LauncherError::java_not_found(
-        fmt::format("No Java {} releases found for {}/{}", major, kAdoptiumOs, kAdoptiumArch)));
+    return std::unexpected(
+        LauncherError::java_not_found(fmt::format("No Java {} releases found for {}/{}", major, os, arch)));
   }
-  const AdoptiumBinary* binary = choose_binary(*releases);
+  const AdoptiumBinary* binary = choose_binary(*releases, os, arch);
   if (binary == nullptr) {
     return std::unexpected(LauncherError::java_not_found(
-        fmt::format("No compatible Java {} binary found for {}/{}", major, kAdoptiumOs, kAdoptiumArch)));
+        fmt::format("No compatible Java {} binary found for {}/{}", major, os, arch)));
   }
   if (cancel.is_cancelled()) return std::unexpected(LauncherError::operation_cancelled());
 
@@ -99,7 +102,7 @@ Result<fs::path> download_java_runtime(std::uint32_t major, const download::Down
   base::log::info(kLogTarget, "Downloading Java {} from mirrors (TUNA priority, Adoptium fallback)", major);
   auto downloaded =
       downloads.download_java_runtime(package.link, archive, fmt::format("Java {}", major), package.checksum,
-                                      major, kAdoptiumArch, kAdoptiumOs, package.name, operation_id, cancel);
+                                      major, arch, os, package.name, operation_id, cancel);
   if (!downloaded) return std::unexpected(std::move(downloaded.error()));
   if (cancel.is_cancelled()) {
     fs::remove(archive, ec);
@@ -123,12 +126,24 @@ Result<fs::path> download_java_runtime(std::uint32_t major, const download::Down
     return std::unexpected(std::move(java.error()));
   }
   const JavaInstallationRecord record{fmt::format("{}", major), base::path_to_string_lossy(*java),
-                                      std::string(kVendor), std::string(kAdoptiumArch), true};
+                                      std::string(kVendor), arch, true};
   if (auto registered = base::rt::run_blocking([&] { return upsert_java_installation(record); });
       !registered) {
     return std::unexpected(std::move(registered.error()));
   }
   return *java;
+}
+
+Result<fs::path> ensure_java_for_version(std::string_view version_id,
+                                         const download::DownloadManager& downloads,
+                                         const base::rt::CancellationToken& cancel,
+                                         const std::optional<std::string>& operation_id,
+                                         const AdoptiumSource& source) {
+  const std::uint32_t major = required_java_major_async(version_id);
+  auto installed = find_installed_java(major);
+  if (!installed) return std::unexpected(std::move(installed.error()));
+  if (*installed) return **installed;
+  return download_java_runtime(major, downloads, cancel, operation_id, source);
 }
 
 }  // namespace corvane::game

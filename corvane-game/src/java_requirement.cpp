@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <array>
 
+#include "corvane/base/log.hpp"
+#include "corvane/base/rt/pool.hpp"
+#include "corvane/game/version_lookup.hpp"
 #include "java_text.hpp"
 
 namespace corvane::game {
@@ -25,6 +28,21 @@ std::optional<std::uint32_t> snapshot_major(std::string_view id) {
 }
 
 }  // namespace
+
+std::uint32_t required_java_major(std::string_view version_id) {
+  if (auto record = load_version_json(version_id); record && record->java_version) {
+    const std::uint32_t major = record->java_version->major_version;
+    base::log::info("corvane_game::java", "Java version from version JSON for MC {}: {}", version_id, major);
+    return major;
+  }
+  return java_major_for_mc_version(version_id);
+}
+
+std::uint32_t required_java_major_async(std::string_view version_id) {
+  const std::string id(version_id);
+  auto major = base::rt::run_blocking([&id] { return required_java_major(id); });
+  return major ? *major : java_major_for_mc_version(id);
+}
 
 std::optional<std::uint32_t> leading_number(std::string_view text) {
   const auto digits =

@@ -7,7 +7,6 @@
 
 #include "corvane/base/time.hpp"
 #include "corvane/db/pool.hpp"
-#include "java_text.hpp"
 
 namespace corvane::game {
 namespace {
@@ -87,7 +86,7 @@ Status set_active_java(std::uint32_t major_version, const std::string& java_path
   return {};
 }
 
-Result<std::vector<JavaInstallationChoice>> get_java_for_version(std::uint32_t major_version) {
+Result<std::vector<JavaInstallationEntry>> get_java_for_version(std::uint32_t major_version) {
   auto conn = db::get_pooled_conn();
   if (!conn) return std::unexpected(std::move(conn.error()));
   auto stmt =
@@ -97,20 +96,7 @@ Result<std::vector<JavaInstallationChoice>> get_java_for_version(std::uint32_t m
   if (auto bound = stmt->bind(1, fmt::format("{}", major_version)); !bound) {
     return std::unexpected(std::move(bound.error()));
   }
-  std::vector<JavaInstallationChoice> choices;
-  while (true) {
-    auto has_row = stmt->step();
-    if (!has_row) return std::unexpected(std::move(has_row.error()));
-    if (!*has_row) break;
-    JavaInstallationChoice choice;
-    std::int32_t flag = 0;
-    // A row that can't be read is left out of the picker.
-    if (!stmt->row().read(choice.path, choice.vendor, flag)) continue;
-    choice.is_auto_installed = flag != 0;
-    choice.is_active = active && *active == choice.path;
-    choices.push_back(std::move(choice));
-  }
-  return choices;
+  return read_java_installation_rows(*stmt, active);
 }
 
 Result<std::vector<std::uint32_t>> get_installed_java_major_versions() {
@@ -118,15 +104,9 @@ Result<std::vector<std::uint32_t>> get_installed_java_major_versions() {
   if (!conn) return std::unexpected(std::move(conn.error()));
   auto stmt = (*conn)->prepare("SELECT DISTINCT version FROM java_installations ORDER BY version");
   if (!stmt) return std::unexpected(std::move(stmt.error()));
-  std::vector<std::uint32_t> majors;
-  while (true) {
-    auto has_row = stmt->step();
-    if (!has_row) return std::unexpected(std::move(has_row.error()));
-    if (!*has_row) break;
-    auto text = stmt->row().get<std::string>(0);
-    if (!text) continue;
-    if (auto major = parse_decimal_u32(*text); major && *major != 0) majors.push_back(*major);
-  }
+  std::vector<std::uint32_t> majors = read_java_major_rows(*stmt);
+  // A major of 0 names no runtime.
+  std::erase(majors, 0U);
   return majors;
 }
 

@@ -349,5 +349,22 @@ TEST_F(JavaDownloadTest, InstalledLookupPrefersAnExistingActiveThenRegisteredRun
   EXPECT_EQ(**find_installed_java(17), dir / "hand/bin/java");
 }
 
+TEST_F(JavaDownloadTest, EnsureUsesAnInstalledRuntimeAndDownloadsOnlyWhenNoneFits) {
+  TempDir dir;
+  write_file(dir / "jdk17/bin/java", "");
+  ASSERT_TRUE(
+      upsert_java_installation({"17", (dir / "jdk17/bin/java").string(), "Unknown", "x86_64", false}));
+  auto installed = ensure_java_for_version("1.20.1", manager(), {}, std::nullopt, source);
+  ASSERT_TRUE(installed);
+  EXPECT_EQ(*installed, dir / "jdk17/bin/java");
+  EXPECT_TRUE(server.queries.empty());
+
+  serve_archive("21", "jdk21.tar.gz", make_tar_gz({file("jdk-21/bin/java", fake_java_body("21"), 0755)}));
+  auto downloaded = ensure_java_for_version("1.20.5", manager(), {}, std::nullopt, source);
+  ASSERT_TRUE(downloaded) << downloaded.error().display();
+  EXPECT_EQ(*downloaded, base::java_dir() / "java-21/jdk-21/bin/java");
+  EXPECT_EQ(server.queries.size(), 1U);
+}
+
 }  // namespace
 }  // namespace corvane::game

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "corvane/base/log.hpp"
+#include "corvane/base/paths.hpp"
+#include "java_test_support.hpp"
+
 namespace corvane::game {
 namespace {
 
@@ -26,6 +30,27 @@ TEST(JavaRequirementTest, LeadingNumberReadsOnlyLeadingDigits) {
   EXPECT_EQ(leading_number("pre1"), std::nullopt);
   EXPECT_EQ(leading_number("+5"), std::nullopt);
   EXPECT_EQ(leading_number("99999999999"), std::nullopt);
+}
+
+TEST(JavaRequirementTest, TheVersionRecordOnDiskWinsOverTheTable) {
+  testing::use_test_data_dir();
+  testing::write_file(base::version_json_path("1.17"),
+                      R"({"id":"1.17","type":"release","libraries":[],"mainClass":"M","javaVersion":)"
+                      R"({"component":"java-runtime-alpha","majorVersion":16}})");
+  testing::write_file(base::version_json_path("1.18"),
+                      R"({"id":"1.18","type":"release","libraries":[],"mainClass":"M"})");
+  testing::write_file(base::version_json_path("1.19"), "not json");
+  base::log::Capture capture;
+  EXPECT_EQ(required_java_major("1.17"), 16U);
+  EXPECT_EQ(required_java_major_async("1.17"), 16U);
+  EXPECT_EQ(required_java_major_async("1.18"), 17U);
+  EXPECT_EQ(required_java_major("1.19"), 17U);
+  EXPECT_EQ(required_java_major("1.12.2"), 8U);
+  std::size_t lines = 0;
+  for (const auto& line : capture.lines()) {
+    if (line.message == "Java version from version JSON for MC 1.17: 16") ++lines;
+  }
+  EXPECT_EQ(lines, 2U);
 }
 
 }  // namespace

@@ -21,10 +21,10 @@ class JavaStoreTest : public ::testing::Test {
     return {std::move(version), std::move(path), "Adoptium", "x64", automatic};
   }
 
-  static std::vector<JavaInstallationChoice> choices_of(std::uint32_t major) {
+  static std::vector<JavaInstallationEntry> choices_of(std::uint32_t major) {
     auto choices = get_java_for_version(major);
     EXPECT_TRUE(choices);
-    return choices ? *choices : std::vector<JavaInstallationChoice>{};
+    return choices ? *choices : std::vector<JavaInstallationEntry>{};
   }
 
   static std::vector<JavaInstallation> rows() {

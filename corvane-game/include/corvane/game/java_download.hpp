@@ -45,6 +45,14 @@ Result<std::filesystem::path> download_java_runtime(std::uint32_t major,
                                                     const std::optional<std::string>& operation_id,
                                                     const AdoptiumSource& source);
 
+// The runtime a game version needs: an installed one of its major when there
+// is one, else a fresh download.
+Result<std::filesystem::path> ensure_java_for_version(std::string_view version_id,
+                                                      const download::DownloadManager& downloads,
+                                                      const base::rt::CancellationToken& cancel,
+                                                      const std::optional<std::string>& operation_id,
+                                                      const AdoptiumSource& source);
+
 // A zip archive when the file name's extension is exactly "zip", otherwise a
 // gzip-compressed tar. Entries land under `target` as stored; entries whose
 // path is absolute or climbs out, and links that point out of `target`, are

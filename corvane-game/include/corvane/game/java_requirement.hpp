@@ -9,6 +9,14 @@
 
 namespace corvane::game {
 
+// The major the version's record asks for when it can be loaded and names
+// one, else the table's answer. Reads files; never fails.
+std::uint32_t required_java_major(std::string_view version_id);
+
+// The same from the worker pool: the lookup runs as one blocking-pool job,
+// and a job that fails falls back to the table.
+std::uint32_t required_java_major_async(std::string_view version_id);
+
 // The table: weekly snapshots by their year, 1.16 and older (and every id the
 // rules can't read) 8, 1.17 to 1.20.4 17, later 1.x 21, new-style ids below
 // 26 21 and from 26 on 25.

@@ -14,6 +14,7 @@
 
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/base/error.hpp"
+#include "corvane/game/java_rows.hpp"
 
 namespace corvane::game {
 
@@ -28,18 +29,6 @@ struct JavaInstallationRecord {
   std::string architecture;
   bool is_auto_installed = false;
 };
-
-// One runtime of a major as the runtime picker shows it.
-struct JavaInstallationChoice {
-  std::string path;
-  std::optional<std::string> vendor;
-  bool is_auto_installed = false;
-  bool is_active = false;
-};
-CORVANE_RECORD(JavaInstallationChoice, "JavaInstallationChoice", field(&JavaInstallationChoice::path, "path"),
-               field(&JavaInstallationChoice::vendor, "vendor"),
-               field(&JavaInstallationChoice::is_auto_installed, "is_auto_installed"),
-               field(&JavaInstallationChoice::is_active, "is_active"))
 
 // One registered runtime, row for row.
 struct JavaInstallation {
@@ -78,7 +67,7 @@ std::optional<std::string> get_active_java(std::uint32_t major);
 
 // Commands answered in the dispatcher's call.
 Status set_active_java(std::uint32_t major_version, const std::string& java_path);
-Result<std::vector<JavaInstallationChoice>> get_java_for_version(std::uint32_t major_version);
+Result<std::vector<JavaInstallationEntry>> get_java_for_version(std::uint32_t major_version);
 // Distinct majors in the text order of the stored column (17, 21, 8).
 Result<std::vector<std::uint32_t>> get_installed_java_major_versions();
 
