@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+#include "corvane/platform/shell/call.hpp"
+
+namespace corvane::platform::shell {
+
+bool AnswerChannel::answer(Answer answer) {
+  Responder responder;
+  {
+    std::lock_guard lock(mutex_);
+    if (!responder_) return false;
+    responder = std::move(responder_);
+    responder_ = nullptr;
+  }
+  responder(std::move(answer));
+  return true;
+}
+
+bool AnswerChannel::answered() const {
+  std::lock_guard lock(mutex_);
+  return !responder_;
+}
+
+}  // namespace corvane::platform::shell

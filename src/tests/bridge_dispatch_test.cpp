@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: MIT
+// The dispatcher behind the real bridge, called over HTTP the way the page calls it.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <future>
+
+#include "corvane/platform/shell/bridge.hpp"
+#include "lib/dispatch.hpp"
+
+namespace corvane::app {
+namespace {
+
+using base::LauncherError;
+using base::Result;
+
+std::atomic<int> body_runs{0};
+
+std::string optional_args(std::optional<std::uint32_t> limit, std::optional<std::vector<std::string>> tags) {
+  ++body_runs;
+  return fmt::format("{}/{}", limit ? std::to_string(*limit) : "none",
+                     tags ? fmt::format("{}", tags->size()) : "none");
+}
+Result<int> cancelled() { return std::unexpected(LauncherError::operation_cancelled()); }
+std::expected<int, std::string> text_failure() { return std::unexpected("База недоступна"); }
+void no_result() {}
+std::string bad_text() { return "\xff"; }
+std::string from_task(std::string name) { return "task " + name; }
+
+// Commands that show the handler shapes the program's own table needs.
+constexpr std::array kTestCommands = {
+    CommandEntry{"optional_args", Mode::Inline,
+                 &handler<&optional_args, Param<"limit", std::optional<std::uint32_t>>,
+                          Param<"tags", std::optional<std::vector<std::string>>>>},
+    CommandEntry{"cancelled_command", Mode::Inline, &handler<&cancelled>},
+    CommandEntry{"text_failure", Mode::Inline, &handler<&text_failure>},
+    CommandEntry{"no_result", Mode::Inline, &handler<&no_result>},
+    CommandEntry{"bad_text", Mode::Inline, &handler<&bad_text>},
+    CommandEntry{"from_task", Mode::Task, &handler<&from_task, Param<"name", std::string>>},
+};
+
+class DispatchOverBridge : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto started = platform::shell::Bridge::start({std::nullopt,
+                                                   [this](CommandCall call) {
+                                                     if (program_commands().find(call.name)) {
+                                                       return dispatch_command(std::move(call));
+                                                     }
+                                                     return test_commands_.dispatch(std::move(call));
+                                                   },
+                                                   nullptr, ""});
+    ASSERT_TRUE(started) << started.error();
+    bridge_ = std::move(*started);
+  }
+
+  std::pair<int, std::string> call(std::string_view name, std::string body,
+                                   std::string type = "application/json") const {
+    httplib::Client cli("127.0.0.1", bridge_->port());
+    auto res =
+        cli.Post(fmt::format("/ipc/{}", name), {{"Authorization", "Bearer " + bridge_->token()}}, body, type);
+    if (!res) return {0, ""};
+    return {res->status, res->body};
+  }
+
+  CommandIndex test_commands_{kTestCommands};
+  std::unique_ptr<platform::shell::Bridge> bridge_;
+};
+
+constexpr std::string_view kFirewall = "get_firewall_explanation";
+
+std::string invalid(std::string_view key, std::string_view command, std::string_view reason) {
+  return nlohmann::json(fmt::format("invalid args `{}` for command `{}`: {}", key, command, reason)).dump();
+}
+
+TEST_F(DispatchOverBridge, CommandsOfTheProgramAnswer) {
+  auto [status, body] = call(kFirewall, R"({"udpPort": 24454, "transferPort": 24455, "extra": true})");
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(
+      nlohmann::json::parse(body),
+      "This will create a Windows Firewall rule for Corvane to allow:\n\u2022 UDP port 24454 (P2P "
+      "discovery)\n"
+      "\u2022 UDP port 24455 (connections and file transfer, QUIC)\n\nYou will be prompted for administrator "
+      "permission.");
+
+  // A command without parameters ignores its arguments, a bytes payload included.
+  auto games = call("get_supported_games", "raw bytes", "application/octet-stream");
+  EXPECT_EQ(games.first, 200);
+  EXPECT_EQ(games.second,
+            R"([{"id":"minecraft","name":"Minecraft","icon":"i-hugeicons-cube-01","curseforgeId":432,)"
+            R"("hasModrinth":true,"accentColor":"#5D8731"},{"id":"hytale","name":"Hytale","icon":)"
+            R"("i-hugeicons-sword-01","curseforgeId":83374,"hasModrinth":false,"accentColor":"#E85D04"}])");
+
+  auto warning = nlohmann::json::parse(call("get_spark_privacy_warning", "{}").second);
+  EXPECT_EQ(warning["title"], "Предупреждение о приватности");
+  EXPECT_EQ(warning["retention_days"], 30);
+}
+
+TEST_F(DispatchOverBridge, BadNamesAndArgumentsAreAnsweredWithTheirTexts) {
+  const std::string missing = fmt::format("command {} missing required key udpPort", kFirewall);
+  struct Case {
+    std::string name;
+    std::string body;
+    std::string type;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"Get_firewall_explanation", "{}", "application/json",
+       R"("Command Get_firewall_explanation not found")"},
+      {"get_firewall_explanation%20", "{}", "application/json",
+       R"("Command get_firewall_explanation  not found")"},
+      {"start_instance", "{}", "application/json", R"("Command start_instance not found")"},
+      {std::string(kFirewall), "{}", "application/json", invalid("udpPort", kFirewall, missing)},
+      {std::string(kFirewall), R"({"udpport": 1, "transferPort": 2})", "application/json",
+       invalid("udpPort", kFirewall, missing)},
+      {std::string(kFirewall), "[1, 2]", "application/json", invalid("udpPort", kFirewall, missing)},
+      {std::string(kFirewall), R"("udpPort")", "application/json", invalid("udpPort", kFirewall, missing)},
+      {std::string(kFirewall), R"({"udpPort": "5", "transferPort": 2})", "application/json",
+       invalid("udpPort", kFirewall, R"(invalid type: string "5", expected u16)")},
+      {std::string(kFirewall), R"({"udpPort": 65536, "transferPort": 2})", "application/json",
+       invalid("udpPort", kFirewall, "invalid value: integer `65536`, expected u16")},
+      {std::string(kFirewall), R"({"udpPort": -1, "transferPort": 2})", "application/json",
+       invalid("udpPort", kFirewall, "invalid value: integer `-1`, expected u16")},
+      {std::string(kFirewall), R"({"udpPort": 1.0, "transferPort": 2})", "application/json",
+       invalid("udpPort", kFirewall, "invalid type: floating point `1.0`, expected u16")},
+      {std::string(kFirewall), R"({"udpPort": null, "transferPort": 2})", "application/json",
+       invalid("udpPort", kFirewall, "invalid type: null, expected u16")},
+      {std::string(kFirewall), R"({"udpPort": 1, "transferPort": true})", "application/json",
+       invalid("transferPort", kFirewall, "invalid type: boolean `true`, expected u16")},
+      // Only the first bad argument is reported.
+      {std::string(kFirewall), R"({"udpPort": [], "transferPort": {}})", "application/json",
+       invalid("udpPort", kFirewall, "invalid type: sequence, expected u16")},
+      {std::string(kFirewall), "bytes", "application/octet-stream",
+       invalid(
+           "udpPort", kFirewall,
+           fmt::format("command {} expected a value for key udpPort but the IPC call used a bytes payload",
+                       kFirewall))},
+  };
+  for (const auto& c : cases) {
+    auto [status, body] = call(c.name, c.body, c.type);
+    EXPECT_EQ(status, 400) << c.name << " " << c.body;
+    EXPECT_EQ(body, c.answer) << c.name << " " << c.body;
+  }
+}
+
+TEST_F(DispatchOverBridge, OptionalArgumentsAndAnswerForms) {
+  struct Case {
+    std::string name;
+    std::string body;
+    int status;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"optional_args", "{}", 200, R"("none/none")"},
+      {"optional_args", R"({"limit": null, "tags": null})", 200, R"("none/none")"},
+      {"optional_args", R"({"limit": 7, "tags": ["a", "b"]})", 200, R"("7/2")"},
+      {"optional_args", R"(["limit", 7])", 200, R"("none/none")"},
+      {"optional_args", R"({"limit": 4294967296})", 400,
+       invalid("limit", "optional_args", "invalid value: integer `4294967296`, expected u32")},
+      {"optional_args", R"({"tags": ["a", 1]})", 400,
+       invalid("tags", "optional_args", "invalid type: integer `1`, expected a string")},
+      {"cancelled_command", "{}", 400,
+       R"({"code":"CANCELLED","details":null,"message":"Операция отменена","recovery_hint":null})"},
+      {"text_failure", "{}", 400, R"("База недоступна")"},
+      {"no_result", "{}", 200, "null"},
+      {"from_task", R"({"name": "one"})", 200, R"("task one")"},
+      {"from_task", "{}", 400, invalid("name", "from_task", "command from_task missing required key name")},
+  };
+  for (const auto& c : cases) {
+    auto [status, body] = call(c.name, c.body);
+    EXPECT_EQ(status, c.status) << c.name << " " << c.body;
+    EXPECT_EQ(body, c.answer) << c.name << " " << c.body;
+  }
+  // A result that is not valid JSON text fails with the writer's error.
+  auto [status, body] = call("bad_text", "{}");
+  EXPECT_EQ(status, 400);
+  EXPECT_NE(nlohmann::json::parse(body).get<std::string>().find("invalid UTF-8"), std::string::npos);
+}
+
+TEST_F(DispatchOverBridge, BadArgumentsNeverRunTheBody) {
+  body_runs = 0;
+  EXPECT_EQ(call("optional_args", R"({"limit": "x"})").first, 400);
+  EXPECT_EQ(body_runs, 0);
+  EXPECT_EQ(call("optional_args", "{}").first, 200);
+  EXPECT_EQ(body_runs, 1);
+}
+
+TEST_F(DispatchOverBridge, TaskCallsInFlightTogetherAreEachAnswered) {
+  std::vector<std::future<std::pair<int, std::string>>> calls;
+  for (int i = 0; i < 8; ++i) {
+    calls.push_back(std::async(
+        std::launch::async, [this, i] { return call("from_task", fmt::format(R"({{"name": "{}"}})", i)); }));
+  }
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(calls[i].get(), std::pair(200, fmt::format(R"("task {}")", i)));
+}
+
+}  // namespace
+}  // namespace corvane::app

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+import type { Dictionary } from "./index";
+
+export const en: Dictionary = {
+  _meta: { displayName: "English" },
+  common: {
+    loading: "Loading…",
+    retry: "Retry",
+    close: "Close",
+    cancel: "Cancel",
+    instances: "{count} instance|{count} instances",
+  },
+  errors: {
+    unknown: "Unknown error",
+    commandFailed: "The action failed",
+  },
+  sidebar: {
+    library: "Library",
+    system: "System",
+    home: "Home",
+    browse: "Browse",
+    builder: "Builder",
+    collections: "Collections",
+    connect: "Connect",
+    docs: "Docs",
+    settings: "Settings",
+    newInstance: "New instance",
+  },
+  titleBar: {
+    minimize: "Minimize",
+    maximize: "Maximize",
+    close: "Close",
+  },
+  updater: {
+    checking: "Checking for updates…",
+    failed: "Could not check for updates",
+  },
+  settings: {
+    title: "Settings",
+    tabs: {
+      account: "Account",
+      general: "General",
+      interface: "Interface",
+      connect: "Connect",
+      game: "Game",
+      mods: "Mods",
+      data: "Data",
+      privacy: "Privacy",
+      translations: "Translations",
+    },
+    privacy: {
+      profilerReports: "Profiler reports",
+      uploaded: "Uploaded",
+      notUploaded: "Not uploaded",
+      retention: "Kept for {count} day|Kept for {count} days",
+    },
+  },
+  home: { title: "Home" },
+  browse: { title: "Modpack catalogue" },
+  builder: { title: "Modpack builder" },
+  collections: { title: "Mod collections" },
+  connect: { title: "Connect" },
+  docs: { title: "Docs" },
+  crash: { title: "Log analysis" },
+  instances: { title: "Instances" },
+  mods: { title: "Mods" },
+  modpacks: { title: "Modpacks" },
+  server: { title: "Server" },
+  tour: { skip: "Skip", next: "Next", done: "Done" },
+  ui: { language: "Language" },
+};

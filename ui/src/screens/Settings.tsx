@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: MIT
+import * as Tabs from "@radix-ui/react-tabs";
+import { useEffect, useState } from "react";
+import { invoke } from "../lib/bridge";
+import { formatError } from "../lib/errors";
+import { readSettingsTab, storageKeys } from "../lib/storage";
+import { useT } from "../stores/app";
+
+const tabs = ["account", "general", "interface", "connect", "game", "mods", "data", "privacy"] as const;
+
+interface SparkPrivacyWarning {
+  title: string;
+  message: string;
+  data_uploaded: string[];
+  data_not_uploaded: string[];
+  retention_days: number;
+}
+
+function DataList({ title, items }: { title: string; items: string[] }) {
+  return (
+    <div>
+      <p className="text-white/60">{title}</p>
+      <ul className="list-disc pl-5">
+        {items.map((item) => (
+          <li key={item}>{item}</li>
+        ))}
+      </ul>
+    </div>
+  );
+}
+
+function PrivacyTab() {
+  const t = useT();
+  const [warning, setWarning] = useState<SparkPrivacyWarning | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  useEffect(() => {
+    invoke<SparkPrivacyWarning>("get_spark_privacy_warning")
+      .then(setWarning)
+      .catch((e) => setError(formatError(e)));
+  }, []);
+  if (error !== null) return <p role="alert" className="text-red-300">{error}</p>;
+  if (warning === null) return <p>{t("common.loading")}</p>;
+  return (
+    <section data-testid="profiler-privacy" className="space-y-3">
+      <h2 className="text-lg font-semibold">{t("settings.privacy.profilerReports")}</h2>
+      <p className="font-medium">{warning.title}</p>
+      <p>{warning.message}</p>
+      <div className="grid grid-cols-2 gap-4 text-sm">
+        <DataList title={t("settings.privacy.uploaded")} items={warning.data_uploaded} />
+        <DataList title={t("settings.privacy.notUploaded")} items={warning.data_not_uploaded} />
+      </div>
+      <p className="text-sm text-white/60">{t("settings.privacy.retention", { count: warning.retention_days })}</p>
+    </section>
+  );
+}
+
+export function SettingsScreen() {
+  const t = useT();
+  const [tab, setTab] = useState(() => readSettingsTab(sessionStorage));
+  const select = (value: string) => {
+    setTab(value);
+    sessionStorage.setItem(storageKeys.settingsTab, value);
+  };
+  return (
+    <div className="space-y-4">
+      <h1 className="text-xl font-semibold">{t("settings.title")}</h1>
+      <Tabs.Root value={tab} onValueChange={select}>
+        <Tabs.List className="flex gap-1 border-b border-white/10">
+          {tabs.map((id) => (
+            <Tabs.Trigger
+              key={id}
+              value={id}
+              className="px-3 py-2 text-sm data-[state=active]:border-b-2 data-[state=active]:border-emerald-500"
+            >
+              {t(`settings.tabs.${id}`)}
+            </Tabs.Trigger>
+          ))}
+        </Tabs.List>
+        <Tabs.Content value="privacy" className="pt-4">
+          <PrivacyTab />
+        </Tabs.Content>
+      </Tabs.Root>
+    </div>
+  );
+}

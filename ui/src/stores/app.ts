@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+// What the page learns at start-up: the interface language and its texts, and
+// whether the update step has finished.
+import { create } from "zustand";
+import { invoke } from "../lib/bridge";
+import { dictionaries, localeFor, translate, type Params, type TextTree } from "../i18n";
+
+interface StartupSettings {
+  language?: string;
+  check_app_updates?: boolean;
+  experimental_features?: boolean;
+}
+
+interface AppState {
+  language: string;
+  texts: TextTree;
+  checkUpdates: boolean;
+  experimentalFeatures: boolean;
+  updateError: unknown;
+  updateDone: boolean;
+  loadSettings: () => Promise<void>;
+  finishUpdate: (error?: unknown) => void;
+}
+
+export const useApp = create<AppState>((set) => ({
+  language: "ru",
+  texts: dictionaries.ru,
+  checkUpdates: true,
+  experimentalFeatures: false,
+  updateError: null,
+  updateDone: false,
+  loadSettings: async () => {
+    try {
+      const settings = await invoke<StartupSettings>("get_settings");
+      const language = settings.language || "ru";
+      set({
+        language,
+        texts: dictionaries[language] ?? dictionaries.ru,
+        checkUpdates: settings.check_app_updates !== false,
+        experimentalFeatures: settings.experimental_features === true,
+      });
+    } catch (e) {
+      console.warn("[App] Failed to load startup settings, using defaults:", e);
+      set({ language: "ru", texts: dictionaries.ru, checkUpdates: true });
+    }
+  },
+  finishUpdate: (error) => set({ updateDone: true, updateError: error ?? null }),
+}));
+
+export function useT() {
+  const texts = useApp((s) => s.texts);
+  const language = useApp((s) => s.language);
+  const locale = localeFor(language);
+  return (key: string, params?: Params, fallback?: string) => translate(texts, locale, key, params, fallback);
+}
