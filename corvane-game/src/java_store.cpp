@@ -110,7 +110,7 @@ Result<std::vector<std::uint32_t>> get_installed_java_major_versions() {
   return majors;
 }
 
-Result<std::vector<JavaInstallation>> list_java_installations() {
+Result<std::vector<JavaInstallation>> read_java_installations() {
   auto conn = db::get_pooled_conn();
   if (!conn) return std::unexpected(std::move(conn.error()));
   return (*conn)->query_all(

@@ -226,7 +226,7 @@ TEST_F(JavaDownloadTest, DownloadsUnpacksAndRegistersTheRuntime) {
   EXPECT_FALSE(sink->names().empty());
   EXPECT_EQ(sink->names().back(), "Java 17");
 
-  auto rows = list_java_installations();
+  auto rows = read_java_installations();
   ASSERT_TRUE(rows);
   ASSERT_EQ(rows->size(), 1U);
   EXPECT_EQ(rows->at(0).path, java->string());
@@ -238,7 +238,7 @@ TEST_F(JavaDownloadTest, DownloadsUnpacksAndRegistersTheRuntime) {
   auto again = download(17);
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, *java);
-  EXPECT_EQ(list_java_installations()->size(), 1U);
+  EXPECT_EQ(read_java_installations()->size(), 1U);
 }
 
 TEST_F(JavaDownloadTest, HostileArchiveWritesNothingOutsideTheTarget) {
@@ -329,7 +329,7 @@ TEST_F(JavaDownloadTest, ChecksumMismatchAndBrokenArchivesFail) {
   ASSERT_FALSE(empty);
   EXPECT_EQ(empty.error().text, "Could not find java executable in extracted archive");
   EXPECT_TRUE(fs::exists(base::java_dir() / "java-19/jdk/readme.txt"));
-  EXPECT_TRUE(list_java_installations()->empty());
+  EXPECT_TRUE(read_java_installations()->empty());
 }
 
 TEST_F(JavaDownloadTest, InstalledLookupPrefersAnExistingActiveThenRegisteredRuntime) {

@@ -28,7 +28,7 @@ class JavaStoreTest : public ::testing::Test {
   }
 
   static std::vector<JavaInstallation> rows() {
-    auto all = list_java_installations();
+    auto all = read_java_installations();
     EXPECT_TRUE(all);
     return all ? *all : std::vector<JavaInstallation>{};
   }

@@ -71,7 +71,7 @@ Result<std::vector<JavaInstallationEntry>> get_java_for_version(std::uint32_t ma
 // Distinct majors in the text order of the stored column (17, 21, 8).
 Result<std::vector<std::uint32_t>> get_installed_java_major_versions();
 
-// Every row, newest major text first.
-Result<std::vector<JavaInstallation>> list_java_installations();
+// Every row, highest version text first.
+Result<std::vector<JavaInstallation>> read_java_installations();
 
 }  // namespace corvane::game
