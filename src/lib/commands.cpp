@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane/game/java_commands.hpp"
 #include "lib/commands_answered.hpp"
 #include "lib/dispatch.hpp"
 #include "paths/background.hpp"
@@ -18,19 +19,26 @@
 namespace corvane::app {
 namespace {
 
+using std::string;
 using std::uint16_t;
+using std::uint32_t;
 using std::uint64_t;
-using Text = std::string;
+namespace game = corvane::game;
 
 constexpr std::array kCommands = {
+    CommandEntry{"add_custom_java", Mode::Task, &handler<&game::add_custom_java, Param<"path", string>>},
+    CommandEntry{"check_java_compatibility_for_path", Mode::Task,
+                 &handler<&game::check_java_compatibility_for_path, Param<"javaPath", string>,
+                          Param<"minecraftVersion", string>>},
     CommandEntry{"clear_cache", Mode::Task, &handler<&clear_cache>},
     CommandEntry{"clear_logs", Mode::Task, &handler<&clear_logs>},
     CommandEntry{"copy_background_image", Mode::Task,
-                 &handler<&copy_background_image, Param<"sourcePath", Text>>},
+                 &handler<&copy_background_image, Param<"sourcePath", string>>},
     CommandEntry{"delete_all_orphaned_folders", Mode::Task, &handler<&delete_all_orphaned_folders>},
     CommandEntry{"delete_background_image", Mode::Task, &handler<&delete_background_image>},
     CommandEntry{"delete_orphaned_folder", Mode::Task,
-                 &handler<&delete_orphaned_folder, Param<"path", Text>>},
+                 &handler<&delete_orphaned_folder, Param<"path", string>>},
+    CommandEntry{"fetch_minecraft_versions", Mode::Task, &handler<&game::fetch_minecraft_versions>},
     CommandEntry{"get_app_paths", Mode::Task, &handler<&get_app_paths>},
     CommandEntry{"get_background_image_base64", Mode::Task, &handler<&get_background_image_base64>},
     CommandEntry{"get_background_image_path", Mode::Task, &handler<&get_background_image_path>},
@@ -38,18 +46,29 @@ constexpr std::array kCommands = {
     CommandEntry{
         "get_firewall_explanation", Mode::Inline,
         &handler<&get_firewall_explanation, Param<"udpPort", uint16_t>, Param<"transferPort", uint16_t>>},
+    CommandEntry{"get_installed_java_major_versions", Mode::Inline,
+                 &handler<&game::get_installed_java_major_versions>},
+    CommandEntry{"get_java_for_version", Mode::Inline,
+                 &handler<&game::get_java_for_version, Param<"majorVersion", uint32_t>>},
     CommandEntry{"get_orphaned_folders", Mode::Task, &handler<&get_orphaned_folders>},
     CommandEntry{"get_spark_privacy_warning", Mode::Inline, &handler<&get_spark_privacy_warning>},
     CommandEntry{"get_storage_info", Mode::Task, &handler<&get_storage_info>},
     CommandEntry{"get_supported_games", Mode::Inline, &handler<&get_supported_games>},
-    CommandEntry{"open_app_folder", Mode::Task, &handler<&open_app_folder, Param<"folderType", Text>>},
+    CommandEntry{"list_java_installations", Mode::Task, &handler<&game::list_java_installations>},
+    CommandEntry{"open_app_folder", Mode::Task, &handler<&open_app_folder, Param<"folderType", string>>},
     CommandEntry{"read_launcher_logs", Mode::Task,
                  &handler<&read_launcher_logs, Param<"lines", std::optional<uint64_t>>>},
+    CommandEntry{"scan_system_java", Mode::Task, &handler<&game::scan_system_java>},
+    CommandEntry{
+        "set_active_java", Mode::Inline,
+        &handler<&game::set_active_java, Param<"majorVersion", uint32_t>, Param<"javaPath", string>>},
     CommandEntry{"stat_files_batch", Mode::Task,
-                 &handler<&stat_files_batch, Param<"paths", std::vector<Text>>>},
+                 &handler<&stat_files_batch, Param<"paths", std::vector<string>>>},
     CommandEntry{
         "tail_launcher_logs", Mode::Task,
         &handler<&tail_launcher_logs, Param<"fromLine", uint64_t>, Param<"limit", std::optional<uint64_t>>>},
+    CommandEntry{"validate_java_path", Mode::Task,
+                 &handler<&game::validate_java_path, Param<"path", string>>},
 };
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "corvane/base/codec/codec.hpp"
 #include "corvane/base/error.hpp"
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/platform/shell/call.hpp"
@@ -93,16 +94,26 @@ struct Param {
   static constexpr std::string_view key() { return Key.view(); }
 };
 
+// Records described for the codec (and lists of them) are written by it, fields
+// in declaration order.
+template <class T>
+struct is_codec_answer : std::bool_constant<base::codec::detail::Described<T>> {};
+template <class T>
+struct is_codec_answer<std::vector<T>> : is_codec_answer<T> {};
+
 // Turns a value into the success answer; a value that cannot be written as
 // JSON becomes a failure carrying the writer's text.
 template <class T>
 Answer success_answer(const T& value) {
-  try {
-    return {true, nlohmann::ordered_json(value).dump()};
-  } catch (const nlohmann::json::exception& e) {
-    return {
-        false,
-        nlohmann::json(std::string(e.what())).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+  if constexpr (is_codec_answer<T>::value) {
+    return {true, base::codec::to_json(value)};
+  } else {
+    try {
+      return {true, nlohmann::ordered_json(value).dump()};
+    } catch (const nlohmann::json::exception& e) {
+      return {false, nlohmann::json(std::string(e.what()))
+                         .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+    }
   }
 }
 

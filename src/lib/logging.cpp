@@ -54,7 +54,7 @@ nlohmann::json LogLineEvent::to_json() const {
   return {{"timestamp", timestamp}, {"level", level}, {"target", target}, {"message", message}};
 }
 
-std::optional<LogLineEvent> parse_log_line(std::string_view line) {
+std::optional<LogLineEvent> parse_forwarded_log_line(std::string_view line) {
   auto text = trim(line);
   if (text.empty() || text.front() != '[') return std::nullopt;
   auto close = text.find(']');
@@ -92,7 +92,7 @@ std::size_t LogForwarder::write(std::string_view bytes) {
     handler = slot.handler;
   }
   if (!handler || !base::is_valid_utf8(bytes)) return bytes.size();
-  if (auto event = parse_log_line(bytes)) {
+  if (auto event = parse_forwarded_log_line(bytes)) {
     try {
       (*handler)(*event);
     } catch (...) {

@@ -37,7 +37,7 @@ struct LogLineEvent {
 
 // Takes a formatted line ("[date time LEVEL target] message") apart; none
 // when it does not have that shape. Only the first "]" ends the header.
-std::optional<LogLineEvent> parse_log_line(std::string_view line);
+std::optional<LogLineEvent> parse_forwarded_log_line(std::string_view line);
 
 // Where forwarded lines go. The application sets it once it can emit events;
 // until then forwarded lines are dropped. An empty function unsets it.

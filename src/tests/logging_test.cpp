@@ -63,7 +63,7 @@ TEST(LogLineParse, SplitsHeaderAndKeepsBracketsInMessage) {
   auto line =
       log::format_log_line({log::Level::Info, "corvane_lib::tray", "Showing window via tray menu [x]", time});
   EXPECT_EQ(line, "[2025-06-01 14:03:07.512 INFO corvane_lib::tray] Showing window via tray menu [x]");
-  auto event = parse_log_line(line + "\n");
+  auto event = parse_forwarded_log_line(line + "\n");
   ASSERT_TRUE(event.has_value());
   EXPECT_EQ(event->timestamp, "2025-06-01 14:03:07.512");
   EXPECT_EQ(event->level, "INFO");
@@ -77,7 +77,7 @@ TEST(LogLineParse, SplitsHeaderAndKeepsBracketsInMessage) {
 TEST(LogLineParse, LinesWithoutTheHeaderShapeAreNotForwarded) {
   for (const char* line : {"", "   \n", "no bracket", "[2025-06-01 14:03:07.512 INFO] three parts",
                            "[unterminated header", "x[2025-06-01 14:03:07.512 INFO t] m"}) {
-    EXPECT_FALSE(parse_log_line(line).has_value()) << line;
+    EXPECT_FALSE(parse_forwarded_log_line(line).has_value()) << line;
   }
   ForwardedEvents events;
   std::string invalid = "[2025-06-01 14:03:07.512 INFO t] \xff\xfe\n";

@@ -22,6 +22,8 @@ inline constexpr std::string_view kGameResources = "endpoint_game_resources";
 inline constexpr std::string_view kGameLibraries = "endpoint_game_libraries";
 // The game maker's launcher file server.
 inline constexpr std::string_view kGameLauncherFiles = "endpoint_game_launcher_files";
+// The Adoptium API, including its "/v3" segment.
+inline constexpr std::string_view kAdoptiumApi = "endpoint_adoptium_api";
 
 struct Endpoint {
   std::string_view key;
@@ -33,6 +35,7 @@ inline constexpr std::array kEndpoints{
     Endpoint{kGameResources, "https://resources.download.minecraft.net/"},
     Endpoint{kGameLibraries, "https://libraries.minecraft.net/"},
     Endpoint{kGameLauncherFiles, "https://launcher.mojang.com"},
+    Endpoint{kAdoptiumApi, "https://api.adoptium.net/v3"},
 };
 
 // The public address of a key; none for a key that is not an endpoint.
