@@ -96,9 +96,18 @@ struct Param {
 // Turns a value into the success answer; a value that cannot be written as
 // JSON becomes a failure carrying the writer's text.
 template <class T>
+nlohmann::ordered_json result_json(const T& value) {
+  if constexpr (IsOptional<T>::value) {
+    return value ? result_json(*value) : nlohmann::ordered_json(nullptr);
+  } else {
+    return nlohmann::ordered_json(value);
+  }
+}
+
+template <class T>
 Answer success_answer(const T& value) {
   try {
-    return {true, nlohmann::ordered_json(value).dump()};
+    return {true, result_json(value).dump()};
   } catch (const nlohmann::json::exception& e) {
     return {
         false,

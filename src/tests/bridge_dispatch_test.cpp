@@ -51,7 +51,9 @@ class DispatchOverBridge : public ::testing::Test {
                                                      }
                                                      return test_commands_.dispatch(std::move(call));
                                                    },
-                                                   nullptr, ""});
+                                                   nullptr,
+                                                   "",
+                                                   {}});
     ASSERT_TRUE(started) << started.error();
     bridge_ = std::move(*started);
   }
