@@ -84,6 +84,14 @@ class HeadlessApp final : public AppHandle {
   std::atomic<int> exit_code_{0};
 };
 
+// One running copy per data folder: runs with their own folders (tests, a
+// second profile) never hand their arguments to each other.
+std::string instance_name(const std::filesystem::path& data_dir) {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (unsigned char c : data_dir.string()) hash = (hash ^ c) * 1099511628211ull;
+  return fmt::format("corvane-{:016x}", hash);
+}
+
 }  // namespace
 
 bool wants_uninstall_cleanup(const std::vector<std::string>& args) {
@@ -149,7 +157,7 @@ int run(int argc, char** argv) {
   std::error_code cwd_ec;
   const std::string cwd = std::filesystem::current_path(cwd_ec).string();
   auto claim = platform::InstanceClaim::claim(
-      platform::instance_socket_path("corvane", *data_dir), args, cwd,
+      platform::instance_socket_path(instance_name(*data_dir), *data_dir), args, cwd,
       [](std::vector<std::string> second, std::string) { on_second_instance(app_handle(), second); });
   if (!claim) {
     fmt::print(stderr, "corvane: {}\n", claim.error());
