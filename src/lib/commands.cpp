@@ -2,14 +2,19 @@
 // The command table: one row per interface command, with its mode and its
 // handler. A command gets its row when its body is built; keep the rows sorted
 // by name.
+#include "settings/commands.hpp"
+
 #include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "corvane/game/java_commands.hpp"
+#include "lib/command_bodies.hpp"
 #include "lib/commands_answered.hpp"
 #include "lib/dispatch.hpp"
+#include "lib/links.hpp"
+#include "lib/system_info.hpp"
 #include "paths/background.hpp"
 #include "paths/launcher_logs.hpp"
 #include "paths/orphans.hpp"
@@ -19,6 +24,7 @@
 namespace corvane::app {
 namespace {
 
+using std::optional;
 using std::string;
 using std::uint16_t;
 using std::uint32_t;
@@ -30,19 +36,35 @@ constexpr std::array kCommands = {
     CommandEntry{"check_java_compatibility_for_path", Mode::Task,
                  &handler<&game::check_java_compatibility_for_path, Param<"javaPath", string>,
                           Param<"minecraftVersion", string>>},
+    CommandEntry{"cleanup_old_reports", Mode::Task, &handler<&cleanup_old_reports_command>},
     CommandEntry{"clear_cache", Mode::Task, &handler<&clear_cache>},
     CommandEntry{"clear_logs", Mode::Task, &handler<&clear_logs>},
     CommandEntry{"copy_background_image", Mode::Task,
                  &handler<&copy_background_image, Param<"sourcePath", string>>},
+    CommandEntry{
+        "create_error_report", Mode::Task,
+        &handler<&create_error_report_command, Param<"errorType", string>, Param<"errorMessage", string>,
+                 Param<"stackTrace", optional<string>>, Param<"context", string>>},
     CommandEntry{"delete_all_orphaned_folders", Mode::Task, &handler<&delete_all_orphaned_folders>},
+    CommandEntry{"delete_auth_token", Mode::Task, &handler<&delete_auth_token_command>},
     CommandEntry{"delete_background_image", Mode::Task, &handler<&delete_background_image>},
+    CommandEntry{"delete_error_report", Mode::Task,
+                 &handler<&delete_error_report_command, Param<"id", string>>},
     CommandEntry{"delete_orphaned_folder", Mode::Task,
                  &handler<&delete_orphaned_folder, Param<"path", string>>},
+    CommandEntry{"delete_rcon_password", Mode::Task,
+                 &handler<&delete_rcon_password_command, Param<"instanceId", string>>},
+    CommandEntry{"delete_secret", Mode::Task, &handler<&delete_secret_command, Param<"key", string>>},
     CommandEntry{"fetch_minecraft_versions", Mode::Task, &handler<&game::fetch_minecraft_versions>},
+    CommandEntry{"generate_github_issue_url", Mode::Inline,
+                 &handler<&generate_github_issue_url, Param<"reportId", string>>},
     CommandEntry{"get_app_paths", Mode::Task, &handler<&get_app_paths>},
+    CommandEntry{"get_auth_token", Mode::Task, &handler<&get_auth_token_command>},
     CommandEntry{"get_background_image_base64", Mode::Task, &handler<&get_background_image_base64>},
     CommandEntry{"get_background_image_path", Mode::Task, &handler<&get_background_image_path>},
     CommandEntry{"get_current_log_path", Mode::Task, &handler<&get_current_log_path>},
+    CommandEntry{"get_default_settings", Mode::Task, &handler<&get_default_settings_command>},
+    CommandEntry{"get_error_report", Mode::Task, &handler<&get_error_report_command, Param<"id", string>>},
     CommandEntry{
         "get_firewall_explanation", Mode::Inline,
         &handler<&get_firewall_explanation, Param<"udpPort", uint16_t>, Param<"transferPort", uint16_t>>},
@@ -50,23 +72,52 @@ constexpr std::array kCommands = {
                  &handler<&game::get_installed_java_major_versions>},
     CommandEntry{"get_java_for_version", Mode::Inline,
                  &handler<&game::get_java_for_version, Param<"majorVersion", uint32_t>>},
+    CommandEntry{"get_mod_file_path", Mode::Inline,
+                 &handler<&get_mod_file_path, Param<"instanceId", string>, Param<"fileName", string>>},
     CommandEntry{"get_orphaned_folders", Mode::Task, &handler<&get_orphaned_folders>},
+    CommandEntry{"get_rcon_password", Mode::Task,
+                 &handler<&get_rcon_password_command, Param<"instanceId", string>>},
+    CommandEntry{"get_secret", Mode::Task, &handler<&get_secret_command, Param<"key", string>>},
+    CommandEntry{"get_settings", Mode::Task, &handler<&get_settings_command>},
     CommandEntry{"get_spark_privacy_warning", Mode::Inline, &handler<&get_spark_privacy_warning>},
+    CommandEntry{"get_storage_backend", Mode::Task, &handler<&get_storage_backend_command>},
     CommandEntry{"get_storage_info", Mode::Task, &handler<&get_storage_info>},
     CommandEntry{"get_supported_games", Mode::Inline, &handler<&get_supported_games>},
+    CommandEntry{"get_system_info_command", Mode::Inline, &handler<&get_system_info_command>},
+    CommandEntry{"get_total_memory", Mode::Inline, &handler<&get_total_memory>},
+    CommandEntry{"has_auth_token", Mode::Task, &handler<&has_auth_token_command>},
+    CommandEntry{"has_secret", Mode::Task, &handler<&has_secret_command, Param<"key", string>>},
+    CommandEntry{"link_app", Mode::Task, &handler<&link_app, Param<"url", string>>},
+    CommandEntry{"list_error_reports", Mode::Task, &handler<&list_error_reports_command>},
     CommandEntry{"list_java_installations", Mode::Task, &handler<&game::list_java_installations>},
+    CommandEntry{"migrate_legacy_secrets", Mode::Task, &handler<&migrate_legacy_secrets_command>},
     CommandEntry{"open_app_folder", Mode::Task, &handler<&open_app_folder, Param<"folderType", string>>},
+    CommandEntry{"open_link", Mode::Task,
+                 &handler<&open_link_command, Param<"url", string>, Param<"inApp", bool>>},
     CommandEntry{"read_launcher_logs", Mode::Task,
                  &handler<&read_launcher_logs, Param<"lines", std::optional<uint64_t>>>},
+    CommandEntry{"reset_settings", Mode::Task, &handler<&reset_settings_command>},
+    CommandEntry{"save_settings", Mode::Task, &handler<&save_settings_arg, Param<"settings", Settings>>},
     CommandEntry{"scan_system_java", Mode::Task, &handler<&game::scan_system_java>},
     CommandEntry{
         "set_active_java", Mode::Inline,
         &handler<&game::set_active_java, Param<"majorVersion", uint32_t>, Param<"javaPath", string>>},
+    CommandEntry{"set_interface_language", Mode::Task,
+                 &handler<&set_interface_language_arg, Param<"language", string>>},
+    CommandEntry{"set_link_opening", Mode::Task, &handler<&set_link_opening, Param<"mode", LinkOpening>>},
     CommandEntry{"stat_files_batch", Mode::Task,
                  &handler<&stat_files_batch, Param<"paths", std::vector<string>>>},
+    CommandEntry{"store_auth_token", Mode::Task, &handler<&store_auth_token_command, Param<"token", string>>},
+    CommandEntry{
+        "store_rcon_password", Mode::Task,
+        &handler<&store_rcon_password_command, Param<"instanceId", string>, Param<"password", string>>},
+    CommandEntry{"store_secret", Mode::Task,
+                 &handler<&store_secret_command, Param<"key", string>, Param<"value", string>>},
     CommandEntry{
         "tail_launcher_logs", Mode::Task,
         &handler<&tail_launcher_logs, Param<"fromLine", uint64_t>, Param<"limit", std::optional<uint64_t>>>},
+    CommandEntry{"take_launch_requests", Mode::Inline, &handler<&take_launch_requests_command>},
+    CommandEntry{"test_secure_storage", Mode::Task, &handler<&test_secure_storage_command>},
     CommandEntry{"validate_java_path", Mode::Task,
                  &handler<&game::validate_java_path, Param<"path", string>>},
 };

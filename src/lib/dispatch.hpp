@@ -100,16 +100,27 @@ template <class T>
 struct is_codec_answer : std::bool_constant<base::codec::detail::Described<T>> {};
 template <class T>
 struct is_codec_answer<std::vector<T>> : is_codec_answer<T> {};
+template <class T>
+struct is_codec_answer<std::optional<T>> : is_codec_answer<T> {};
 
 // Turns a value into the success answer; a value that cannot be written as
 // JSON becomes a failure carrying the writer's text.
+template <class T>
+nlohmann::ordered_json result_json(const T& value) {
+  if constexpr (IsOptional<T>::value) {
+    return value ? result_json(*value) : nlohmann::ordered_json(nullptr);
+  } else {
+    return nlohmann::ordered_json(value);
+  }
+}
+
 template <class T>
 Answer success_answer(const T& value) {
   if constexpr (is_codec_answer<T>::value) {
     return {true, base::codec::to_json(value)};
   } else {
     try {
-      return {true, nlohmann::ordered_json(value).dump()};
+      return {true, result_json(value).dump()};
     } catch (const nlohmann::json::exception& e) {
       return {false, nlohmann::json(std::string(e.what()))
                          .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};

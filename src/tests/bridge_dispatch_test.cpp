@@ -51,7 +51,9 @@ class DispatchOverBridge : public ::testing::Test {
                                                      }
                                                      return test_commands_.dispatch(std::move(call));
                                                    },
-                                                   nullptr, ""});
+                                                   nullptr,
+                                                   "",
+                                                   {}});
     ASSERT_TRUE(started) << started.error();
     bridge_ = std::move(*started);
   }
@@ -194,6 +196,44 @@ TEST_F(DispatchOverBridge, TaskCallsInFlightTogetherAreEachAnswered) {
         std::launch::async, [this, i] { return call("from_task", fmt::format(R"({{"name": "{}"}})", i)); }));
   }
   for (int i = 0; i < 8; ++i) EXPECT_EQ(calls[i].get(), std::pair(200, fmt::format(R"("task {}")", i)));
+}
+
+TEST_F(DispatchOverBridge, WiredCommandsRefuseBadCallsBeforeTouchingState) {
+  struct Case {
+    std::string name;
+    std::string body;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"get_mod_file_path", R"({"instanceId": "a", "fileName": "../x.jar"})",
+       R"({"code":"INVALID_CONFIG","details":"Invalid file name: path traversal detected")"},
+      {"get_mod_file_path", R"({"instanceId": "a"})",
+       invalid("fileName", "get_mod_file_path", "command get_mod_file_path missing required key fileName")},
+      {"set_link_opening", R"({"mode": "Browser"})",
+       invalid("mode", "set_link_opening",
+               "unknown variant `Browser`, expected one of `app`, `ask`, `browser`")},
+      {"open_link", R"({"url": "ftp://example.org/file", "inApp": false})", R"({"code":"BAD_LINK",)"},
+      {"open_link", R"({"url": "https://example.org"})",
+       invalid("inApp", "open_link", "command open_link missing required key inApp")},
+      {"save_settings", "{}",
+       invalid("settings", "save_settings", "command save_settings missing required key settings")},
+      {"store_secret", R"({"key": "ely_by_x"})",
+       invalid("value", "store_secret", "command store_secret missing required key value")},
+      {"create_error_report", R"({"errorType": "E", "errorMessage": "m", "stackTrace": null})",
+       invalid("context", "create_error_report", "command create_error_report missing required key context")},
+      {"generate_github_issue_url", R"({"reportId": 5})",
+       invalid("reportId", "generate_github_issue_url", "invalid type: integer `5`, expected a string")},
+  };
+  for (const auto& c : cases) {
+    auto [status, body] = call(c.name, c.body);
+    EXPECT_EQ(status, 400) << c.name << " " << c.body;
+    EXPECT_TRUE(body.starts_with(c.answer)) << c.name << " got " << body;
+  }
+  auto taken = call("take_launch_requests", "{}");
+  EXPECT_EQ(taken, std::make_pair(200, std::string("[]")));
+  auto info = nlohmann::json::parse(call("get_system_info_command", "{}").second);
+  EXPECT_EQ(info["app_version"], "0.0.23");
+  EXPECT_GT(info["cpu_cores"].get<std::uint64_t>(), 0u);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "corvane/base/log.hpp"
 #include "corvane/platform/shell/config.hpp"
 #include "corvane/platform/shell/permissions.hpp"
+#include "corvane/platform/shell/services.hpp"
 
 namespace corvane::platform::shell {
 namespace {
@@ -83,15 +84,6 @@ struct AbandonGuard {
   ~AbandonGuard() { pending->settle(std::nullopt); }
 };
 
-// The shell's own services that this bridge answers itself: the application
-// facts. Window, tray and dialog services need a desktop window.
-std::optional<Answer> answer_service(std::string_view identifier) {
-  if (identifier == "plugin:app|name") return Answer{true, json_string(kProductName)};
-  if (identifier == "plugin:app|version") return Answer{true, json_string(kVersion)};
-  if (identifier == "plugin:app|identifier") return Answer{true, json_string(kIdentifier)};
-  return std::nullopt;
-}
-
 }  // namespace
 
 struct Bridge::Impl {
@@ -136,19 +128,6 @@ struct Bridge::Impl {
 
   void handle_call(const httplib::Request& req, httplib::Response& res) {
     const std::string name = req.matches[1];
-    if (name.starts_with(kServicePrefix)) {
-      // The guard has already refused pages of any other origin.
-      std::optional<Answer> answer;
-      if (!service_command_allowed(name, kMainWindow, true)) {
-        answer = Answer{false, json_string(fmt::format("Command {} not allowed by ACL", name))};
-      } else {
-        answer = answer_service(name);
-      }
-      if (!answer) answer = Answer{false, json_string(fmt::format("Command {} not found", name))};
-      res.status = answer->ok ? 200 : 400;
-      res.set_content(answer->json, "application/json");
-      return;
-    }
     Arguments args;
     if (req.get_header_value("Content-Type").starts_with("application/octet-stream")) {
       args = BytesPayload{req.body};
@@ -163,6 +142,20 @@ struct Bridge::Impl {
         return;
       }
       args = std::move(parsed);
+    }
+    if (name.starts_with(kServicePrefix)) {
+      // The guard has already refused pages of any other origin.
+      std::optional<Answer> answer;
+      if (!service_command_allowed(name, kMainWindow, true)) {
+        answer = Answer{false, json_string(fmt::format("Command {} not allowed by ACL", name))};
+      } else {
+        const auto* json = std::get_if<nlohmann::json>(&args);
+        answer = answer_service(options.services, name, json ? *json : nlohmann::json());
+      }
+      if (!answer) answer = Answer{false, json_string(fmt::format("Command {} not found", name))};
+      res.status = answer->ok ? 200 : 400;
+      res.set_content(answer->json, "application/json");
+      return;
     }
 
     auto waiting = std::make_shared<Pending>();

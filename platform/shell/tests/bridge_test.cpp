@@ -38,7 +38,8 @@ bool fake_dispatch(CommandCall call) {
 class BridgeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto started = Bridge::start({std::nullopt, fake_dispatch, &assets_.table, content_security_policy()});
+    auto started =
+        Bridge::start({std::nullopt, fake_dispatch, &assets_.table, content_security_policy(), {}});
     ASSERT_TRUE(started) << started.error();
     bridge_ = std::move(*started);
   }
@@ -157,9 +158,8 @@ TEST_F(BridgeTest, CallsAnswerAsTheApplicationSays) {
       {"plugin%3Anope%7Cx", "{}", "application/json", 400, R"("Command plugin:nope|x not allowed by ACL")"},
       {"plugin%3Aapp%7Cversion", "{}", "application/json", 200, R"("0.0.23")"},
       {"plugin%3Aapp%7Cidentifier", "{}", "application/json", 200, R"("ru.velmoradev.corvane")"},
-      // Granted, but window services need a desktop window.
-      {"plugin%3Awindow%7Cminimize", "{}", "application/json", 400,
-       R"("Command plugin:window|minimize not found")"},
+      // Granted, but a bridge without a desktop has no window to act on.
+      {"plugin%3Awindow%7Cminimize", "{}", "application/json", 400, R"("window not found")"},
   };
   for (const auto& c : cases) {
     auto res = call(c.name, c.body, c.type);

@@ -24,6 +24,8 @@ inline constexpr std::string_view kGameLibraries = "endpoint_game_libraries";
 inline constexpr std::string_view kGameLauncherFiles = "endpoint_game_launcher_files";
 // The Adoptium API, including its "/v3" segment.
 inline constexpr std::string_view kAdoptiumApi = "endpoint_adoptium_api";
+// The code host's web site, where error reports become issues.
+inline constexpr std::string_view kCodeHost = "endpoint_code_host";
 
 struct Endpoint {
   std::string_view key;
@@ -36,6 +38,7 @@ inline constexpr std::array kEndpoints{
     Endpoint{kGameLibraries, "https://libraries.minecraft.net/"},
     Endpoint{kGameLauncherFiles, "https://launcher.mojang.com"},
     Endpoint{kAdoptiumApi, "https://api.adoptium.net/v3"},
+    Endpoint{kCodeHost, "https://github.com"},
 };
 
 // The public address of a key; none for a key that is not an endpoint.

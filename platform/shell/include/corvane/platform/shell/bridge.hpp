@@ -16,6 +16,7 @@
 
 #include "corvane/platform/shell/assets.hpp"
 #include "corvane/platform/shell/call.hpp"
+#include "corvane/platform/shell/services.hpp"
 
 namespace corvane::platform::shell {
 
@@ -23,7 +24,8 @@ struct BridgeOptions {
   std::optional<std::uint16_t> port;  // a free port when empty
   Dispatcher dispatcher;
   const AssetTable* assets = nullptr;
-  std::string policy;  // the page's content-security policy before hash sources
+  std::string policy;    // the page's content-security policy before hash sources
+  ServiceHost services;  // the shell's own services the page may call
 };
 
 class Bridge {

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+// Command bodies that bind a feature module's operations to the program's
+// process-wide state (base folder, secrets store, launch-request queue).
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "corvane/base/error.hpp"
+#include "error_reporter/error_reporter.hpp"
+#include "lib/dispatch_args.hpp"
+#include "secrets/commands.hpp"
+#include "settings/settings.hpp"
+
+namespace corvane::app {
+
+template <>
+struct ArgReader<Settings> {
+  static std::expected<Settings, std::string> read(const nlohmann::json& v) { return settings_from_json(v); }
+};
+
+// Error reports in the base folder's "error_reports".
+Result<nlohmann::ordered_json> create_error_report_command(std::string error_type, std::string error_message,
+                                                           std::optional<std::string> stack_trace,
+                                                           std::string context);
+Result<nlohmann::ordered_json> list_error_reports_command();
+Result<nlohmann::ordered_json> get_error_report_command(std::string id);
+Status delete_error_report_command(std::string id);
+Result<std::uint32_t> cleanup_old_reports_command();
+
+nlohmann::ordered_json get_system_info_command();
+nlohmann::ordered_json take_launch_requests_command();
+// The path of a file in an instance's mods folder; the name must be a plain
+// file name.
+Result<std::string> get_mod_file_path(std::string instance_id, std::string file_name);
+
+// The secrets commands on the process-wide store.
+nlohmann::ordered_json test_secure_storage_command();
+std::string get_storage_backend_command();
+bool has_secret_command(std::string key);
+Result<std::optional<std::string>> get_secret_command(std::string key);
+Status store_secret_command(std::string key, std::string value);
+Status delete_secret_command(std::string key);
+Result<nlohmann::ordered_json> migrate_legacy_secrets_command();
+Result<std::optional<std::string>> get_rcon_password_command(std::string instance_id);
+Status store_rcon_password_command(std::string instance_id, std::string password);
+Status delete_rcon_password_command(std::string instance_id);
+bool has_auth_token_command();
+Result<std::optional<std::string>> get_auth_token_command();
+Status store_auth_token_command(std::string token);
+Status delete_auth_token_command();
+
+// Settings commands with their arguments as the dispatcher hands them over.
+Status set_interface_language_arg(std::string language);
+Status save_settings_arg(Settings settings);
+
+}  // namespace corvane::app

@@ -1,0 +1,298 @@
+// SPDX-License-Identifier: MIT
+#include "lib/launch_request.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "corvane/base/log.hpp"
+#include "corvane/base/utils.hpp"
+#include "lib/tray.hpp"
+
+namespace corvane::app {
+namespace {
+
+namespace log = base::log;
+constexpr std::string_view kTarget = "corvane_lib::launch_request";
+constexpr std::string_view kScheme = "corvane";
+constexpr std::size_t kMaxLinkBytes = 128;
+constexpr std::string_view kInviteAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+constexpr std::string_view kCrockford = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
+
+struct PendingLaunchRequests {
+  std::mutex mutex;
+  std::vector<LaunchRequest> requests;
+  bool interface_ready = false;
+};
+
+PendingLaunchRequests& pending() {
+  static PendingLaunchRequests queue;
+  return queue;
+}
+
+// Queues the request unless it repeats a queued one or the queue is full.
+void enqueue(std::vector<LaunchRequest>& requests, LaunchRequest request) {
+  const bool repeat = std::any_of(requests.begin(), requests.end(),
+                                  [&](const LaunchRequest& r) { return same_request(r, request); });
+  if (repeat || requests.size() >= kMaxPendingRequests) return;
+  requests.push_back(std::move(request));
+}
+
+std::string json_quoted(std::string_view text) { return nlohmann::json(text).dump(); }
+
+std::string target_debug(const Target& target) {
+  return std::visit(
+      [](const auto& t) -> std::string {
+        using T = std::decay_t<decltype(t)>;
+        if constexpr (std::is_same_v<T, TargetWindow>) return "Window";
+        if constexpr (std::is_same_v<T, TargetInbox>) return "Inbox";
+        if constexpr (std::is_same_v<T, TargetTransfers>) return "Transfers";
+        if constexpr (std::is_same_v<T, TargetInstance>)
+          return fmt::format("Instance {{ instance_id: {} }}", json_quoted(t.instance_id));
+        if constexpr (std::is_same_v<T, TargetCoopRoom>)
+          return fmt::format("CoopRoom {{ session_id: {} }}", json_quoted(t.session_id));
+      },
+      target);
+}
+
+nlohmann::ordered_json target_json(const Target& target) {
+  return std::visit(
+      [](const auto& t) -> nlohmann::ordered_json {
+        using T = std::decay_t<decltype(t)>;
+        if constexpr (std::is_same_v<T, TargetWindow>) return {{"to", "window"}};
+        if constexpr (std::is_same_v<T, TargetInbox>) return {{"to", "inbox"}};
+        if constexpr (std::is_same_v<T, TargetTransfers>) return {{"to", "transfers"}};
+        if constexpr (std::is_same_v<T, TargetInstance>)
+          return {{"to", "instance"}, {"instance_id", t.instance_id}};
+        if constexpr (std::is_same_v<T, TargetCoopRoom>)
+          return {{"to", "coop_room"}, {"session_id", t.session_id}};
+      },
+      target);
+}
+
+bool same_target(const Target& a, const Target& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* x = std::get_if<TargetInstance>(&a))
+    return x->instance_id == std::get<TargetInstance>(b).instance_id;
+  if (const auto* x = std::get_if<TargetCoopRoom>(&a))
+    return x->session_id == std::get<TargetCoopRoom>(b).session_id;
+  return true;
+}
+
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// A link of the program's scheme taken apart: "corvane://<host>/<segments>".
+struct AppLink {
+  std::string host;
+  std::vector<std::string> segments;
+};
+
+bool valid_link_byte(unsigned char c) { return c > 0x20 && c != 0x7f && c != '<' && c != '>' && c != '"'; }
+
+std::optional<AppLink> split_app_link(std::string_view text) {
+  if (!std::all_of(text.begin(), text.end(),
+                   [](char c) { return valid_link_byte(static_cast<unsigned char>(c)); }))
+    return std::nullopt;
+  std::string_view rest = text.substr(kScheme.size() + 1);
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  AppLink link;
+  if (!rest.starts_with("//")) {
+    // No authority: the whole rest is the route name.
+    link.host = std::string(rest);
+    return link;
+  }
+  rest.remove_prefix(2);
+  const std::size_t slash = rest.find('/');
+  link.host = std::string(rest.substr(0, slash));
+  if (link.host.find_first_of("@:[]") != std::string::npos) return std::nullopt;
+  std::transform(link.host.begin(), link.host.end(), link.host.begin(), ascii_lower);
+  if (slash == std::string_view::npos) return link;
+  std::string_view path = rest.substr(slash + 1);
+  while (true) {
+    const std::size_t next = path.find('/');
+    link.segments.emplace_back(path.substr(0, next));
+    if (next == std::string_view::npos) break;
+    path.remove_prefix(next + 1);
+  }
+  return link;
+}
+
+std::optional<LaunchRequest> parse_app_link(std::string_view text) {
+  if (text.size() > kMaxLinkBytes) {
+    log::warn(kTarget, "Ссылка отклонена: длиннее {} символов", kMaxLinkBytes);
+    return std::nullopt;
+  }
+  auto link = split_app_link(text);
+  if (!link) {
+    log::warn(kTarget, "Ссылка отклонена: не разбирается ({})", "invalid URL");
+    return std::nullopt;
+  }
+  const bool route_of_one = link->host == "join" || link->host == "ref";
+  if (route_of_one && link->segments.size() > 1) {
+    log::warn(kTarget, "Ссылка отклонена: лишние части адреса");
+    return std::nullopt;
+  }
+  const std::string segment = link->segments.empty() ? std::string() : link->segments.front();
+  if (link->host == "join") {
+    if (auto code = normalize_invite_code(segment)) return JoinServer{std::move(*code)};
+    log::warn(kTarget, "Ссылка отклонена: код приглашения в Corvane не того формата");
+    return std::nullopt;
+  }
+  if (link->host == "ref") {
+    if (auto code = normalize_attribution_code(segment)) return Referral{std::move(*code)};
+    log::warn(kTarget, "Ссылка отклонена: код приглашения не того формата");
+    return std::nullopt;
+  }
+  if (link->host == "import") {
+    log::warn(kTarget, "Ссылка corvane://import/ больше не поддерживается: файлы открываются ассоциацией");
+    return std::nullopt;
+  }
+  log::warn(kTarget, "Ссылка отклонена: неизвестный маршрут «{}»", link->host);
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool same_request(const LaunchRequest& a, const LaunchRequest& b) {
+  if (a.index() != b.index()) return false;
+  return std::visit(
+      [&](const auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        const auto& y = std::get<T>(b);
+        if constexpr (std::is_same_v<T, OpenModpackFile>) return x.path == y.path;
+        if constexpr (std::is_same_v<T, Notification>) return same_target(x.target, y.target);
+        if constexpr (std::is_same_v<T, JoinServer> || std::is_same_v<T, Referral>) return x.code == y.code;
+      },
+      a);
+}
+
+nlohmann::ordered_json to_json(const LaunchRequest& request) {
+  return std::visit(
+      [](const auto& r) -> nlohmann::ordered_json {
+        using T = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<T, OpenModpackFile>)
+          return {{"kind", "open_modpack_file"}, {"path", r.path}};
+        if constexpr (std::is_same_v<T, JoinServer>) return {{"kind", "join_server"}, {"code", r.code}};
+        if constexpr (std::is_same_v<T, Referral>) return {{"kind", "referral"}, {"code", r.code}};
+        if constexpr (std::is_same_v<T, Notification>)
+          return {{"kind", "notification"}, {"target", target_json(r.target)}};
+      },
+      request);
+}
+
+std::string debug_text(const LaunchRequest& request) {
+  return std::visit(
+      [](const auto& r) -> std::string {
+        using T = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<T, OpenModpackFile>)
+          return fmt::format("OpenModpackFile {{ path: {} }}", json_quoted(r.path));
+        if constexpr (std::is_same_v<T, JoinServer>)
+          return fmt::format("JoinServer {{ code: {} }}", json_quoted(r.code));
+        if constexpr (std::is_same_v<T, Referral>)
+          return fmt::format("Referral {{ code: {} }}", json_quoted(r.code));
+        if constexpr (std::is_same_v<T, Notification>)
+          return fmt::format("Notification {{ target: {} }}", target_debug(r.target));
+      },
+      request);
+}
+
+void handle_launch_request(AppHandle* app, LaunchRequest request) {
+  log::info(kTarget, "Запрос запуска: {}", debug_text(request));
+  auto& queue = pending();
+  {
+    std::lock_guard lock(queue.mutex);
+    if (!queue.interface_ready || app == nullptr) {
+      enqueue(queue.requests, std::move(request));
+      return;
+    }
+  }
+  auto emitted = app->emit(kLaunchRequestEvent, to_json(request));
+  if (emitted) return;
+  log::error(kTarget, "Не удалось передать запрос запуска интерфейсу: {}", emitted.error());
+  // Kept for the page's next collection rather than lost.
+  std::lock_guard lock(queue.mutex);
+  enqueue(queue.requests, std::move(request));
+}
+
+std::vector<LaunchRequest> take_launch_requests() {
+  auto& queue = pending();
+  std::lock_guard lock(queue.mutex);
+  queue.interface_ready = true;
+  return std::exchange(queue.requests, {});
+}
+
+void mark_interface_gone() {
+  auto& queue = pending();
+  std::lock_guard lock(queue.mutex);
+  queue.interface_ready = false;
+}
+
+void reset_launch_requests() {
+  auto& queue = pending();
+  std::lock_guard lock(queue.mutex);
+  queue.interface_ready = false;
+  queue.requests.clear();
+}
+
+std::optional<std::string> normalize_invite_code(std::string_view text) {
+  if (text.size() >= 129) return std::nullopt;
+  std::string code;
+  for (char c : text) {
+    if (c != '-') code.push_back(ascii_upper(c));
+  }
+  constexpr std::string_view kPrefix = "CORVANE";
+  if (code.size() <= 6 || !code.starts_with(kPrefix)) return std::nullopt;
+  const std::string_view body = std::string_view(code).substr(kPrefix.size());
+  if (body.size() != 8 || body.find_first_not_of(kInviteAlphabet) != std::string_view::npos)
+    return std::nullopt;
+  return fmt::format("CORVANE-{}-{}", body.substr(0, 4), body.substr(4));
+}
+
+std::optional<std::string> normalize_attribution_code(std::string_view text) {
+  if (text.size() >= 53) return std::nullopt;
+  std::string code;
+  for (char c : text) {
+    if (c == ' ' || c == '-' || c == '_') continue;
+    c = ascii_upper(c);
+    if (c == 'I' || c == 'L') c = '1';
+    if (c == 'O') c = '0';
+    if (kCrockford.find(c) == std::string_view::npos) return std::nullopt;
+    code.push_back(c);
+  }
+  if (code.size() < 4 || code.size() > 12) return std::nullopt;
+  return code;
+}
+
+bool is_app_link(std::string_view text) {
+  return text.size() > kScheme.size() &&
+         base::equals_ignore_ascii_case(text.substr(0, kScheme.size()), kScheme) &&
+         text[kScheme.size()] == ':';
+}
+
+std::optional<LaunchRequest> parse_launch_request(std::string_view text) {
+  if (is_app_link(text)) return parse_app_link(text);
+  if (text.starts_with('-') || text.find("://") != std::string_view::npos) return std::nullopt;
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), ascii_lower);
+  for (std::string_view ext : {".crvne", ".mrpack", ".zip"}) {
+    if (lower.ends_with(ext)) return OpenModpackFile{std::string(text)};
+  }
+  return std::nullopt;
+}
+
+void on_second_instance(AppHandle* app, const std::vector<std::string>& args) {
+  // A lone link of the program's scheme arrives as a deep link.
+  if (args.size() == 2 && is_app_link(args[1])) {
+    on_deep_link_urls(app, nlohmann::json::array({args[1]}).dump());
+  }
+  log::info("corvane_lib", "Second instance detected with {} args", args.size());
+  show_main_window(app);
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (is_app_link(args[i])) continue;
+    if (auto request = parse_launch_request(args[i])) handle_launch_request(app, std::move(*request));
+  }
+}
+
+}  // namespace corvane::app

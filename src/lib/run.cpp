@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: MIT
+#include "lib/run.hpp"
+
+#include <fmt/format.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "corvane/base/log.hpp"
+#include "corvane/base/net/client.hpp"
+#include "corvane/platform/credential_cleanup.hpp"
+#include "corvane/platform/opener.hpp"
+#include "corvane/platform/shell/app_context.hpp"
+#include "corvane/platform/shell/bridge.hpp"
+#include "corvane/platform/shell/config.hpp"
+#include "corvane/platform/shell/embedded_assets.hpp"
+#include "corvane/platform/single_instance.hpp"
+#include "lib/app_handle.hpp"
+#include "lib/dispatch.hpp"
+#include "lib/exit.hpp"
+#include "lib/launch_request.hpp"
+#include "lib/setup.hpp"
+
+namespace corvane::app {
+namespace {
+
+namespace shell = platform::shell;
+constexpr std::size_t kContextStack = 8 * 1024 * 1024;
+
+[[noreturn]] void die(std::string_view message) {
+  fmt::print(stderr, "{}\n", message);
+  std::fflush(stderr);
+  std::_Exit(101);
+}
+
+struct Options {
+  bool headless = false;
+  std::optional<std::uint16_t> port;
+};
+
+std::optional<Options> parse_options(const std::vector<std::string>& args) {
+  Options options;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--headless") {
+      options.headless = true;
+    } else if (args[i] == "--port" && i + 1 < args.size()) {
+      char* end = nullptr;
+      const unsigned long port = std::strtoul(args[++i].c_str(), &end, 10);
+      if (*end != '\0' || port == 0 || port > 65535) {
+        fmt::print(stderr, "corvane: --port takes a number from 1 to 65535\n");
+        return std::nullopt;
+      }
+      options.port = static_cast<std::uint16_t>(port);
+    }
+  }
+  return options;
+}
+
+// A run without windows: events go to the bridge's streams, an exit request
+// wakes the main thread waiting for signals.
+class HeadlessApp final : public AppHandle {
+ public:
+  explicit HeadlessApp(shell::Bridge& bridge) : bridge_(bridge) {}
+  std::expected<void, std::string> emit(std::string_view event, const nlohmann::json& payload) override {
+    bridge_.emit(event, payload);
+    return {};
+  }
+  shell::MainWindow* main_window() override { return nullptr; }
+  void exit(int code) override {
+    exit_code_.store(code);
+    ::kill(::getpid(), SIGUSR1);
+  }
+  int exit_code() const { return exit_code_.load(); }
+
+ private:
+  shell::Bridge& bridge_;
+  std::atomic<int> exit_code_{0};
+};
+
+// One running copy per data folder: runs with their own folders (tests, a
+// second profile) never hand their arguments to each other.
+std::string instance_name(const std::filesystem::path& data_dir) {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (unsigned char c : data_dir.string()) hash = (hash ^ c) * 1099511628211ull;
+  return fmt::format("corvane-{:016x}", hash);
+}
+
+}  // namespace
+
+bool wants_uninstall_cleanup(const std::vector<std::string>& args) {
+  return std::any_of(args.begin() + (args.empty() ? 0 : 1), args.end(),
+                     [](const std::string& a) { return a == kUninstallSwitch; });
+}
+
+template <class T>
+T on_large_stack(std::function<std::expected<T, std::string>()> work) {
+  struct Job {
+    std::function<std::expected<T, std::string>()> work;
+    std::optional<std::expected<T, std::string>> result;
+  } job{std::move(work), std::nullopt};
+  pthread_attr_t attr;
+  pthread_t thread;
+  if (pthread_attr_init(&attr) != 0 || pthread_attr_setstacksize(&attr, kContextStack) != 0) {
+    die("unable to create thread with 8MiB stack");
+  }
+  auto body = [](void* p) -> void* {
+    auto* j = static_cast<Job*>(p);
+    j->result = j->work();
+    return nullptr;
+  };
+  const int created = pthread_create(&thread, &attr, body, &job);
+  pthread_attr_destroy(&attr);
+  if (created != 0) die("unable to create thread with 8MiB stack");
+  pthread_join(thread, nullptr);
+  if (!job.result || !*job.result) {
+    die(fmt::format("the generated application context failed during creation: {}",
+                    job.result ? job.result->error() : "no result"));
+  }
+  return std::move(**job.result);
+}
+
+template shell::AppContext on_large_stack<shell::AppContext>(
+    std::function<std::expected<shell::AppContext, std::string>()>);
+
+int run(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  if (wants_uninstall_cleanup(args)) {
+    args.clear();
+    platform::remove_stored_credentials();
+    return 0;
+  }
+  base::net::set_user_agent(kUserAgent);
+  auto options = parse_options(args);
+  if (!options) return 2;
+
+  // Stop requests are taken by sigwait below; every thread started from here
+  // on inherits the blocked set.
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int s : {SIGINT, SIGTERM, SIGUSR1}) sigaddset(&signals, s);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  auto data_dir = resolve_data_dir();
+  if (!data_dir) {
+    fmt::print(stderr, "Failed to get app data directory: {} - check system permissions\n", data_dir.error());
+    return 1;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(*data_dir, ec);
+  std::error_code cwd_ec;
+  const std::string cwd = std::filesystem::current_path(cwd_ec).string();
+  auto claim = platform::InstanceClaim::claim(
+      platform::instance_socket_path(instance_name(*data_dir), *data_dir), args, cwd,
+      [](std::vector<std::string> second, std::string) { on_second_instance(app_handle(), second); });
+  if (!claim) {
+    fmt::print(stderr, "corvane: {}\n", claim.error());
+    return 1;
+  }
+  if (!claim->listener) return 0;  // the running copy has the arguments now
+
+  ChildMap children;
+  manage_child_map(&children);
+  auto context = on_large_stack<shell::AppContext>([]() -> std::expected<shell::AppContext, std::string> {
+    return shell::AppContext{&shell::embedded_assets(), shell::content_security_policy()};
+  });
+
+  shell::FileScope files(shell::application_folders(shell::kIdentifier), {*data_dir / "webview"});
+  HeadlessApp* app_ptr = nullptr;
+  shell::ServiceHost services{
+      nullptr, &files, {}, &platform::open_with_default_handler, [&app_ptr](int code) {
+        if (app_ptr) app_ptr->exit(code);
+      }};
+  auto bridge =
+      shell::Bridge::start({options->port, &dispatch_command, context.assets, context.policy, services});
+  if (!bridge) {
+    fmt::print(stderr, "corvane: {}\n", bridge.error());
+    return 1;
+  }
+  HeadlessApp app(**bridge);
+  app_ptr = &app;
+  if (auto ready = setup(&app, {*data_dir, args, {}}); !ready) {
+    fmt::print(stderr, "corvane: {}\n", ready.error());
+    return 1;
+  }
+  if (!options->headless) {
+    base::log::info("corvane_lib", "This build opens no window; open the printed address in a browser");
+  }
+  fmt::print("Corvane listening on {}\n", (*bridge)->address());
+  std::fflush(stdout);
+
+  int signal = 0;
+  // A signal is an explicit exit, so it is never cancelled for a game.
+  do {
+    sigwait(&signals, &signal);
+  } while (on_exit_requested(true));
+  const int code = signal == SIGUSR1 ? app.exit_code() : 0;
+  run_exit_sequence();
+  claim->listener->stop();
+  (*bridge)->stop();
+  return code;
+}
+
+}  // namespace corvane::app

@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: MIT
+#include "lib/setup.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+
+#include "corvane/base/log.hpp"
+#include "corvane/base/paths.hpp"
+#include "corvane/base/rt/pool.hpp"
+#include "corvane/db/database.hpp"
+#include "corvane/db/pool.hpp"
+#include "corvane/platform/shell/config.hpp"
+#include "error_reporter/error_reporter.hpp"
+#include "lib/launch_request.hpp"
+#include "lib/logging.hpp"
+#include "lib/tray.hpp"
+#include "paths/storage.hpp"
+#include "secrets/secrets.hpp"
+
+namespace corvane::app {
+namespace {
+
+namespace fs = std::filesystem;
+namespace log = base::log;
+constexpr std::string_view kTarget = "corvane_lib";
+constexpr std::uint64_t kLogMaxAgeDays = 7;
+constexpr auto kStalePartAge = std::chrono::seconds(86400);
+
+HookList& setup_tasks() {
+  static HookList tasks;
+  return tasks;
+}
+
+// Age of an entry by its last modification; none when it can't be read.
+std::optional<std::chrono::seconds> age_of(const fs::directory_entry& entry) {
+  std::error_code ec;
+  const auto modified = entry.last_write_time(ec);
+  if (ec) return std::nullopt;
+  return std::chrono::duration_cast<std::chrono::seconds>(fs::file_time_type::clock::now() - modified);
+}
+
+void start_background_tasks() {
+  base::rt::spawn([] {
+    auto removed = base::rt::run_blocking([] { return cleanup_old_logs(kLogMaxAgeDays); });
+    if (!removed) log::warn(kTarget, "Failed to cleanup old logs: {}", removed.error().display());
+  });
+  base::rt::spawn([] {
+    auto removed =
+        base::rt::run_blocking([] { return cleanup_old_reports(base::base_dir() / "error_reports"); });
+    if (!removed) log::warn(kTarget, "Failed to cleanup old error reports: {}", removed.error().display());
+  });
+}
+
+void start_database_tasks() {
+  base::rt::spawn([] {
+    auto tested = base::rt::run_blocking([] { return secrets_store().init_secrets_backend(); });
+    StorageTestResult result;
+    if (tested) {
+      result = *tested;
+    } else {
+      result = {false, "unknown", fmt::format("Task failed: {}", tested.error().display()), 0};
+    }
+    if (!result.success) log::error(kTarget, "Secure storage test FAILED: {}", result.message);
+  });
+  base::rt::spawn([] { (void)base::rt::run_blocking(cleanup_stale_parts); });
+  for (auto& task : setup_tasks().snapshot()) base::rt::spawn(std::move(task));
+}
+
+// The requests this start was given: modpack files among the arguments, and
+// links of the program's scheme.
+void hand_over_start_requests(AppHandle* app, const std::vector<std::string>& args) {
+  std::vector<LaunchRequest> requests;
+  std::vector<std::string> links;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (is_app_link(args[i])) {
+      links.push_back(args[i]);
+    } else if (auto request = parse_launch_request(args[i])) {
+      requests.push_back(std::move(*request));
+    }
+  }
+  for (const auto& link : links) {
+    if (auto request = parse_launch_request(link)) requests.push_back(std::move(*request));
+  }
+  for (auto& request : requests) handle_launch_request(app, std::move(request));
+}
+
+}  // namespace
+
+std::expected<fs::path, std::string> resolve_data_dir() {
+  fs::path root;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && fs::path(xdg).is_absolute()) {
+    root = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    root = fs::path(home) / ".local" / "share";
+  } else {
+    return std::unexpected(std::string("neither XDG_DATA_HOME nor HOME is set"));
+  }
+  return root / platform::shell::kIdentifier;
+}
+
+void add_setup_task(std::function<void()> task) { setup_tasks().add(std::move(task)); }
+
+std::expected<void, std::string> setup(AppHandle* app, const SetupOptions& options) {
+  const fs::path& data_dir = options.data_dir;
+  std::error_code ec;
+  fs::create_directories(data_dir, ec);
+  if (ec) return std::unexpected(fmt::format("{}: {}", data_dir.string(), ec.message()));
+  if (auto based = base::init_base_dir(data_dir); !based) return std::unexpected(based.error().display());
+
+  set_app_handle(app);
+  set_log_line_handler([app](const LogLineEvent& line) { (void)app->emit(kLogLineEvent, line.to_json()); });
+  init_logging(data_dir);
+  start_background_tasks();
+
+  const std::string db_path = (data_dir / "launcher.db").string();
+  if (!db::set_database_path(db_path)) return std::unexpected(std::string("failed to set DB path"));
+  if (auto ready = db::init_database(db_path); !ready) return std::unexpected(ready.error().display());
+  log::info(kTarget, "Launcher initialized. Base dir: {}", data_dir.string());
+  log::info(kTarget, "Database path: {}", db_path);
+
+  init_secrets_store(default_secrets_options(data_dir));
+  start_database_tasks();
+
+  if (options.init_tray) {
+    if (auto tray = options.init_tray(); !tray)
+      log::warn(kTarget, "Failed to initialize system tray: {}", tray.error());
+  }
+  if (auto* window = app->main_window(); window && window->exists()) schedule_show_fallback(app);
+  hand_over_start_requests(app, options.args);
+  return {};
+}
+
+void cleanup_stale_parts() {
+  std::error_code ec;
+  fs::directory_iterator it(base::cache_dir(), ec);
+  if (ec) return;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (it->path().extension() != ".part") continue;
+    auto age = age_of(*it);
+    if (!age || *age <= kStalePartAge) continue;
+    log::info("corvane_modpacks::modpacks::install", "Cleaning stale .part file: {}", it->path().string());
+    std::error_code removed;
+    fs::remove(it->path(), removed);
+  }
+}
+
+}  // namespace corvane::app

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+// The set-up hook: turns an empty process into a working back end (data
+// folder, database, logging, secrets, background tasks) before the page loads.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "corvane/base/error.hpp"
+#include "lib/app_handle.hpp"
+
+namespace corvane::app {
+
+// `$XDG_DATA_HOME/<identifier>`, with `~/.local/share` when the variable is
+// unset or not absolute.
+std::expected<std::filesystem::path, std::string> resolve_data_dir();
+
+struct SetupOptions {
+  std::filesystem::path data_dir;
+  // The command line, program path first.
+  std::vector<std::string> args;
+  // Builds the tray; empty in a run without a desktop.
+  std::function<std::expected<void, std::string>()> init_tray;
+};
+
+// Runs once. An error text ends the start.
+std::expected<void, std::string> setup(AppHandle* app, const SetupOptions& options);
+
+// Background work that later subsystems start with the set-up; each runs on
+// the worker pool after the database is ready.
+void add_setup_task(std::function<void()> task);
+
+// Deletes the ".part" files of the cache folder untouched for a day.
+void cleanup_stale_parts();
+
+}  // namespace corvane::app
