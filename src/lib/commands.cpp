@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "corvane/game/java_commands.hpp"
+#include "corvane/instances/groups.hpp"
+#include "instances/lifecycle.hpp"
 #include "lib/command_bodies.hpp"
 #include "lib/commands_answered.hpp"
 #include "lib/dispatch.hpp"
@@ -30,6 +32,7 @@ using std::uint16_t;
 using std::uint32_t;
 using std::uint64_t;
 namespace game = corvane::game;
+namespace inst = corvane::instances;
 
 constexpr std::array kCommands = {
     CommandEntry{"add_custom_java", Mode::Task, &handler<&game::add_custom_java, Param<"path", string>>},
@@ -45,11 +48,15 @@ constexpr std::array kCommands = {
         "create_error_report", Mode::Task,
         &handler<&create_error_report_command, Param<"errorType", string>, Param<"errorMessage", string>,
                  Param<"stackTrace", optional<string>>, Param<"context", string>>},
+    CommandEntry{"create_instance_group", Mode::Task,
+                 &handler<&inst::create_instance_group, Param<"name", string>>},
     CommandEntry{"delete_all_orphaned_folders", Mode::Task, &handler<&delete_all_orphaned_folders>},
     CommandEntry{"delete_auth_token", Mode::Task, &handler<&delete_auth_token_command>},
     CommandEntry{"delete_background_image", Mode::Task, &handler<&delete_background_image>},
     CommandEntry{"delete_error_report", Mode::Task,
                  &handler<&delete_error_report_command, Param<"id", string>>},
+    CommandEntry{"delete_instance_group", Mode::Task,
+                 &handler<&inst::delete_instance_group, Param<"id", string>>},
     CommandEntry{"delete_orphaned_folder", Mode::Task,
                  &handler<&delete_orphaned_folder, Param<"path", string>>},
     CommandEntry{"delete_rcon_password", Mode::Task,
@@ -89,6 +96,8 @@ constexpr std::array kCommands = {
     CommandEntry{"has_secret", Mode::Task, &handler<&has_secret_command, Param<"key", string>>},
     CommandEntry{"link_app", Mode::Task, &handler<&link_app, Param<"url", string>>},
     CommandEntry{"list_error_reports", Mode::Task, &handler<&list_error_reports_command>},
+    CommandEntry{"list_instance_groups", Mode::Task, &handler<&inst::list_instance_groups>},
+    CommandEntry{"list_instances", Mode::Task, &handler<&list_instances>},
     CommandEntry{"list_java_installations", Mode::Task, &handler<&game::list_java_installations>},
     CommandEntry{"migrate_legacy_secrets", Mode::Task, &handler<&migrate_legacy_secrets_command>},
     CommandEntry{"open_app_folder", Mode::Task, &handler<&open_app_folder, Param<"folderType", string>>},
@@ -96,12 +105,17 @@ constexpr std::array kCommands = {
                  &handler<&open_link_command, Param<"url", string>, Param<"inApp", bool>>},
     CommandEntry{"read_launcher_logs", Mode::Task,
                  &handler<&read_launcher_logs, Param<"lines", std::optional<uint64_t>>>},
+    CommandEntry{"rename_instance_group", Mode::Task,
+                 &handler<&inst::rename_instance_group, Param<"id", string>, Param<"name", string>>},
     CommandEntry{"reset_settings", Mode::Task, &handler<&reset_settings_command>},
     CommandEntry{"save_settings", Mode::Task, &handler<&save_settings_arg, Param<"settings", Settings>>},
     CommandEntry{"scan_system_java", Mode::Task, &handler<&game::scan_system_java>},
     CommandEntry{
         "set_active_java", Mode::Inline,
         &handler<&game::set_active_java, Param<"majorVersion", uint32_t>, Param<"javaPath", string>>},
+    CommandEntry{"set_instance_group_membership", Mode::Task,
+                 &handler<&inst::set_instance_group_membership, Param<"groupId", string>,
+                          Param<"instanceId", string>, Param<"member", bool>>},
     CommandEntry{"set_interface_language", Mode::Task,
                  &handler<&set_interface_language_arg, Param<"language", string>>},
     CommandEntry{"set_link_opening", Mode::Task, &handler<&set_link_opening, Param<"mode", LinkOpening>>},
@@ -118,6 +132,9 @@ constexpr std::array kCommands = {
         &handler<&tail_launcher_logs, Param<"fromLine", uint64_t>, Param<"limit", std::optional<uint64_t>>>},
     CommandEntry{"take_launch_requests", Mode::Inline, &handler<&take_launch_requests_command>},
     CommandEntry{"test_secure_storage", Mode::Task, &handler<&test_secure_storage_command>},
+    CommandEntry{
+        "update_instance", Mode::Task,
+        &handler<&update_instance, Param<"id", string>, Param<"updates", inst::UpdateInstanceRequest>>},
     CommandEntry{"validate_java_path", Mode::Task,
                  &handler<&game::validate_java_path, Param<"path", string>>},
 };
