@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "corvane/game/java_commands.hpp"
+#include "instances/host.hpp"
 #include "lib/commands_answered.hpp"
 #include "lib/dispatch.hpp"
 #include "paths/background.hpp"
@@ -58,6 +59,7 @@ constexpr std::array kCommands = {
     CommandEntry{"open_app_folder", Mode::Task, &handler<&open_app_folder, Param<"folderType", string>>},
     CommandEntry{"read_launcher_logs", Mode::Task,
                  &handler<&read_launcher_logs, Param<"lines", std::optional<uint64_t>>>},
+    CommandEntry{"repair_instance", Mode::Task, &handler<&run_instance_repair, Param<"id", string>>},
     CommandEntry{"scan_system_java", Mode::Task, &handler<&game::scan_system_java>},
     CommandEntry{
         "set_active_java", Mode::Inline,
