@@ -15,13 +15,10 @@
 #include "corvane/base/error.hpp"
 #include "corvane/base/rt/cancellation.hpp"
 #include "corvane/instances/host.hpp"
+#include "corvane/instances/lifecycle.hpp"
 #include "corvane/instances/record.hpp"
 
 namespace corvane::instances {
-
-inline constexpr std::string_view kInstallOperationPrefix = "instance-install-";
-inline constexpr std::string_view kResetOperationPrefix = "instance-reset-";
-inline constexpr std::string_view kRepairOperationPrefix = "instance-repair-";
 
 // Whether the application has a running game or server process registered
 // under the instance id.

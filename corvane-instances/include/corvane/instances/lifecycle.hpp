@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: MIT
+// The life of an instance: creation with its background installation, the
+// version reset, conversion of a server into a client, the partial update and
+// deletion.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "corvane/base/cancellation_registry.hpp"
+#include "corvane/base/error.hpp"
+#include "corvane/instances/host.hpp"
+#include "corvane/instances/record.hpp"
+
+namespace corvane::instances {
+
+inline constexpr std::string_view kInstallOperationPrefix = "instance-install-";
+inline constexpr std::string_view kResetOperationPrefix = "instance-reset-";
+inline constexpr std::string_view kRepairOperationPrefix = "instance-repair-";
+
+// Installs an instance's Java, game files and loader (the installation
+// pipeline), reporting under the operation id and stopping when the token is
+// cancelled. The application passes the real pipeline; tests pass their own.
+using InstallPipeline =
+    std::function<base::Status(const Instance& instance, const SharedHost& host,
+                               const base::rt::CancellationToken& cancel, const std::string& operation_id)>;
+
+// Registers `prefix + id` in the cancellation registry unless an installation,
+// reset or repair of the same instance is active. The check and the
+// registration happen under one lock, so two of them can't both pass. None
+// when another one runs.
+std::optional<base::rt::CancellationToken> claim_instance_operation(std::string_view prefix,
+                                                                    std::string_view instance_id);
+
+struct CreateInstanceRequest {
+  std::string name;
+  std::optional<GameType> game_type;
+  std::string version;
+  std::string loader;
+  std::optional<std::string> loader_version;
+  std::string instance_type;
+  std::optional<std::int32_t> memory_min;
+  std::optional<std::int32_t> memory_max;
+  std::optional<std::string> java_args;
+  std::optional<std::string> game_args;
+  std::optional<std::int32_t> port;
+  std::optional<std::string> username;
+  std::optional<std::string> notes;
+};
+CORVANE_RECORD(CreateInstanceRequest, "CreateInstanceRequest", field(&CreateInstanceRequest::name, "name"),
+               field(&CreateInstanceRequest::game_type, "game_type"),
+               field(&CreateInstanceRequest::version, "version"),
+               field(&CreateInstanceRequest::loader, "loader"),
+               field(&CreateInstanceRequest::loader_version, "loader_version"),
+               field(&CreateInstanceRequest::instance_type, "instance_type"),
+               field(&CreateInstanceRequest::memory_min, "memory_min"),
+               field(&CreateInstanceRequest::memory_max, "memory_max"),
+               field(&CreateInstanceRequest::java_args, "java_args"),
+               field(&CreateInstanceRequest::game_args, "game_args"),
+               field(&CreateInstanceRequest::port, "port"),
+               field(&CreateInstanceRequest::username, "username"),
+               field(&CreateInstanceRequest::notes, "notes"))
+
+// Makes the folder tree and the row (status installing), announces
+// "instance-creating" and "instance-operation-started" and starts the
+// installation in the background under "instance-install-{id}". Returns the
+// new record at once.
+base::Result<Instance> create_instance_with_host(const CreateInstanceRequest& request, SharedHost host,
+                                                 InstallPipeline pipeline);
+
+// The background task of a creation: runs the pipeline and records its
+// outcome (stopped and "instance-created"; error and "instance-creation-failed";
+// after a cancellation the instance removed and "instance-removed").
+void run_background_installation(std::string operation_id, Instance instance, SharedHost host,
+                                 base::rt::CancellationToken cancel, InstallPipeline pipeline);
+
+// Moves an instance to another game version and loader, keeping the player's
+// files, and reinstalls it in the background under "instance-reset-{id}".
+base::Result<Instance> reset_instance_version(SharedHost host, std::string_view id,
+                                              std::string_view new_version, std::string_view new_loader,
+                                              std::optional<std::string> new_loader_version,
+                                              InstallPipeline pipeline);
+
+// The entries a version reset keeps, in copy order.
+inline constexpr std::string_view RESET_KEEP_ENTRIES[] = {
+    "options.txt", "servers.dat", "saves",         "resourcepacks",  "shaderpacks",
+    "screenshots", "schematics",  "XaeroWorldMap", "XaeroWaypoints", "journeymap"};
+inline constexpr std::string_view kResetCopyName = ".user_backup_temp";
+
+// Makes a new client instance from a server instance, beside it.
+base::Result<Instance> convert_to_client(const SharedHost& host, std::string_view id,
+                                         std::string_view new_name);
+
+// One field of a partial update that can also be cleared.
+template <class T>
+struct Clearable {
+  enum class State { Absent, Cleared, Set } state = State::Absent;
+  T value{};
+};
+
+struct UpdateInstanceRequest {
+  std::optional<std::string> name;
+  std::optional<std::string> version;
+  std::optional<std::string> loader;
+  Clearable<std::string> loader_version;
+  Clearable<std::string> java_path;
+  std::optional<std::int64_t> memory_min;
+  std::optional<std::int64_t> memory_max;
+  Clearable<std::string> java_args;
+  Clearable<std::string> game_args;
+  std::optional<std::int64_t> port;
+  Clearable<std::string> username;
+  Clearable<std::string> notes;
+  std::optional<bool> auto_restart;
+  Clearable<bool> backup_enabled;
+  std::optional<bool> isolated_settings;
+  std::optional<std::string> launch_hooks;
+};
+
+// Reads the update request from a command argument (an object or an array of
+// its 16 fields); the error is the reader's text.
+std::expected<UpdateInstanceRequest, std::string> decode_update_request(const nlohmann::json& value);
+
+// Writes the fields the request carries (and `updated_at`), then re-reads the instance.
+base::Result<Instance> update_instance(std::string_view id, const UpdateInstanceRequest& updates);
+
+// Stops and removes an instance: its operations, its process, its rows and its
+// folder. Only a folder directly inside the instances folder is removed; a row
+// that names any other folder is refused before anything is deleted.
+// `stop_child` ends the instance's running game or server process, if any.
+base::Status delete_instance(const SharedHost& host, const std::function<void(std::string_view)>& stop_child,
+                             std::string_view id);
+
+}  // namespace corvane::instances
