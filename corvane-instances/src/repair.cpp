@@ -19,6 +19,7 @@
 #include "corvane/game/java_requirement.hpp"
 #include "corvane/game/manifest.hpp"
 #include "corvane/instances/installation.hpp"
+#include "corvane/instances/lifecycle.hpp"
 #include "corvane/instances/store.hpp"
 
 namespace corvane::instances {
@@ -103,7 +104,9 @@ Status start_instance_repair(const std::string& instance_id, SharedHost host,
                                                    "The build is still installing — wait for it to finish"));
   }
   std::string operation_id = fmt::format("{}{}", kRepairOperationPrefix, instance_id);
-  auto token = base::try_register_cancellation_token(operation_id);
+  // Registered under the same lock as installations and resets, so none of
+  // them can start between the check above and this claim.
+  auto token = claim_instance_operation(kRepairOperationPrefix, instance_id);
   if (!token) {
     return std::unexpected(LauncherError::rejected("REPAIR_RUNNING", "Эта сборка уже чинится",
                                                    "This build is already being repaired"));

@@ -17,6 +17,7 @@
 #include "corvane/base/hash.hpp"
 #include "corvane/game/manifest.hpp"
 #include "corvane/instances/installation.hpp"
+#include "corvane/instances/lifecycle.hpp"
 #include "corvane/instances/repair.hpp"
 #include "corvane/instances/store.hpp"
 #include "data_folder_fixture.hpp"
@@ -218,6 +219,33 @@ TEST_F(InstancesInstallTest, InstallsVanillaClientThenRepairRestoresBrokenFiles)
   const auto all_steps = progress_steps("alpha");
   EXPECT_EQ(std::vector<std::string>(all_steps.begin() + 4, all_steps.end()),
             (std::vector<std::string>{"checking", "java", "minecraft"}));
+}
+
+TEST_F(InstancesInstallTest, CreatedInstanceInstallsInTheBackground) {
+  // A registered runtime of the version's major spares the Java download.
+  const fs::path java = base::java_dir() / "java-17" / "bin" / "java";
+  write_file(java, "#!/bin/sh\n");
+  sql("INSERT INTO java_installations (version, path, vendor, is_auto_installed, installed_at) VALUES ('17', "
+      "'" +
+      java.string() + "', 'Eclipse', 1, 't')");
+  instances::CreateInstanceRequest request;
+  request.name = "Fresh";
+  request.version = std::string(kVersion);
+  request.loader = "vanilla";
+  request.instance_type = "client";
+  auto created =
+      instances::create_instance_with_host(request, app_instance_host(), &instances::install_instance);
+  ASSERT_TRUE(created.has_value()) << created.error().display();
+  EXPECT_EQ(created->status, InstanceStatus::Installing);
+
+  const auto done = events.wait_for("instance-created");
+  ASSERT_TRUE(done.has_value()) << events.of("instance-creation-failed").size();
+  EXPECT_EQ((*done)["id"], created->id);
+  EXPECT_EQ(progress_steps(created->id).back(), "complete");
+  const auto installed = instance(created->id);
+  EXPECT_EQ(installed.status, InstanceStatus::Stopped);
+  EXPECT_EQ(installed.installation_step, std::nullopt);
+  EXPECT_EQ(read_file(base::version_jar_path(kVersion)), client_body);
 }
 
 TEST_F(InstancesInstallTest, VanillaServerGetsJarAndDefaultFilesOnlyWhenMissing) {
