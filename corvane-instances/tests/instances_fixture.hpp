@@ -126,14 +126,57 @@ struct Event {
 // A host that keeps what it is told, for the tests to look at.
 class RecordingHost : public InstanceHost {
  public:
-  void emit(std::string event, nlohmann::json payload) override {
+  void emit(std::string_view event, nlohmann::json payload) override {
     std::lock_guard lock(mutex_);
-    events_.push_back({std::move(event), std::move(payload)});
+    events_.push_back({std::string(event), std::move(payload)});
     changed_.notify_all();
   }
   void unregister_server(std::string instance_id) override {
     std::lock_guard lock(mutex_);
     unregistered_.push_back(std::move(instance_id));
+  }
+
+  // The rest of the host is not what these tests look at.
+  base::rt::Pool& runtime_handle() override { return base::rt::workers(); }
+  Result<download::DownloadManager> download_manager() override { return std::unexpected(unused()); }
+  LoaderInstaller loader_installer(download::DownloadManager manager) override {
+    return {std::move(manager), {}};
+  }
+  Result<std::int32_t> default_memory_min() override { return 512; }
+  Result<std::int32_t> default_memory_max() override { return 2048; }
+  Result<std::optional<std::string>> java_args_for_version(const std::string&) override {
+    return std::nullopt;
+  }
+  Result<std::optional<std::string>> default_game_args() override { return std::nullopt; }
+  Result<LaunchHooksConfig> default_launch_hooks() override { return LaunchHooksConfig{}; }
+  Result<std::optional<std::string>> selected_gpu() override { return std::nullopt; }
+  Result<LaunchAccount> resolve_launch_account(std::optional<std::string>) override {
+    return std::unexpected(unused());
+  }
+  Result<std::optional<std::string>> ensure_authlib_injector() override { return std::nullopt; }
+  std::unique_ptr<GameSessionGuard> game_session_guard() override {
+    return std::make_unique<GameSessionGuard>();
+  }
+  bool on_game_started() override { return false; }
+  void on_game_stopped() override {}
+  void set_now_playing(const Instance&) override {}
+  void clear_now_playing(const std::string&) override {}
+  Status apply_game_settings(std::filesystem::path) override { return {}; }
+  Status capture_game_settings(std::filesystem::path) override { return {}; }
+  void handle_server_output(std::string, std::string) override {}
+  void register_server(std::string) override {}
+  void register_server_stdin(std::string, ServerStdin) override {}
+  void mark_server_stopped(std::string) override {}
+  void mark_server_stopped_blocking(const std::string&) override {}
+  CommandOutcome send_server_command(std::string, std::string) override {
+    return {"stdin", std::nullopt, false};
+  }
+  void start_server_metrics(std::string, std::uint32_t) override {}
+  void collect_server_metrics(std::string) override {}
+  void stop_server_metrics(std::string) override {}
+  void disconnect_rcon(std::string) override {}
+  std::expected<std::uint64_t, std::string> prepare_server_client_mods(std::filesystem::path) override {
+    return 0;
   }
 
   std::vector<Event> events() {
@@ -163,6 +206,8 @@ class RecordingHost : public InstanceHost {
   }
 
  private:
+  static base::LauncherError unused() { return base::LauncherError::not_found("not used by these tests"); }
+
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Event> events_;

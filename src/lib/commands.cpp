@@ -11,6 +11,7 @@
 
 #include "corvane/game/java_commands.hpp"
 #include "corvane/instances/groups.hpp"
+#include "instances/host.hpp"
 #include "instances/lifecycle.hpp"
 #include "lib/command_bodies.hpp"
 #include "lib/commands_answered.hpp"
@@ -107,6 +108,7 @@ constexpr std::array kCommands = {
                  &handler<&read_launcher_logs, Param<"lines", std::optional<uint64_t>>>},
     CommandEntry{"rename_instance_group", Mode::Task,
                  &handler<&inst::rename_instance_group, Param<"id", string>, Param<"name", string>>},
+    CommandEntry{"repair_instance", Mode::Task, &handler<&run_instance_repair, Param<"id", string>>},
     CommandEntry{"reset_settings", Mode::Task, &handler<&reset_settings_command>},
     CommandEntry{"save_settings", Mode::Task, &handler<&save_settings_arg, Param<"settings", Settings>>},
     CommandEntry{"scan_system_java", Mode::Task, &handler<&game::scan_system_java>},

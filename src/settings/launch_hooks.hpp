@@ -10,18 +10,12 @@
 #include <optional>
 #include <string>
 
+#include "corvane/instances/host.hpp"
+
 namespace corvane::app {
 
-struct LaunchHooksConfig {
-  std::optional<std::string> pre_launch;
-  std::optional<std::string> wrapper;
-  std::optional<std::string> post_exit;
-  std::optional<std::map<std::string, std::string>> env;
-
-  // All four absent; a present but empty `env` still counts.
-  bool empty() const { return !pre_launch && !wrapper && !post_exit && !env; }
-  bool operator==(const LaunchHooksConfig&) const = default;
-};
+// The record crosses the instance host, so the instances component owns it.
+using instances::LaunchHooksConfig;
 
 nlohmann::ordered_json to_json(const LaunchHooksConfig& hooks);
 // Reads a JSON value; the error text says what is wrong with it.

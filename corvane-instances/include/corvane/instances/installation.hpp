@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+// Bringing an instance whose row exists to a launchable state: a Java runtime
+// and the game files fetched side by side, then the mod loader, then a
+// server's default files. Progress goes to the interface as
+// "instance-install-progress" and to the row's `installation_step`; the row's
+// `status` is left to whoever runs the installation.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "corvane/base/error.hpp"
+#include "corvane/base/rt/cancellation.hpp"
+#include "corvane/instances/host.hpp"
+#include "corvane/instances/record.hpp"
+
+namespace corvane::instances {
+
+inline constexpr std::string_view kInstallProgressEvent = "instance-install-progress";
+inline constexpr std::string_view kInstallationLogTarget = "corvane_instances::installation";
+inline constexpr std::int32_t kDefaultServerPort = 25565;
+
+// "Vanilla", "Forge", "NeoForge", "Fabric", "Quilt".
+std::string_view loader_display_name(LoaderType loader);
+
+// Sends one "instance-install-progress" event {id, step, message}.
+void emit_install_progress(InstanceHost& host, std::string_view instance_id, std::string_view step,
+                           std::string_view message);
+
+// The whole installation; blocking. Fails with the first failing stage's error
+// (the game files' error before Java's) or OperationCancelled.
+Status install_instance(Instance instance, SharedHost host, base::rt::CancellationToken cancel,
+                        std::string operation_id);
+
+// Writes `eula.txt` (not accepted) and the default `server.properties` of a
+// server folder, each only when missing; existing files are never changed.
+Status ensure_server_files(const std::filesystem::path& folder, std::optional<std::int32_t> port,
+                           std::string_view name);
+// Copies the version's shared server jar to `server.jar` in the folder,
+// replacing one that is there.
+Status copy_shared_server_jar(std::string_view version, const std::filesystem::path& dir);
+// The seventeen lines of a new server's `server.properties`.
+std::string default_server_properties(std::int32_t port, std::string_view name);
+
+// Small writes of an instance's installation state, each one UPDATE on the
+// blocking pool that also stamps `updated_at`. Callers go on whatever happens:
+// a missing connection or a failed statement changes nothing and says nothing.
+void set_installation_step(const std::string& id, std::string_view step);
+void set_loader_version(const std::string& id, std::string_view version);
+void clear_installation_state(const std::string& id);
+void mark_repair_failed(const std::string& id, std::string_view error_text);
+void set_instance_status(const std::string& id, std::string_view status);
+void mark_instance_stopping(const std::string& id);
+
+// The loader installers are not part of this program yet: installing a mod
+// loader (or asking for its latest version) answers this error.
+base::LauncherError loader_installation_unavailable(LoaderType loader);
+
+}  // namespace corvane::instances

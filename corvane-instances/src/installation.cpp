@@ -1,0 +1,258 @@
+// SPDX-License-Identifier: MIT
+#include "corvane/instances/installation.hpp"
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <future>
+#include <system_error>
+
+#include "corvane/base/atomic_write.hpp"
+#include "corvane/base/endpoints.hpp"
+#include "corvane/base/log.hpp"
+#include "corvane/base/paths.hpp"
+#include "corvane/base/rt/pool.hpp"
+#include "corvane/base/time.hpp"
+#include "corvane/base/utils.hpp"
+#include "corvane/db/pool.hpp"
+#include "corvane/game/install.hpp"
+#include "corvane/game/java_download.hpp"
+#include "corvane/game/manifest.hpp"
+
+namespace corvane::instances {
+namespace {
+
+namespace fs = std::filesystem;
+namespace log = base::log;
+using base::rt::CancellationToken;
+
+constexpr std::string_view kEulaAddress = "https://aka.ms/MinecraftEULA";
+
+std::string loader_suffix(LoaderType loader) {
+  if (loader == LoaderType::Vanilla) return {};
+  return fmt::format(" + {} installer", loader_display_name(loader));
+}
+
+// One UPDATE of the row, `updated_at` stamped; the outcome is not reported.
+template <class... A>
+void write_state(std::string_view sql, const std::string& id, const A&... values) {
+  const std::string now = base::rfc3339_utc(std::chrono::system_clock::now());
+  (void)base::rt::run_blocking([&]() -> base::Status {
+    auto conn = db::get_pooled_conn();
+    if (!conn) return {};
+    (void)(*conn)->execute(sql, id, now, values...);
+    return {};
+  });
+}
+
+bool path_exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec) && !ec;
+}
+
+Result<fs::path> install_java_branch(const Instance& instance, InstanceHost& host,
+                                     const download::DownloadManager& downloads,
+                                     const CancellationToken& cancel, const std::string& operation_id,
+                                     const std::atomic<bool>& game_files_done) {
+  if (cancel.is_cancelled()) return std::unexpected(base::LauncherError::operation_cancelled());
+  fs::path java;
+  if (instance.java_path) {
+    java = *instance.java_path;
+  } else {
+    const game::AdoptiumSource source{game::endpoint_address(base::endpoints::kAdoptiumApi), {}};
+    auto found = game::ensure_java_for_version(instance.version, downloads, cancel, operation_id, source);
+    if (!found) return std::unexpected(std::move(found.error()));
+    java = std::move(*found);
+  }
+  log::info(kInstallationLogTarget, "Java installed at: {}", base::path_to_string_lossy(java));
+  const std::string message =
+      game_files_done.load() ? std::string("Java установлена ✓")
+                             : fmt::format("Java установлена ✓ · загрузка Minecraft {}…", instance.version);
+  emit_install_progress(host, instance.id, "minecraft", message);
+  return java;
+}
+
+Status install_game_files_branch(const Instance& instance, InstanceHost& host,
+                                 const download::DownloadManager& downloads, const CancellationToken& cancel,
+                                 std::atomic<bool>& game_files_done) {
+  if (cancel.is_cancelled()) return std::unexpected(base::LauncherError::operation_cancelled());
+  emit_install_progress(host, instance.id, "minecraft",
+                        fmt::format("Загрузка Minecraft {}...", instance.version));
+  set_installation_step(instance.id, "minecraft");
+  if (auto done = game::install_version_files(instance.version, instance.is_server(), downloads, cancel);
+      !done) {
+    return done;
+  }
+  log::info(kInstallationLogTarget, "Minecraft {} installed", instance.version);
+  game_files_done.store(true);
+  return {};
+}
+
+// `eula.txt` saying the EULA is not accepted yet, unless the file is there.
+Status create_eula_file(const fs::path& folder) {
+  const fs::path eula = folder / "eula.txt";
+  if (path_exists(eula)) return {};
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  const std::string text = fmt::format(
+      "#By changing the setting below to TRUE you are indicating your agreement to our EULA ({}).\n"
+      "#{:%a %b %d %H:%M:%S} UTC {:%Y}\n"
+      "eula=false\n",
+      kEulaAddress, utc, utc);
+  return base::write_file_atomic(eula, text);
+}
+
+}  // namespace
+
+std::string_view loader_display_name(LoaderType loader) {
+  switch (loader) {
+    case LoaderType::Vanilla: return "Vanilla";
+    case LoaderType::Forge: return "Forge";
+    case LoaderType::NeoForge: return "NeoForge";
+    case LoaderType::Fabric: return "Fabric";
+    case LoaderType::Quilt: return "Quilt";
+  }
+  return "Vanilla";
+}
+
+base::LauncherError loader_installation_unavailable(LoaderType loader) {
+  return base::LauncherError::not_found(
+      fmt::format("{} loader installation is not available in this build", loader_display_name(loader)));
+}
+
+void emit_install_progress(InstanceHost& host, std::string_view instance_id, std::string_view step,
+                           std::string_view message) {
+  host.emit(kInstallProgressEvent, nlohmann::json{{"id", instance_id}, {"step", step}, {"message", message}});
+}
+
+Status install_instance(Instance instance, SharedHost host, CancellationToken cancel,
+                        std::string operation_id) {
+  auto manager = host->download_manager();
+  if (!manager) return std::unexpected(std::move(manager.error()));
+  const download::DownloadManager downloads = manager->for_operation(operation_id, instance.id, cancel);
+  if (cancel.is_cancelled()) return std::unexpected(base::LauncherError::operation_cancelled());
+  set_installation_step(instance.id, "java");
+
+  if (instance.loader != LoaderType::Vanilla &&
+      base::trim_unicode(instance.loader_version.value_or("")).empty()) {
+    log::warn(kInstallationLogTarget, "Could not resolve the latest loader version: {}",
+              loader_installation_unavailable(instance.loader).display());
+  }
+
+  const std::string suffix = loader_suffix(instance.loader);
+  emit_install_progress(*host, instance.id, "java", fmt::format("Загрузка Java + Minecraft{}...", suffix));
+  log::info(kInstallationLogTarget, "Starting PARALLEL download: Java + Minecraft {}{} for instance {}",
+            instance.version, suffix, instance.id);
+
+  // The Java branch runs on a worker while this thread fetches the game
+  // files; both always run to their end before either result is looked at.
+  std::atomic<bool> game_files_done{false};
+  auto java_future = base::rt::spawn(
+      [&] { return install_java_branch(instance, *host, downloads, cancel, operation_id, game_files_done); });
+  Status game_files = install_game_files_branch(instance, *host, downloads, cancel, game_files_done);
+  Result<fs::path> java = java_future.get();
+  if (!game_files) return game_files;
+  if (!java) return std::unexpected(std::move(java.error()));
+
+  if (cancel.is_cancelled()) return std::unexpected(base::LauncherError::operation_cancelled());
+  log::info(kInstallationLogTarget, "Parallel download completed: Java + Minecraft");
+
+  const fs::path dir = instance.dir;
+  if (instance.is_server() && instance.loader == LoaderType::Vanilla) {
+    const fs::path target = dir / "server.jar";
+    if (auto copied = copy_shared_server_jar(instance.version, dir); !copied) return copied;
+    log::info(kInstallationLogTarget, "Vanilla server.jar copied to instance dir: {}",
+              base::path_to_string_lossy(target));
+  }
+
+  if (instance.loader != LoaderType::Vanilla) {
+    set_installation_step(instance.id, "loader");
+    const std::string_view name = loader_display_name(instance.loader);
+    emit_install_progress(*host, instance.id, "loader", fmt::format("Установка {}...", name));
+    log::info(kInstallationLogTarget, "Installing loader: {}", name);
+    return std::unexpected(loader_installation_unavailable(instance.loader));
+  }
+
+  if (instance.is_server()) {
+    if (auto files = ensure_server_files(dir, instance.port, instance.name); !files) return files;
+  }
+  emit_install_progress(*host, instance.id, "complete", "");
+  log::info(kInstallationLogTarget, "Instance {} installation completed", instance.id);
+  return {};
+}
+
+Status copy_shared_server_jar(std::string_view version, const fs::path& dir) {
+  const fs::path source = base::server_jar_path(version);
+  std::error_code ec;
+  fs::copy_file(source, dir / "server.jar", fs::copy_options::overwrite_existing, ec);
+  if (!ec) return {};
+  return std::unexpected(base::LauncherError::invalid_config(
+      fmt::format("Не удалось скопировать server.jar в директорию экземпляра: {}",
+                  base::LauncherError::from_error_code(ec, base::path_to_string_lossy(source)).io.message)));
+}
+
+std::string default_server_properties(std::int32_t port, std::string_view name) {
+  return fmt::format(
+      "#Minecraft server properties\n"
+      "#Created by Corvane\n"
+      "server-port={0}\n"
+      "enable-query=false\n"
+      "query.port={0}\n"
+      "motd=Corvane server: {1}\n"
+      "max-players=20\n"
+      "pvp=true\n"
+      "difficulty=easy\n"
+      "gamemode=survival\n"
+      "online-mode=true\n"
+      "enable-rcon=false\n"
+      "rcon.password=\n"
+      "rcon.port={2}\n"
+      "spawn-protection=16\n"
+      "view-distance=10\n"
+      "simulation-distance=10\n",
+      port, name, static_cast<std::int64_t>(port) + 1);
+}
+
+Status ensure_server_files(const fs::path& folder, std::optional<std::int32_t> port, std::string_view name) {
+  const std::int32_t server_port = port.value_or(kDefaultServerPort);
+  if (auto eula = create_eula_file(folder); !eula) return eula;
+  const fs::path properties = folder / "server.properties";
+  if (path_exists(properties)) return {};
+  return base::write_file_atomic(properties, default_server_properties(server_port, name));
+}
+
+void set_installation_step(const std::string& id, std::string_view step) {
+  write_state("UPDATE instances SET updated_at = ?2, installation_step = ?3 WHERE id = ?1", id, step);
+}
+
+void set_loader_version(const std::string& id, std::string_view version) {
+  write_state("UPDATE instances SET updated_at = ?2, loader_version = ?3 WHERE id = ?1", id, version);
+}
+
+void clear_installation_state(const std::string& id) {
+  write_state(
+      "UPDATE instances SET updated_at = ?2, status = 'stopped', installation_error = NULL, "
+      "installation_step = NULL WHERE id = ?1",
+      id);
+}
+
+void mark_repair_failed(const std::string& id, std::string_view error_text) {
+  write_state(
+      "UPDATE instances SET updated_at = ?2, status = 'error', installation_error = ?3, "
+      "installation_step = 'repair' WHERE id = ?1",
+      id, error_text);
+}
+
+void set_instance_status(const std::string& id, std::string_view status) {
+  write_state("UPDATE instances SET updated_at = ?2, status = ?3 WHERE id = ?1", id, status);
+}
+
+void mark_instance_stopping(const std::string& id) {
+  write_state("UPDATE instances SET updated_at = ?2, status = 'stopping' WHERE id = ?1", id);
+}
+
+}  // namespace corvane::instances

@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: MIT
+#include "corvane/instances/repair.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <system_error>
+
+#include "corvane/base/cancellation_registry.hpp"
+#include "corvane/base/endpoints.hpp"
+#include "corvane/base/log.hpp"
+#include "corvane/base/paths.hpp"
+#include "corvane/base/rt/pool.hpp"
+#include "corvane/base/time.hpp"
+#include "corvane/base/utils.hpp"
+#include "corvane/db/pool.hpp"
+#include "corvane/game/install.hpp"
+#include "corvane/game/java_download.hpp"
+#include "corvane/game/java_requirement.hpp"
+#include "corvane/game/manifest.hpp"
+#include "corvane/instances/installation.hpp"
+#include "corvane/instances/lifecycle.hpp"
+#include "corvane/instances/store.hpp"
+
+namespace corvane::instances {
+namespace {
+
+namespace fs = std::filesystem;
+namespace log = base::log;
+using base::LauncherError;
+using base::rt::CancellationToken;
+
+constexpr std::string_view kRepairCancelledText = "Восстановление отменено";
+
+bool path_exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec) && !ec;
+}
+
+Status cancelled_check(const CancellationToken& cancel) {
+  if (cancel.is_cancelled()) return std::unexpected(LauncherError::operation_cancelled());
+  return {};
+}
+
+// Removes the operation id from the registry when the task ends.
+class RepairRegistration {
+ public:
+  explicit RepairRegistration(std::string operation_id) : operation_id_(std::move(operation_id)) {}
+  ~RepairRegistration() { base::remove_cancellation_token(operation_id_); }
+  RepairRegistration(const RepairRegistration&) = delete;
+  RepairRegistration& operator=(const RepairRegistration&) = delete;
+
+ private:
+  std::string operation_id_;
+};
+
+Result<fs::path> verify_java(const Instance& instance, const download::DownloadManager& downloads,
+                             const CancellationToken& cancel, const std::string& operation_id) {
+  if (instance.java_path) return fs::path(*instance.java_path);
+  const std::uint32_t major = game::required_java_major_async(instance.version);
+  auto found = game::find_installed_java(major);
+  if (!found) return std::unexpected(std::move(found.error()));
+  if (*found) return std::move(**found);
+  const game::AdoptiumSource source{game::endpoint_address(base::endpoints::kAdoptiumApi), {}};
+  return game::download_java_runtime(major, downloads, cancel, operation_id, source);
+}
+
+void run_repair_task(const Instance& instance, const SharedHost& host, const CancellationToken& cancel,
+                     const std::string& operation_id, const std::string& previous_status) {
+  RepairRegistration registration(operation_id);
+  const Status outcome = verify_and_repair_instance(instance, host, cancel, operation_id);
+  if (outcome) {
+    clear_installation_state(instance.id);
+    host->emit("instance-repaired", nlohmann::json{{"id", instance.id}, {"name", instance.name}});
+  } else if (outcome.error().kind == base::ErrorKind::OperationCancelled) {
+    log::info(kInstallationLogTarget, "Repair cancelled for instance {}", instance.id);
+    set_instance_status(instance.id, previous_status);
+    host->emit(
+        "instance-repair-failed",
+        nlohmann::json{{"id", instance.id}, {"error", kRepairCancelledText}, {"status", previous_status}});
+  } else {
+    const std::string text = outcome.error().display();
+    log::error(kInstallationLogTarget, "Failed to repair instance {}: {}", instance.id, text);
+    mark_repair_failed(instance.id, text);
+    host->emit("instance-repair-failed", nlohmann::json{{"id", instance.id}, {"error", text}});
+  }
+}
+
+}  // namespace
+
+Status start_instance_repair(const std::string& instance_id, SharedHost host,
+                             const ProcessLookup& process_running) {
+  auto instance = read_instance_by_id(instance_id);
+  if (!instance) return std::unexpected(std::move(instance.error()));
+  if (process_running(instance_id)) {
+    return std::unexpected(
+        LauncherError::invalid_config("Cannot repair running instance. Please stop it first."));
+  }
+  if (auto idle = db::ensure_not_running(instance->status, "починкой"); !idle) return idle;
+  if (base::is_operation_active(fmt::format("{}{}", kInstallOperationPrefix, instance_id)) ||
+      base::is_operation_active(fmt::format("{}{}", kResetOperationPrefix, instance_id))) {
+    return std::unexpected(LauncherError::rejected("INSTALL_RUNNING",
+                                                   "Сборка ещё устанавливается — дождитесь конца установки",
+                                                   "The build is still installing — wait for it to finish"));
+  }
+  std::string operation_id = fmt::format("{}{}", kRepairOperationPrefix, instance_id);
+  // Registered under the same lock as installations and resets, so none of
+  // them can start between the check above and this claim.
+  auto token = claim_instance_operation(kRepairOperationPrefix, instance_id);
+  if (!token) {
+    return std::unexpected(LauncherError::rejected("REPAIR_RUNNING", "Эта сборка уже чинится",
+                                                   "This build is already being repaired"));
+  }
+  const std::string now = base::rfc3339_utc(std::chrono::system_clock::now());
+  auto marked = db::run_db([&](db::Connection& conn) -> Status {
+    auto changed = conn.execute("UPDATE instances SET status = 'installing', updated_at = ?2 WHERE id = ?1",
+                                instance_id, now);
+    if (!changed) return std::unexpected(std::move(changed.error()));
+    return {};
+  });
+  if (!marked) {
+    base::remove_cancellation_token(operation_id);
+    return marked;
+  }
+  host->emit("instance-repairing", nlohmann::json{{"id", instance_id}, {"status", "repairing"}});
+  std::string previous_status = instance->status == InstanceStatus::Error ? "error" : "stopped";
+  host->runtime_handle().post([instance = std::move(*instance), host, cancel = std::move(*token),
+                               operation_id = std::move(operation_id),
+                               previous_status = std::move(previous_status)] {
+    run_repair_task(instance, host, cancel, operation_id, previous_status);
+  });
+  return {};
+}
+
+Status verify_and_repair_instance(const Instance& instance, SharedHost host, const CancellationToken& cancel,
+                                  const std::string& operation_id) {
+  auto manager = host->download_manager();
+  if (!manager) return std::unexpected(std::move(manager.error()));
+  const download::DownloadManager downloads = manager->for_operation(operation_id, instance.id, cancel);
+  if (auto live = cancelled_check(cancel); !live) return live;
+
+  emit_install_progress(*host, instance.id, "checking", "Проверка файлов...");
+  log::info(kInstallationLogTarget, "Repairing instance {} ({})", instance.name, instance.id);
+
+  emit_install_progress(*host, instance.id, "java", "Проверка Java...");
+  auto java = verify_java(instance, downloads, cancel, operation_id);
+  if (!java) return std::unexpected(std::move(java.error()));
+  log::info(kInstallationLogTarget, "Java verified at: {}", base::path_to_string_lossy(*java));
+  if (auto live = cancelled_check(cancel); !live) return live;
+
+  emit_install_progress(*host, instance.id, "minecraft",
+                        fmt::format("Проверка Minecraft {}...", instance.version));
+  const fs::path dir = instance.dir;
+  if (path_exists(dir / "versions" / instance.version / fmt::format("{}.json", instance.version))) {
+    log::info(kInstallationLogTarget, "Minecraft files OK");
+  } else {
+    log::info(kInstallationLogTarget, "Minecraft files missing, repairing...");
+    if (auto files = game::install_version_files(instance.version, instance.is_server(), downloads, cancel);
+        !files) {
+      return files;
+    }
+    log::info(kInstallationLogTarget, "Minecraft {} repaired", instance.version);
+  }
+
+  if (instance.is_server() && instance.loader == LoaderType::Vanilla && !path_exists(dir / "server.jar")) {
+    log::info(kInstallationLogTarget, "Instance server.jar missing, copying from shared cache...");
+    if (auto copied = copy_shared_server_jar(instance.version, dir); !copied) return copied;
+  }
+  if (auto live = cancelled_check(cancel); !live) return live;
+
+  if (instance.loader != LoaderType::Vanilla) {
+    emit_install_progress(*host, instance.id, "loader",
+                          fmt::format("Проверка {}...", loader_display_name(instance.loader)));
+    return std::unexpected(loader_installation_unavailable(instance.loader));
+  }
+  log::info(kInstallationLogTarget, "Instance {} repair completed", instance.id);
+  return {};
+}
+
+}  // namespace corvane::instances

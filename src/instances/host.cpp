@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: MIT
+#include "instances/host.hpp"
+
+#include <fmt/format.h>
+
+#include <mutex>
+
+#include "corvane/base/log.hpp"
+#include "corvane/base/rt/pool.hpp"
+#include "corvane/download/slots.hpp"
+#include "corvane/instances/record.hpp"
+#include "corvane/instances/repair.hpp"
+#include "game_settings/game_settings.hpp"
+#include "settings/settings_store.hpp"
+
+namespace corvane::app {
+namespace {
+
+namespace log = base::log;
+using base::LauncherError;
+using base::Result;
+
+constexpr std::string_view kHostLogTarget = "corvane_lib::instances::host";
+
+std::atomic<std::uint64_t> g_running_games{0};
+
+std::mutex g_emitter_mutex;
+EventEmitter g_emitter;
+
+void emit_through_app(std::string_view event, const nlohmann::json& payload) {
+  EventEmitter emit;
+  {
+    std::lock_guard lock(g_emitter_mutex);
+    emit = g_emitter;
+  }
+  if (emit) emit(event, payload);
+}
+
+void send(const EventEmitter& emit, std::string_view event, const nlohmann::json& payload) {
+  if (!emit) return;
+  try {
+    emit(event, payload);
+  } catch (const std::exception& e) {
+    log::debug(kHostLogTarget, "Event {} was not sent: {}", event, e.what());
+  }
+}
+
+class EmittingDownloadSink final : public download::DownloadProgressSink {
+ public:
+  explicit EmittingDownloadSink(std::shared_ptr<const EventEmitter> emit) : emit_(std::move(emit)) {}
+  void report(const download::DownloadProgress& progress) override {
+    auto payload = nlohmann::json::parse(progress.serialize(), nullptr, false);
+    if (!payload.is_discarded()) send(*emit_, download::kDownloadProgressEvent, payload);
+  }
+
+ private:
+  std::shared_ptr<const EventEmitter> emit_;
+};
+
+class EmittingInstallSink final : public instances::InstallProgressSink {
+ public:
+  explicit EmittingInstallSink(EventEmitter emit) : emit_(std::move(emit)) {}
+  void report(const std::string& instance_id, const std::string& message) override {
+    send(emit_, "instance-install-progress",
+         nlohmann::json{{"id", instance_id}, {"step", "loader"}, {"message", message}});
+  }
+
+ private:
+  EventEmitter emit_;
+};
+
+class CountingSessionGuard final : public instances::GameSessionGuard {
+ public:
+  CountingSessionGuard() { g_running_games.fetch_add(1); }
+  ~CountingSessionGuard() override { g_running_games.fetch_sub(1); }
+  CountingSessionGuard(const CountingSessionGuard&) = delete;
+  CountingSessionGuard& operator=(const CountingSessionGuard&) = delete;
+};
+
+LauncherError unavailable(std::string_view what) {
+  return LauncherError::not_found(fmt::format("{} is not available in this build", what));
+}
+
+void log_unavailable(std::string_view what, std::string_view instance_id) {
+  log::warn(kHostLogTarget, "{} is not available in this build (instance {})", what, instance_id);
+}
+
+constexpr std::string_view kServerConsole = "The server console";
+constexpr std::string_view kServerMetrics = "Server metrics";
+
+}  // namespace
+
+std::uint64_t running_games() { return g_running_games.load(); }
+
+void set_app_event_emitter(EventEmitter emit) {
+  std::lock_guard lock(g_emitter_mutex);
+  g_emitter = std::move(emit);
+}
+
+instances::SharedHost app_instance_host() { return std::make_shared<AppInstanceHost>(&emit_through_app); }
+
+base::Status run_instance_repair(std::string id) {
+  // No game or server process is started by this build yet, so none can be
+  // registered under the instance.
+  return instances::start_instance_repair(id, app_instance_host(), [](const std::string&) { return false; });
+}
+
+std::shared_ptr<instances::InstallProgressSink> make_install_progress_sink(EventEmitter emit) {
+  return std::make_shared<EmittingInstallSink>(std::move(emit));
+}
+
+AppInstanceHost::AppInstanceHost(EventEmitter emit)
+    : emit_(std::make_shared<const EventEmitter>(std::move(emit))) {}
+
+void AppInstanceHost::emit(std::string_view event, nlohmann::json payload) { send(*emit_, event, payload); }
+
+base::rt::Pool& AppInstanceHost::runtime_handle() { return base::rt::workers(); }
+
+Result<download::DownloadManager> AppInstanceHost::download_manager() {
+  auto bandwidth = get_bandwidth_limit();
+  if (!bandwidth) return std::unexpected(std::move(bandwidth.error()));
+  auto slots = get_max_concurrent_downloads();
+  if (!slots) return std::unexpected(std::move(slots.error()));
+  download::set_download_concurrency(static_cast<std::size_t>(std::max(*slots, 1)));
+  download::DownloadConfig config;
+  config.bandwidth_limit = *bandwidth;
+  // Direct downloads from the configured endpoints: the mirror hosts are not
+  // settings yet, and a table built without them would send requests nowhere.
+  return download::DownloadManager(std::make_shared<EmittingDownloadSink>(emit_), download::MirrorTable(),
+                                   config);
+}
+
+instances::LoaderInstaller AppInstanceHost::loader_installer(download::DownloadManager manager) {
+  return {std::move(manager), make_install_progress_sink(*emit_)};
+}
+
+Result<std::int32_t> AppInstanceHost::default_memory_min() { return get_default_memory_min(); }
+Result<std::int32_t> AppInstanceHost::default_memory_max() { return get_default_memory_max(); }
+
+Result<std::optional<std::string>> AppInstanceHost::java_args_for_version(const std::string& game_version) {
+  return get_java_args_for_version(game_version);
+}
+
+Result<std::optional<std::string>> AppInstanceHost::default_game_args() {
+  return get_setting("default_game_args");
+}
+Result<instances::LaunchHooksConfig> AppInstanceHost::default_launch_hooks() {
+  return get_default_launch_hooks();
+}
+Result<std::optional<std::string>> AppInstanceHost::selected_gpu() { return get_setting("selected_gpu"); }
+
+Result<instances::LaunchAccount> AppInstanceHost::resolve_launch_account(std::optional<std::string>) {
+  return std::unexpected(unavailable("The player account store"));
+}
+
+Result<std::optional<std::string>> AppInstanceHost::ensure_authlib_injector() {
+  return std::unexpected(unavailable("The player account store"));
+}
+
+std::unique_ptr<instances::GameSessionGuard> AppInstanceHost::game_session_guard() {
+  return std::make_unique<CountingSessionGuard>();
+}
+
+bool AppInstanceHost::on_game_started() {
+  // Without a main window nothing is hidden or closed for the game.
+  log::debug("corvane_lib::tray", "No main window: keeping the launcher as it is (game started)");
+  return false;
+}
+
+void AppInstanceHost::on_game_stopped() {
+  log::debug("corvane_lib::tray", "Not showing window - was not hidden for game (user manually minimized)");
+}
+
+void AppInstanceHost::set_now_playing(const instances::Instance& instance) {
+  log_unavailable("Peer presence", instance.id);
+}
+
+void AppInstanceHost::clear_now_playing(const std::string& instance_id) {
+  log_unavailable("Peer presence", instance_id);
+}
+
+base::Status AppInstanceHost::apply_game_settings(std::filesystem::path instance_dir) {
+  return app::apply_game_settings(instance_dir);
+}
+
+base::Status AppInstanceHost::capture_game_settings(std::filesystem::path instance_dir) {
+  return app::capture_game_settings(instance_dir);
+}
+
+void AppInstanceHost::handle_server_output(std::string instance_id, std::string) {
+  log_unavailable(kServerConsole, instance_id);
+}
+void AppInstanceHost::register_server(std::string instance_id) {
+  log_unavailable(kServerConsole, instance_id);
+}
+void AppInstanceHost::register_server_stdin(std::string instance_id, instances::ServerStdin) {
+  log_unavailable(kServerConsole, instance_id);
+}
+void AppInstanceHost::mark_server_stopped(std::string instance_id) {
+  log_unavailable(kServerConsole, instance_id);
+}
+void AppInstanceHost::mark_server_stopped_blocking(const std::string& instance_id) {
+  log_unavailable(kServerConsole, instance_id);
+}
+void AppInstanceHost::unregister_server(std::string instance_id) {
+  log_unavailable(kServerConsole, instance_id);
+}
+
+instances::CommandOutcome AppInstanceHost::send_server_command(std::string instance_id, std::string) {
+  // No console holds a standard input to deliver to.
+  return {"stdin", fmt::format("Server not running: {}", instance_id), false};
+}
+
+void AppInstanceHost::start_server_metrics(std::string instance_id, std::uint32_t) {
+  log_unavailable(kServerMetrics, instance_id);
+}
+void AppInstanceHost::collect_server_metrics(std::string instance_id) {
+  log_unavailable(kServerMetrics, instance_id);
+}
+void AppInstanceHost::stop_server_metrics(std::string instance_id) {
+  log_unavailable(kServerMetrics, instance_id);
+}
+void AppInstanceHost::disconnect_rcon(std::string instance_id) { log_unavailable("RCON", instance_id); }
+
+std::expected<std::uint64_t, std::string> AppInstanceHost::prepare_server_client_mods(std::filesystem::path) {
+  return std::unexpected(unavailable("The client-only mod scan").display());
+}
+
+}  // namespace corvane::app

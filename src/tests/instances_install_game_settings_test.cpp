@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: MIT
+// The shared game options around a launch, and the settings look-ups the
+// application's instance host answers.
+#include <gtest/gtest.h>
+
+#include "corvane/base/paths.hpp"
+#include "data_folder_fixture.hpp"
+#include "game_settings/game_settings.hpp"
+#include "instances/host.hpp"
+#include "settings/settings_store.hpp"
+
+namespace corvane::app {
+namespace {
+
+using testing::read_file;
+using testing::write_file;
+namespace fs = std::filesystem;
+
+TEST(OptionsTxt, ParsesAndRendersInFileOrder) {
+  const OptionsDocument doc = parse_options_txt("b:1\r\nnoise\na:x:y\nb:2\n");
+  EXPECT_EQ(doc.values, (std::map<std::string, std::string>{{"a", "x:y"}, {"b", "2"}}));
+  EXPECT_EQ(doc.order, (std::vector<std::string>{"b", "a", "b"}));
+  EXPECT_EQ(render_options_txt(doc), "b:2\na:x:y\nb:2\n");
+  // Keys missing from the order come last, in byte order.
+  EXPECT_EQ(render_options_txt({{{"z", "1"}, {"c", "2"}, {"m", "3"}}, {"m"}}), "m:3\nc:2\nz:1\n");
+}
+
+TEST(OptionsTxt, CategoriesAreExactAndCaseSensitive) {
+  struct Case {
+    std::string key;
+    std::optional<OptionCategory> category;
+  };
+  for (const Case& c :
+       {Case{"key_key.jump", OptionCategory::Controls}, Case{"key_", OptionCategory::Controls},
+        Case{"soundCategory_music", OptionCategory::Sound}, Case{"soundCategory", std::nullopt},
+        Case{"hideBundleTutorial", OptionCategory::Chat},
+        Case{"textBackgroundOpacity", OptionCategory::Accessibility},
+        Case{"renderDistance", OptionCategory::Video}, Case{"RenderDistance", std::nullopt},
+        Case{"lang", OptionCategory::Language}, Case{"version", std::nullopt}}) {
+    EXPECT_EQ(option_category(c.key), c.category) << c.key;
+  }
+}
+
+TEST(OptionsTxt, MergeMovesOnlySharedCategoriesAndKeepsTargetOrder) {
+  const CategorySwitch video_only = [](OptionCategory c) {
+    return std::optional(c == OptionCategory::Video);
+  };
+  const OptionsDocument target = parse_options_txt("lang:ru_ru\nfov:70\nkey_key.jump:key.keyboard.space\n");
+  const auto source =
+      parse_options_txt("fov:90\nlang:en_us\nkey_key.jump:x\nguiScale:2\nversion:3465\n").values;
+  const OptionsDocument merged = merge_shared_options(target, source, video_only);
+  EXPECT_EQ(render_options_txt(merged), "lang:ru_ru\nfov:90\nkey_key.jump:key.keyboard.space\nguiScale:2\n");
+  // Settings that can't be read share nothing.
+  const CategorySwitch unreadable = [](OptionCategory) { return std::optional<bool>(); };
+  EXPECT_EQ(merge_shared_options(target, source, unreadable), target);
+}
+
+class GameSettingsTest : public testing::DataFolderTest {
+ protected:
+  void SetUp() override {
+    DataFolderTest::SetUp();
+    sql("DELETE FROM settings;");
+    fs::remove_all(base::game_settings_dir());
+    instance = base::instances_dir() / "inst";
+    fs::create_directories(instance);
+  }
+  fs::path instance;
+  AppInstanceHost host{[](std::string_view, const nlohmann::json&) {}};
+};
+
+TEST_F(GameSettingsTest, ApplyWithoutSharedFolderChangesNothing) {
+  write_file(instance / "options.txt", "fov:70\n");
+  ASSERT_TRUE(host.apply_game_settings(instance));
+  EXPECT_EQ(read_file(instance / "options.txt"), "fov:70\n");
+  EXPECT_FALSE(fs::exists(base::game_settings_dir()));
+}
+
+TEST_F(GameSettingsTest, CaptureThenApplyCarriesEnabledCategoriesAndExtraFiles) {
+  // Defaults: video, sound, chat and accessibility shared; controls and language not.
+  write_file(instance / "options.txt", "fov:95\nlang:de_de\nkey_key.jump:j\nchatScale:0.5\n");
+  write_file(instance / "optionsof.txt", "ofFastRender:true\n");
+  ASSERT_TRUE(host.capture_game_settings(instance));
+  // Keys new to the shared file arrive in the source map's (byte) order.
+  EXPECT_EQ(read_file(base::game_settings_dir() / "options.txt"), "chatScale:0.5\nfov:95\n");
+  EXPECT_EQ(read_file(base::game_settings_dir() / "optionsof.txt"), "ofFastRender:true\n");
+
+  const fs::path other = base::instances_dir() / "other";
+  write_file(other / "options.txt", "lang:fr_fr\nfov:70\n");
+  ASSERT_TRUE(host.apply_game_settings(other));
+  EXPECT_EQ(read_file(other / "options.txt"), "lang:fr_fr\nfov:95\nchatScale:0.5\n");
+  EXPECT_EQ(read_file(other / "optionsof.txt"), "ofFastRender:true\n");
+
+  // Switching video sharing off keeps the instance's own value.
+  ASSERT_TRUE(set_setting("sync_video", "false"));
+  write_file(other / "options.txt", "fov:60\n");
+  ASSERT_TRUE(host.apply_game_settings(other));
+  EXPECT_EQ(read_file(other / "options.txt"), "fov:60\nchatScale:0.5\n");
+}
+
+TEST_F(GameSettingsTest, HostAnswersSettingsLookups) {
+  struct Case {
+    std::optional<std::string> stored;
+    std::int32_t expected;
+  };
+  for (const Case& c : {Case{std::nullopt, 2048}, Case{"4096", 4096}, Case{"40 96", 2048}, Case{"", 2048},
+                        Case{"-", 2048}, Case{"0x100", 2048}, Case{"2147483648", 2048}, Case{"-512", -512}}) {
+    sql("DELETE FROM settings WHERE key = 'default_memory_max';");
+    if (c.stored) {
+      ASSERT_TRUE(set_setting("default_memory_max", *c.stored));
+    }
+    EXPECT_EQ(host.default_memory_max().value(), c.expected) << c.stored.value_or("<absent>");
+  }
+  ASSERT_TRUE(set_setting("version_java_args",
+                          R"([{"pattern":" 1.20 ","args":"-Xfirst"},{"pattern":"1","args":"-Xsecond"}])"));
+  EXPECT_EQ(host.java_args_for_version("1.20.4").value(), "-Xfirst");
+  ASSERT_TRUE(set_setting("version_java_args", R"([{"pattern":"1.2","args":"-Xno"}])"));
+  ASSERT_TRUE(set_setting("default_java_args", "-Xdefault"));
+  EXPECT_EQ(host.java_args_for_version("1.20.4").value(), "-Xdefault");
+  EXPECT_EQ(host.selected_gpu().value(), std::nullopt);
+  ASSERT_TRUE(set_setting("selected_gpu", "discrete"));
+  EXPECT_EQ(host.selected_gpu().value(), "discrete");
+  // Operations whose subsystems are not part of the program answer clearly.
+  EXPECT_EQ(host.resolve_launch_account(std::nullopt).error().code(), "NOT_FOUND");
+  EXPECT_EQ(host.send_server_command("srv", "stop"),
+            (instances::CommandOutcome{"stdin", "Server not running: srv", false}));
+}
+
+TEST_F(GameSettingsTest, SessionGuardsCountRunningGames) {
+  const std::uint64_t before = running_games();
+  auto first = host.game_session_guard();
+  auto second = host.game_session_guard();
+  EXPECT_EQ(running_games(), before + 2);
+  first.reset();
+  second.reset();
+  EXPECT_EQ(running_games(), before);
+}
+
+}  // namespace
+}  // namespace corvane::app

@@ -1,0 +1,361 @@
+// SPDX-License-Identifier: MIT
+// Installs and repairs instances through the application's own instance host
+// against a fixture of the game's services on 127.0.0.1, and watches the
+// events the host sends.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "../../corvane-game/tests/game_fixture.hpp"
+#include "corvane/base/cancellation_registry.hpp"
+#include "corvane/base/endpoints.hpp"
+#include "corvane/base/hash.hpp"
+#include "corvane/game/manifest.hpp"
+#include "corvane/instances/installation.hpp"
+#include "corvane/instances/lifecycle.hpp"
+#include "corvane/instances/repair.hpp"
+#include "corvane/instances/store.hpp"
+#include "data_folder_fixture.hpp"
+#include "instances/host.hpp"
+#include "settings/settings_store.hpp"
+
+namespace corvane::app {
+namespace {
+
+using nlohmann::json;
+using testing::read_file;
+using testing::write_file;
+namespace fs = std::filesystem;
+using instances::InstanceStatus;
+
+using game::testing::GameServices;
+using game::testing::sha1_of;
+
+// Everything the application host sent, with a wait for a named event.
+class EventLog {
+ public:
+  void record(std::string_view name, const json& payload) {
+    std::lock_guard lock(mutex_);
+    events_.emplace_back(std::string(name), payload);
+    changed_.notify_all();
+  }
+  std::vector<json> of(std::string_view name) {
+    std::lock_guard lock(mutex_);
+    std::vector<json> out;
+    for (const auto& [n, p] : events_)
+      if (n == name) out.push_back(p);
+    return out;
+  }
+  // The bound only keeps a broken test from hanging the suite.
+  std::optional<json> wait_for(std::string_view name) {
+    std::unique_lock lock(mutex_);
+    auto find = [&]() -> std::optional<json> {
+      for (const auto& [n, p] : events_)
+        if (n == name) return p;
+      return std::nullopt;
+    };
+    changed_.wait_for(lock, std::chrono::seconds(60), [&] { return find().has_value(); });
+    return find();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::pair<std::string, json>> events_;
+};
+
+constexpr std::string_view kVersion = "1.20.1";
+constexpr std::string_view kLibraryPath = "org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1.jar";
+
+class InstancesInstallTest : public testing::DataFolderTest {
+ protected:
+  void SetUp() override {
+    DataFolderTest::SetUp();
+    sql("DELETE FROM settings; DELETE FROM minecraft_versions;");
+    ASSERT_TRUE(set_setting(base::endpoints::kGameMeta, services.url("")));
+    ASSERT_TRUE(set_setting(base::endpoints::kGameResources, services.url("/resources/")));
+    publish_version();
+    set_app_event_emitter(
+        [this](std::string_view name, const json& payload) { events.record(name, payload); });
+  }
+  void TearDown() override { set_app_event_emitter({}); }
+
+  json served(const std::string& path, const std::string& body) {
+    services.serve(path, body);
+    return {{"url", services.url(path)}, {"sha1", sha1_of(body)}, {"size", body.size()}};
+  }
+
+  void publish_version() {
+    const std::string asset = "{\"language\":\"en\"}";
+    const std::string asset_hash = sha1_of(asset);
+    services.serve("/resources/" + asset_hash.substr(0, 2) + "/" + asset_hash, asset);
+    const std::string index =
+        json{{"objects", {{"minecraft/lang/en_us.json", {{"hash", asset_hash}, {"size", asset.size()}}}}}}
+            .dump();
+    json asset_index = served("/indexes/5.json", index);
+    asset_index["id"] = "5";
+    asset_index["totalSize"] = asset.size();
+    json library = served("/maven/" + std::string(kLibraryPath), library_body);
+    library["path"] = kLibraryPath;
+    const json record = {
+        {"id", kVersion},
+        {"type", "release"},
+        {"assets", "5"},
+        {"assetIndex", asset_index},
+        {"downloads",
+         {{"client", served("/jars/client.jar", client_body)},
+          {"server", served("/jars/server.jar", server_body)}}},
+        {"javaVersion", {{"component", "java-runtime-gamma"}, {"majorVersion", 17}}},
+        {"libraries",
+         json::array({{{"name", "org.lwjgl:lwjgl:3.3.1"}, {"downloads", {{"artifact", library}}}}})},
+        {"mainClass", "net.minecraft.client.main.Main"},
+        {"arguments", {{"game", json::array()}, {"jvm", json::array()}}},
+    };
+    const std::string text = record.dump();
+    const std::string address = "/v1/packages/" + sha1_of(text) + "/1.20.1.json";
+    services.serve(address, text);
+    services.serve(std::string(game::kVersionManifestPath),
+                   json{{"latest", {{"release", kVersion}, {"snapshot", kVersion}}},
+                        {"versions", json::array({{{"id", kVersion},
+                                                   {"type", "release"},
+                                                   {"url", services.url(address)},
+                                                   {"time", "2023-06-12T13:25:51+00:00"},
+                                                   {"releaseTime", "2023-06-07T09:35:21+00:00"},
+                                                   {"sha1", sha1_of(text)},
+                                                   {"complianceLevel", 1}}})}}
+                       .dump());
+    ASSERT_TRUE(game::fetch_minecraft_version_manifest());
+  }
+
+  // An instance row as creation leaves it: installing, with its folder. The
+  // Java path is preset so that no runtime is downloaded.
+  void insert_instance(const std::string& id, const std::string& type = "client",
+                       const std::string& status = "installing") {
+    const fs::path dir = base::instances_dir() / id;
+    fs::create_directories(dir);
+    auto conn = db::get_pooled_conn();
+    ASSERT_TRUE(conn.has_value());
+    auto ok = (*conn)->execute(
+        "INSERT INTO instances (id, name, version, loader, instance_type, java_path, dir, status, "
+        "created_at, "
+        "updated_at, share_mode) VALUES (?1, ?2, ?3, 'vanilla', ?4, '/usr/bin/java', ?5, ?6, "
+        "'2024-01-01T00:00:00+00:00', '2024-01-01T00:00:00+00:00', 'default')",
+        id, "World of " + id, kVersion, type, dir.string(), status);
+    ASSERT_TRUE(ok.has_value()) << ok.error().display();
+  }
+
+  instances::Instance instance(const std::string& id) {
+    auto read = instances::read_instance_by_id(id);
+    EXPECT_TRUE(read.has_value());
+    return read.value_or(instances::Instance{});
+  }
+
+  std::vector<std::string> progress_steps(const std::string& id) {
+    std::vector<std::string> steps;
+    for (const json& p : events.of("instance-install-progress"))
+      if (p["id"] == id) steps.push_back(p["step"]);
+    return steps;
+  }
+
+  // The repair's operation id stays registered until just after its last event.
+  static void wait_until_repair_unregistered(const std::string& id) {
+    const std::string op = std::string(instances::kRepairOperationPrefix) + id;
+    for (int i = 0; i < 6000 && base::is_operation_active(op); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  GameServices services;
+  EventLog events;
+  const std::string library_body = "lwjgl classes";
+  const std::string client_body = "client jar bytes";
+  const std::string server_body = "server jar bytes";
+};
+
+TEST_F(InstancesInstallTest, InstallsVanillaClientThenRepairRestoresBrokenFiles) {
+  insert_instance("alpha");
+  const fs::path library = base::libraries_dir() / kLibraryPath;
+  const fs::path client_jar = base::version_jar_path(kVersion);
+
+  ASSERT_TRUE(instances::install_instance(instance("alpha"), app_instance_host(),
+                                          base::rt::CancellationToken(), "instance-install-alpha"));
+
+  // One "java" step without a loader suffix, two "minecraft" steps in either
+  // order, then "complete".
+  const auto steps = progress_steps("alpha");
+  ASSERT_EQ(steps.size(), 4u);
+  EXPECT_EQ(steps.front(), "java");
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "minecraft"), 2);
+  EXPECT_EQ(steps.back(), "complete");
+  const auto progress = events.of("instance-install-progress");
+  EXPECT_EQ(progress.front()["message"], "Загрузка Java + Minecraft...");
+  EXPECT_EQ(progress.back()["message"], "");
+  EXPECT_FALSE(events.of("download-progress").empty());
+  EXPECT_EQ(instance("alpha").installation_step, "minecraft");
+  EXPECT_EQ(read_file(library), library_body);
+  EXPECT_EQ(read_file(client_jar), client_body);
+  // A client gets no server files.
+  EXPECT_FALSE(fs::exists(base::instances_dir() / "alpha" / "eula.txt"));
+  EXPECT_FALSE(fs::exists(base::instances_dir() / "alpha" / "server.properties"));
+
+  write_file(library, "tampered");
+  write_file(client_jar, "truncated");
+  ASSERT_TRUE(run_instance_repair("alpha"));
+  ASSERT_TRUE(events.wait_for("instance-repaired").has_value());
+  EXPECT_EQ(*events.wait_for("instance-repairing"), (json{{"id", "alpha"}, {"status", "repairing"}}));
+  EXPECT_EQ(*events.wait_for("instance-repaired"), (json{{"id", "alpha"}, {"name", "World of alpha"}}));
+
+  EXPECT_EQ(read_file(library), library_body);
+  EXPECT_EQ(read_file(client_jar), client_body);
+  const auto repaired = instance("alpha");
+  EXPECT_EQ(repaired.status, InstanceStatus::Stopped);
+  EXPECT_EQ(repaired.installation_step, std::nullopt);
+  EXPECT_EQ(repaired.installation_error, std::nullopt);
+  const auto all_steps = progress_steps("alpha");
+  EXPECT_EQ(std::vector<std::string>(all_steps.begin() + 4, all_steps.end()),
+            (std::vector<std::string>{"checking", "java", "minecraft"}));
+}
+
+TEST_F(InstancesInstallTest, CreatedInstanceInstallsInTheBackground) {
+  // A registered runtime of the version's major spares the Java download.
+  const fs::path java = base::java_dir() / "java-17" / "bin" / "java";
+  write_file(java, "#!/bin/sh\n");
+  sql("INSERT INTO java_installations (version, path, vendor, is_auto_installed, installed_at) VALUES ('17', "
+      "'" +
+      java.string() + "', 'Eclipse', 1, 't')");
+  instances::CreateInstanceRequest request;
+  request.name = "Fresh";
+  request.version = std::string(kVersion);
+  request.loader = "vanilla";
+  request.instance_type = "client";
+  auto created =
+      instances::create_instance_with_host(request, app_instance_host(), &instances::install_instance);
+  ASSERT_TRUE(created.has_value()) << created.error().display();
+  EXPECT_EQ(created->status, InstanceStatus::Installing);
+
+  const auto done = events.wait_for("instance-created");
+  ASSERT_TRUE(done.has_value()) << events.of("instance-creation-failed").size();
+  EXPECT_EQ((*done)["id"], created->id);
+  EXPECT_EQ(progress_steps(created->id).back(), "complete");
+  const auto installed = instance(created->id);
+  EXPECT_EQ(installed.status, InstanceStatus::Stopped);
+  EXPECT_EQ(installed.installation_step, std::nullopt);
+  EXPECT_EQ(read_file(base::version_jar_path(kVersion)), client_body);
+}
+
+TEST_F(InstancesInstallTest, VanillaServerGetsJarAndDefaultFilesOnlyWhenMissing) {
+  insert_instance("srv", "server");
+  const fs::path dir = base::instances_dir() / "srv";
+  write_file(dir / "server.properties", "motd=mine\n");
+
+  ASSERT_TRUE(instances::install_instance(instance("srv"), app_instance_host(), base::rt::CancellationToken(),
+                                          "instance-install-srv"));
+  EXPECT_EQ(read_file(dir / "server.jar"), server_body);
+  EXPECT_EQ(read_file(dir / "server.properties"), "motd=mine\n");
+  const std::string eula = read_file(dir / "eula.txt");
+  EXPECT_TRUE(eula.starts_with(
+      "#By changing the setting below to TRUE you are indicating your agreement to our EULA ("));
+  EXPECT_TRUE(eula.ends_with("\neula=false\n"));
+
+  // A lost server.jar comes back from the shared copy.
+  fs::remove(dir / "server.jar");
+  ASSERT_TRUE(run_instance_repair("srv"));
+  ASSERT_TRUE(events.wait_for("instance-repaired").has_value());
+  EXPECT_EQ(read_file(dir / "server.jar"), server_body);
+}
+
+TEST_F(InstancesInstallTest, DefaultServerPropertiesFollowThePort) {
+  struct Case {
+    std::optional<std::int32_t> port;
+    std::string server_port;
+    std::string rcon_port;
+  };
+  for (const Case& c : {Case{std::nullopt, "25565", "25566"}, Case{30000, "30000", "30001"}}) {
+    const fs::path dir = base::instances_dir() / ("p" + c.server_port);
+    fs::create_directories(dir);
+    ASSERT_TRUE(instances::ensure_server_files(dir, c.port, "Hub"));
+    const std::string text = read_file(dir / "server.properties");
+    EXPECT_TRUE(text.starts_with(
+        "#Minecraft server properties\n#Created by Corvane\nserver-port=" + c.server_port +
+        "\nenable-query=false\nquery.port=" + c.server_port + "\nmotd=Corvane server: Hub\n"));
+    EXPECT_NE(text.find("\nrcon.password=\nrcon.port=" + c.rcon_port + "\nspawn-protection=16\n"),
+              std::string::npos);
+    EXPECT_TRUE(text.ends_with("view-distance=10\nsimulation-distance=10\n"));
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 17);
+  }
+}
+
+TEST_F(InstancesInstallTest, RepairIsRefusedWhileBusy) {
+  insert_instance("busy", "client", "stopped");
+  insert_instance("live", "client", "running");
+
+  const auto refusal = [](const base::Status& status) {
+    return status ? std::string() : status.error().code();
+  };
+  EXPECT_EQ(refusal(run_instance_repair("missing")), "INSTANCE_NOT_FOUND");
+  EXPECT_EQ(refusal(run_instance_repair("live")), "INVALID_CONFIG");
+  EXPECT_EQ(run_instance_repair("live").error().text, "Остановите экземпляр перед починкой");
+
+  auto reset = base::register_cancellation_token("instance-reset-busy");
+  EXPECT_EQ(refusal(run_instance_repair("busy")), "INSTALL_RUNNING");
+  base::remove_cancellation_token("instance-reset-busy");
+
+  auto repair = base::register_cancellation_token("instance-repair-busy");
+  EXPECT_EQ(refusal(run_instance_repair("busy")), "REPAIR_RUNNING");
+  base::remove_cancellation_token("instance-repair-busy");
+  // Refusals leave the row alone.
+  EXPECT_EQ(instance("busy").status, InstanceStatus::Stopped);
+  EXPECT_TRUE(events.of("instance-repairing").empty());
+}
+
+TEST_F(InstancesInstallTest, CancelledRepairRestoresThePreviousStatus) {
+  insert_instance("err", "client", "error");
+  // The downloads of the repair stop on the cancelled token.
+  auto host = app_instance_host();
+  ASSERT_TRUE(instances::start_instance_repair("err", host, [](const std::string&) { return false; }));
+  base::cancel_registered_operation("instance-repair-err");
+  const auto failed = events.wait_for("instance-repair-failed");
+  if (failed) {
+    EXPECT_EQ(*failed, (json{{"id", "err"}, {"error", "Восстановление отменено"}, {"status", "error"}}));
+    wait_until_repair_unregistered("err");
+    EXPECT_EQ(instance("err").status, InstanceStatus::Error);
+  } else {
+    // The repair finished before the cancellation reached it.
+    ASSERT_TRUE(events.wait_for("instance-repaired").has_value());
+  }
+}
+
+TEST_F(InstancesInstallTest, CancelledInstallationStopsWithoutTouchingStatus) {
+  insert_instance("gone");
+  base::rt::CancellationToken token;
+  token.cancel();
+  auto outcome =
+      instances::install_instance(instance("gone"), app_instance_host(), token, "instance-install-gone");
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error().code(), "CANCELLED");
+  EXPECT_EQ(instance("gone").status, InstanceStatus::Installing);
+  EXPECT_TRUE(progress_steps("gone").empty());
+}
+
+TEST_F(InstancesInstallTest, LoaderInstancesFailClearlyAtTheLoaderStep) {
+  insert_instance("fab");
+  sql("UPDATE instances SET loader = 'fabric', loader_version = '  ' WHERE id = 'fab'");
+  auto outcome = instances::install_instance(instance("fab"), app_instance_host(),
+                                             base::rt::CancellationToken(), "op-fab");
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error().display(),
+            "Not found: Fabric loader installation is not available in this build");
+  EXPECT_EQ(events.of("instance-install-progress").front()["message"],
+            "Загрузка Java + Minecraft + Fabric installer...");
+  EXPECT_EQ(events.of("instance-install-progress").back(),
+            (json{{"id", "fab"}, {"step", "loader"}, {"message", "Установка Fabric..."}}));
+  EXPECT_EQ(instance("fab").installation_step, "loader");
+}
+
+}  // namespace
+}  // namespace corvane::app
