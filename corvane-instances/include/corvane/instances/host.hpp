@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: MIT
+// InstanceHost: the only road from the instances component to the rest of the
+// application (events, settings, downloads, accounts, windows, presence, game
+// options, a dedicated server's console and metrics). The application hands a
+// shared host to every operation it starts; the component never reaches for
+// application state on its own.
+//
+// Operations the specification calls asynchronous are plain blocking calls
+// here, as everywhere in this code base: callers run them on the worker pool
+// (or on their own threads) and they own their arguments. Every operation may
+// be called from any thread, concurrently.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "corvane/base/codec/codec.hpp"
+#include "corvane/base/error.hpp"
+#include "corvane/base/rt/pool.hpp"
+#include "corvane/download/manager.hpp"
+
+namespace corvane::instances {
+
+struct Instance;
+
+using base::LauncherError;
+using base::Result;
+using base::Status;
+
+// Receives the progress messages of a loader installation.
+class InstallProgressSink {
+ public:
+  virtual ~InstallProgressSink() = default;
+  virtual void report(const std::string& instance_id, const std::string& message) = 0;
+};
+
+// What the loader installers download with and report through.
+struct LoaderInstaller {
+  download::DownloadManager download_manager;
+  std::shared_ptr<InstallProgressSink> progress;
+};
+
+// Stands for one running game from its start until the guard is destroyed.
+class GameSessionGuard {
+ public:
+  virtual ~GameSessionGuard() = default;
+};
+
+// The player identity of one launch.
+struct LaunchAccount {
+  std::string username;
+  std::string uuid;  // hyphenated, lower case
+  std::string access_token;
+  bool operator==(const LaunchAccount&) const = default;
+};
+CORVANE_RECORD(LaunchAccount, "LaunchAccount", field(&LaunchAccount::username, "username"),
+               field(&LaunchAccount::uuid, "uuid"), field(&LaunchAccount::access_token, "access_token"))
+
+// How a command reached a dedicated server ("rcon" or "stdin").
+struct CommandOutcome {
+  std::string channel;
+  std::optional<std::string> error;
+  bool success = false;
+  bool operator==(const CommandOutcome&) const = default;
+};
+CORVANE_RECORD(CommandOutcome, "CommandOutcome", field(&CommandOutcome::channel, "channel"),
+               field(&CommandOutcome::error, "error"), field(&CommandOutcome::success, "success"))
+
+// Commands run before the game, a wrapper around it, commands after it exits
+// and extra environment variables; all absent means no hooks.
+struct LaunchHooksConfig {
+  std::optional<std::string> pre_launch;
+  std::optional<std::string> wrapper;
+  std::optional<std::string> post_exit;
+  std::optional<std::map<std::string, std::string>> env;
+
+  // All four absent; a present but empty `env` still counts.
+  bool empty() const { return !pre_launch && !wrapper && !post_exit && !env; }
+  bool operator==(const LaunchHooksConfig&) const = default;
+};
+
+// The write end of a server process's standard input; closed when destroyed.
+class ServerStdin {
+ public:
+  ServerStdin() = default;
+  explicit ServerStdin(int fd) : fd_(fd) {}
+  ServerStdin(ServerStdin&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  ServerStdin& operator=(ServerStdin&& other) noexcept {
+    if (this != &other) {
+      close_fd();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  ServerStdin(const ServerStdin&) = delete;
+  ServerStdin& operator=(const ServerStdin&) = delete;
+  ~ServerStdin() { close_fd(); }
+
+  int fd() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  void close_fd() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int fd_ = -1;
+};
+
+// The operations keep this order; implementations list them in it.
+class InstanceHost {
+ public:
+  virtual ~InstanceHost() = default;
+
+  // 0: sends a named interface event; a failure to send is dropped.
+  virtual void emit(std::string_view event, nlohmann::json payload) = 0;
+  // 1: the pool on which the component runs its background tasks.
+  virtual base::rt::Pool& runtime_handle() = 0;
+  // 2, 3: a downloader built from the settings, and a loader installer on it.
+  virtual Result<download::DownloadManager> download_manager() = 0;
+  virtual LoaderInstaller loader_installer(download::DownloadManager manager) = 0;
+  // 4 to 9: global settings an instance inherits where its own field is none.
+  virtual Result<std::int32_t> default_memory_min() = 0;
+  virtual Result<std::int32_t> default_memory_max() = 0;
+  virtual Result<std::optional<std::string>> java_args_for_version(const std::string& game_version) = 0;
+  virtual Result<std::optional<std::string>> default_game_args() = 0;
+  virtual Result<LaunchHooksConfig> default_launch_hooks() = 0;
+  virtual Result<std::optional<std::string>> selected_gpu() = 0;
+  // 10, 11: the player identity of a launch, and the Java agent argument an
+  // Ely.by account needs (none when no agent applies).
+  virtual Result<LaunchAccount> resolve_launch_account(std::optional<std::string> instance_username) = 0;
+  virtual Result<std::optional<std::string>> ensure_authlib_injector() = 0;
+  // 12 to 16: one running game; the window at its start and end; presence.
+  virtual std::unique_ptr<GameSessionGuard> game_session_guard() = 0;
+  virtual bool on_game_started() = 0;
+  virtual void on_game_stopped() = 0;
+  virtual void set_now_playing(const Instance& instance) = 0;
+  virtual void clear_now_playing(const std::string& instance_id) = 0;
+  // 17, 18: the shared game options into an instance before a launch, and
+  // back after the game exits.
+  virtual Status apply_game_settings(std::filesystem::path instance_dir) = 0;
+  virtual Status capture_game_settings(std::filesystem::path instance_dir) = 0;
+  // 19 to 29: a dedicated server's console, standard input, RCON and metrics.
+  // 23 is for threads that run outside the worker pool.
+  virtual void handle_server_output(std::string instance_id, std::string line) = 0;
+  virtual void register_server(std::string instance_id) = 0;
+  virtual void register_server_stdin(std::string instance_id, ServerStdin stdin_handle) = 0;
+  virtual void mark_server_stopped(std::string instance_id) = 0;
+  virtual void mark_server_stopped_blocking(const std::string& instance_id) = 0;
+  virtual void unregister_server(std::string instance_id) = 0;
+  virtual CommandOutcome send_server_command(std::string instance_id, std::string command) = 0;
+  virtual void start_server_metrics(std::string instance_id, std::uint32_t pid) = 0;
+  virtual void collect_server_metrics(std::string instance_id) = 0;
+  virtual void stop_server_metrics(std::string instance_id) = 0;
+  virtual void disconnect_rcon(std::string instance_id) = 0;
+  // 30: switches off the client-only mods of a server's mods folder; their number.
+  virtual std::expected<std::uint64_t, std::string> prepare_server_client_mods(
+      std::filesystem::path mods_dir) = 0;
+};
+
+using SharedInstanceHost = std::shared_ptr<InstanceHost>;
+
+}  // namespace corvane::instances
