@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "corvane/base/codec/describe.hpp"
 #include "corvane/db/sqlite.hpp"
 
 namespace corvane::db {
@@ -14,6 +15,12 @@ enum class GameType { Minecraft, Hytale };
 enum class LoaderType { Vanilla, Forge, NeoForge, Fabric, Quilt };
 enum class InstanceStatus { Stopped, Starting, Running, Stopping, Installing, Error };
 enum class ModSourceKind { Modrinth, CurseForge, Local, Modpack };
+
+// JSON forms: the stored texts, read back strictly (no fallback).
+CORVANE_ENUM(GameType, "GameType", "minecraft", "hytale")
+CORVANE_ENUM(LoaderType, "LoaderType", "vanilla", "forge", "neoforge", "fabric", "quilt")
+CORVANE_ENUM(InstanceStatus, "InstanceStatus", "stopped", "starting", "running", "stopping", "installing",
+             "error")
 
 // The stored texts ("minecraft", "neoforge", "stopped", "curseforge", ...).
 std::string_view to_string(GameType value);

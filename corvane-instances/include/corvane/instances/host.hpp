@@ -5,10 +5,10 @@
 // shared host to every operation it starts; the component never reaches for
 // application state on its own.
 //
-// Operations the specification calls asynchronous are plain blocking calls
-// here, as everywhere in this code base: callers run them on the worker pool
-// (or on their own threads) and they own their arguments. Every operation may
-// be called from any thread, concurrently.
+// Long operations (accounts, game options, the server console) are plain
+// blocking calls, as everywhere in this code base: callers run them on the
+// worker pool (or on their own threads) and they own their arguments. Every
+// operation may be called from any thread, concurrently.
 #pragma once
 
 #include <unistd.h>
@@ -168,6 +168,6 @@ class InstanceHost {
       std::filesystem::path mods_dir) = 0;
 };
 
-using SharedInstanceHost = std::shared_ptr<InstanceHost>;
+using SharedHost = std::shared_ptr<InstanceHost>;
 
 }  // namespace corvane::instances
