@@ -6,17 +6,17 @@
 #include <regex>
 
 #include "corvane/db/database.hpp"
-#include "temp_dir.hpp"
+#include "corvane/testing/files.hpp"
 
 namespace corvane::db {
 namespace {
 
-using testing::TempDir;
+using corvane::testing::TempDir;
 
 class KnowledgeBaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(init_database(dir.file("launcher.db")));
+    ASSERT_TRUE(init_database((dir / "launcher.db").string()));
     auto conn = pool.get();
     ASSERT_TRUE(conn.has_value());
     kb.emplace(std::move(*conn));
@@ -36,7 +36,7 @@ class KnowledgeBaseTest : public ::testing::Test {
   }
 
   TempDir dir;
-  ConnectionPool pool{dir.file("launcher.db")};
+  ConnectionPool pool{(dir / "launcher.db").string()};
   std::optional<KnowledgeBase> kb;
 };
 

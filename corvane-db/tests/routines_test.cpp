@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "corvane/db/database.hpp"
+#include "corvane/testing/files.hpp"
 #include "db_fixture.hpp"
-#include "temp_dir.hpp"
 
 namespace corvane::db {
 namespace {
 
-using testing::TempDir;
+using corvane::testing::TempDir;
 
 TEST(RecentLineFilter, RemembersTwentyLinesByTheirStart) {
   RecentLineFilter filter;
@@ -46,8 +46,8 @@ TEST(Rcon, PacketFraming) {
 
 TEST(ModDownloadSource, PrefersTheGivenName) {
   TempDir dir;
-  ASSERT_TRUE(init_database(dir.file("launcher.db")));
-  ConnectionPool pool(dir.file("launcher.db"));
+  ASSERT_TRUE(init_database((dir / "launcher.db").string()));
+  ConnectionPool pool((dir / "launcher.db").string());
   auto conn = pool.get();
   ASSERT_TRUE(conn.has_value());
   testing::insert_instance(**conn, "a");
