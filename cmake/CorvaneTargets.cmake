@@ -38,7 +38,7 @@ function(corvane_tests lib)
   add_executable(${exe} ${sources})
   target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests
                                             ${CMAKE_CURRENT_SOURCE_DIR}/src)
-  target_link_libraries(${exe} PRIVATE ${lib} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${exe} PRIVATE ${lib} ${ARG_DEPS} corvane-testing GTest::gtest GTest::gmock GTest::gtest_main)
   corvane_apply_options(${exe})
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT "CORVANE_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "corvane/base/utils.hpp"
 
+#include <locale.h>
 #include <sys/random.h>
+#include <wctype.h>
 
 #include <algorithm>
 #include <array>
@@ -286,7 +288,9 @@ bool only_names_and_current(std::string_view p) {
 
 }  // namespace
 
-std::vector<std::string_view> split_unicode_whitespace(std::string_view text) { return split_whitespace(text); }
+std::vector<std::string_view> split_unicode_whitespace(std::string_view text) {
+  return split_whitespace(text);
+}
 
 // ---- ids and fingerprints ----------------------------------------------------------
 
@@ -524,6 +528,46 @@ bool is_valid_utf8(std::string_view text) {
     pos += d.len;
   }
   return true;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+std::string to_lower_unicode(std::string_view text) {
+  // The case tables of C.UTF-8, whatever the user's locale: names must compare
+  // the same on every machine. Without that locale only ASCII letters change.
+  static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    auto d = decode_utf8(text, pos);
+    if (!d.ok) {
+      out.append(text.substr(pos, d.len));
+    } else if (d.cp < 0x80) {
+      out.push_back(static_cast<char>(d.cp >= 'A' && d.cp <= 'Z' ? d.cp + ('a' - 'A') : d.cp));
+    } else {
+      append_utf8(out, utf8 != static_cast<locale_t>(nullptr)
+                           ? static_cast<char32_t>(::towlower_l(static_cast<wint_t>(d.cp), utf8))
+                           : d.cp);
+    }
+    pos += d.len;
+  }
+  return out;
 }
 
 std::string to_utf8_lossy(std::string_view text) {

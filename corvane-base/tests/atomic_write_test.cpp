@@ -8,15 +8,15 @@
 #include <thread>
 #include <vector>
 
-#include "test_support.hpp"
+#include "corvane/testing/files.hpp"
 
 namespace corvane::base {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_file;
-using testing::TempDir;
-using testing::write_file;
+using corvane::testing::read_file;
+using corvane::testing::TempDir;
+using corvane::testing::write_file;
 
 using Writer = Status (*)(const fs::path&, std::string_view);
 

@@ -10,14 +10,14 @@
 
 #include "corvane/base/blake3.hpp"
 #include "corvane/base/log.hpp"
-#include "test_support.hpp"
+#include "corvane/testing/files.hpp"
 
 namespace corvane::base {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
-using testing::write_file;
+using corvane::testing::TempDir;
+using corvane::testing::write_file;
 
 // The input of the official BLAKE3 test vectors: byte i is i % 251.
 std::string vector_input(std::size_t length) {

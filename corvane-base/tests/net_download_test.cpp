@@ -5,15 +5,16 @@
 
 #include "corvane/base/log.hpp"
 #include "corvane/base/net.hpp"
+#include "corvane/testing/files.hpp"
 #include "net_fixture.hpp"
 
 namespace corvane::base::net {
 namespace {
 
+using corvane::testing::read_file;
+using corvane::testing::TempDir;
 using std::chrono::milliseconds;
 using testing::FixtureServer;
-using testing::read_file;
-using testing::TempDir;
 
 // Tiny delays; every wait for the head or the next piece is 300 ms.
 RetryPolicy fast_policy(std::uint32_t attempts = 3) {

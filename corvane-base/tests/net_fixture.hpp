@@ -1,16 +1,12 @@
 // SPDX-License-Identifier: MIT
-// An HTTP server on 127.0.0.1 for the network tests, plus a temporary folder.
+// An HTTP server on 127.0.0.1 for the network tests.
 #pragma once
 
 #include <fmt/format.h>
 #include <httplib.h>
 
-#include <atomic>
 #include <condition_variable>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 
@@ -59,30 +55,5 @@ class FixtureServer {
   std::condition_variable released_cv_;
   bool released_ = false;
 };
-
-// A fresh folder under the system temp folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() / fmt::format("corvane-net-{:x}{:x}", rd(), rd());
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 }  // namespace corvane::base::net::testing

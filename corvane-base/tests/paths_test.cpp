@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "test_support.hpp"
+#include "corvane/testing/files.hpp"
 
 namespace corvane::base {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
-using testing::write_file;
+using corvane::testing::TempDir;
+using corvane::testing::write_file;
 
 // The base folder is set once per process. Whichever test needs it first sets
 // it to a temporary folder (removed at exit); the result of that first call is

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "test_support.hpp"
+#include "corvane/testing/files.hpp"
 
 namespace corvane::base {
 namespace {
 
-using testing::TempDir;
-using testing::write_file;
+using corvane::testing::TempDir;
+using corvane::testing::write_file;
 
 std::span<const std::uint8_t> bytes(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -329,6 +329,10 @@ TEST(Utf8, ValidatesAndReplacesIllFormedSequences) {
     EXPECT_EQ(is_valid_utf8(c.input), c.valid);
     EXPECT_EQ(to_utf8_lossy(c.input), c.lossy);
   }
+  EXPECT_EQ(to_lower_unicode("ÄBC.JPEG Ωμέγα \xff\xC0\xAF"), "äbc.jpeg ωμέγα \xff\xC0\xAF");
+  std::string encoded;
+  for (char32_t cp : {U'a', U'é', U'€', U'😀'}) append_utf8(encoded, cp);
+  EXPECT_EQ(encoded, "aé€😀");
   EXPECT_EQ(trim_unicode("\u3000 \t x y \u00a0\n"), "x y");
   EXPECT_EQ(trim_unicode(" \u2028 "), "");
 }

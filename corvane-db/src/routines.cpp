@@ -48,18 +48,29 @@ std::vector<std::uint8_t> encode_rcon_packet(const RconPacket& packet) {
   return out;
 }
 
+Result<std::optional<ModDownloadSource>> find_mod_download_row(Connection& conn, std::string_view instance_id,
+                                                               std::string_view file_name,
+                                                               std::string_view alt_file_name) {
+  return conn.query_optional(
+      "SELECT download_url, file_hash FROM mods\n"
+      "             WHERE instance_id = ?1 AND (file_name = ?2 OR file_name = ?3)\n"
+      "             ORDER BY file_name = ?2 DESC LIMIT 1",
+      [](const Row& row) -> Result<ModDownloadSource> {
+        ModDownloadSource out;
+        if (auto ok = row.read(out.download_url, out.file_hash); !ok)
+          return std::unexpected(std::move(ok.error()));
+        return out;
+      },
+      instance_id, file_name, alt_file_name);
+}
+
 std::optional<std::pair<std::string, std::string>> find_mod_download_source(Connection& conn,
                                                                             std::string_view instance_id,
                                                                             std::string_view file_name,
                                                                             std::string_view alt_file_name) {
-  auto found = conn.query_optional(
-      "SELECT download_url, file_hash FROM mods\n"
-      "             WHERE instance_id = ?1 AND (file_name = ?2 OR file_name = ?3)\n"
-      "             ORDER BY file_name = ?2 DESC LIMIT 1",
-      [](const Row& row) { return row.read_pair<std::string, std::string>(); }, instance_id, file_name,
-      alt_file_name);
-  if (!found) return std::nullopt;
-  return *found;
+  auto found = find_mod_download_row(conn, instance_id, file_name, alt_file_name);
+  if (!found || !*found || !(*found)->download_url || !(*found)->file_hash) return std::nullopt;
+  return std::pair{std::move(*(*found)->download_url), std::move(*(*found)->file_hash)};
 }
 
 }  // namespace corvane::db

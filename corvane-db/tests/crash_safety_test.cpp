@@ -9,14 +9,14 @@
 
 #include "corvane/db/database.hpp"
 #include "corvane/db/pool.hpp"
+#include "corvane/testing/files.hpp"
 #include "db_fixture.hpp"
-#include "temp_dir.hpp"
 
 namespace corvane::db {
 namespace {
 
+using corvane::testing::TempDir;
 using testing::count;
-using testing::TempDir;
 using testing::text;
 
 // The child commits transactions of several rows each and reports every
@@ -42,7 +42,7 @@ using testing::text;
 
 TEST(CrashSafety, KillDuringWritesLosesNothingCommitted) {
   TempDir dir;
-  std::string path = dir.file("launcher.db");
+  std::string path = (dir / "launcher.db").string();
   ASSERT_TRUE(init_database(path));  // closes its connection: nothing open crosses the fork
 
   int fds[2];

@@ -3,20 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <regex>
 
+#include "corvane/base/codec/codec.hpp"
 #include "corvane/db/database.hpp"
-#include "temp_dir.hpp"
+#include "corvane/testing/files.hpp"
 
 namespace corvane::db {
 namespace {
 
-using testing::TempDir;
+using corvane::testing::TempDir;
 
 class KnowledgeBaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(init_database(dir.file("launcher.db")));
+    ASSERT_TRUE(init_database((dir / "launcher.db").string()));
     auto conn = pool.get();
     ASSERT_TRUE(conn.has_value());
     kb.emplace(std::move(*conn));
@@ -36,7 +38,7 @@ class KnowledgeBaseTest : public ::testing::Test {
   }
 
   TempDir dir;
-  ConnectionPool pool{dir.file("launcher.db")};
+  ConnectionPool pool{(dir / "launcher.db").string()};
   std::optional<KnowledgeBase> kb;
 };
 
@@ -143,6 +145,27 @@ TEST(SolutionKey, FixTagOrTitleHash) {
 TEST(Timestamps, Rfc3339UtcForm) {
   EXPECT_TRUE(std::regex_match(
       rfc3339_utc_now(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.(\d{3}|\d{6}|\d{9}))?\+00:00)")));
+}
+
+TEST(KnowledgeBaseJson, RecordsKeepEveryKeyInOrderWithNullForAbsentValues) {
+  using base::codec::to_json;
+  EXPECT_EQ(to_json(std::vector<SolutionFeedback>{}), "[]");
+  EXPECT_EQ(to_json(std::vector<SolutionFeedback>{
+                {"f1", "sig", "sol", true, "2025-01-01T00:00:00+00:00", std::nullopt, std::nullopt},
+                {"f2", "sig", "sol", false, "t", "a \"note\"", "inst"}}),
+            R"([{"id":"f1","problem_signature":"sig","solution_id":"sol","helped":true,)"
+            R"("applied_at":"2025-01-01T00:00:00+00:00","notes":null,"instance_id":null},)"
+            R"({"id":"f2","problem_signature":"sig","solution_id":"sol","helped":false,"applied_at":"t",)"
+            R"("notes":"a \"note\"","instance_id":"inst"}])");
+  EXPECT_EQ(to_json(std::vector<SolutionRating>{{"sig-remove_mod", 3, 2, 2.0f / 3.0f, "t"},
+                                                {"x", 1, 1, 1.0f, "u"}}),
+            R"([{"solution_id":"sig-remove_mod","times_applied":3,"times_helped":2,"success_rate":0.6666667,)"
+            R"("last_used":"t"},{"solution_id":"x","times_applied":1,"times_helped":1,"success_rate":1.0,)"
+            R"("last_used":"u"}])");
+  EXPECT_EQ(to_json(KnowledgeBaseStats{4, 2, 0.5f}),
+            R"({"total_feedback":4,"total_solutions":2,"avg_success_rate":0.5})");
+  EXPECT_EQ(to_json(KnowledgeBaseStats{0, 0, std::numeric_limits<float>::quiet_NaN()}),
+            R"({"total_feedback":0,"total_solutions":0,"avg_success_rate":null})");
 }
 
 }  // namespace

@@ -9,17 +9,17 @@
 
 #include "corvane/base/log.hpp"
 #include "corvane/db/database.hpp"
+#include "corvane/testing/files.hpp"
 #include "db_fixture.hpp"
-#include "temp_dir.hpp"
 
 namespace corvane::db {
 namespace {
 
+using corvane::testing::TempDir;
 using testing::count;
 using testing::insert_instance;
 using testing::insert_mod;
 using testing::make_database_at;
-using testing::TempDir;
 using testing::text;
 namespace log = base::log;
 
@@ -56,7 +56,7 @@ Connection open(const std::string& path) {
 
 TEST(InitDatabase, NewDatabaseReachesTheLatestVersion) {
   TempDir dir;
-  std::string path = dir.file("launcher.db");
+  std::string path = (dir / "launcher.db").string();
   log::Capture capture;
   ASSERT_TRUE(init_database(path));
   auto conn = open(path);
@@ -91,7 +91,7 @@ TEST(InitDatabase, NewDatabaseReachesTheLatestVersion) {
 
 TEST(InitDatabase, SecondRunChangesNothing) {
   TempDir dir;
-  std::string path = dir.file("launcher.db");
+  std::string path = (dir / "launcher.db").string();
   ASSERT_TRUE(init_database(path));
   std::map<std::string, std::string> before;
   {
@@ -115,7 +115,7 @@ class OlderDatabase : public ::testing::TestWithParam<int> {};
 TEST_P(OlderDatabase, MigratesWithRowsIntact) {
   const int version = GetParam();
   TempDir dir;
-  std::string path = dir.file("launcher.db");
+  std::string path = (dir / "launcher.db").string();
   {
     auto conn = make_database_at(path, version);
     insert_instance(conn, "alpha");
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, OlderDatabase, ::testing::Values(0, 1, 5, 14,
 
 TEST(Migrations, RepairsColumnsMissingBelowTheRecordedVersion) {
   TempDir dir;
-  std::string path = dir.file("launcher.db");
+  std::string path = (dir / "launcher.db").string();
   {
     auto conn = make_database_at(path, 30);
     ASSERT_TRUE(conn.execute_batch("ALTER TABLE mods DROP COLUMN latest_changelog"));
@@ -167,7 +167,7 @@ TEST(Migrations, RepairsColumnsMissingBelowTheRecordedVersion) {
 
 TEST(Migrations, FailingStepLeavesNothingAndRunsAgainLater) {
   TempDir dir;
-  std::string path = dir.file("launcher.db");
+  std::string path = (dir / "launcher.db").string();
   {
     auto conn = make_database_at(path, 5);
     // A collection that step 6's built-in rows collide with.
@@ -197,7 +197,7 @@ TEST(Migrations, FailingStepLeavesNothingAndRunsAgainLater) {
 
 TEST(Migrations, VersionAboveEveryStepAndGapsAreLeftAlone) {
   TempDir dir;
-  std::string path = dir.file("launcher.db");
+  std::string path = (dir / "launcher.db").string();
   {
     auto conn = make_database_at(path, 10);
     ASSERT_TRUE(
@@ -221,7 +221,7 @@ TEST(Migrations, VersionAboveEveryStepAndGapsAreLeftAlone) {
 
 TEST(Migrations, DataStepsRewriteOnlyTheRowsTheyName) {
   TempDir dir;
-  std::string path = dir.file("launcher.db");
+  std::string path = (dir / "launcher.db").string();
   {
     auto conn = make_database_at(path, 14);
     insert_instance(conn, "a");
@@ -242,7 +242,7 @@ TEST(Migrations, DataStepsRewriteOnlyTheRowsTheyName) {
 
 TEST(Migrations, FinalSchemaEnforcesItsConstraints) {
   TempDir dir;
-  std::string path = dir.file("launcher.db");
+  std::string path = (dir / "launcher.db").string();
   ASSERT_TRUE(init_database(path));
   ConnectionPool pool(path);
   auto pooled = pool.get();
@@ -334,7 +334,7 @@ TEST(Migrations, FinalSchemaEnforcesItsConstraints) {
 
 TEST(Migrations, TableAndColumnChecks) {
   TempDir dir;
-  std::string path = dir.file("launcher.db");
+  std::string path = (dir / "launcher.db").string();
   ASSERT_TRUE(init_database(path));
   auto conn = open(path);
   struct Case {

@@ -8,12 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include "temp_dir.hpp"
+#include "corvane/testing/files.hpp"
 
 namespace corvane::db {
 namespace {
 
-using testing::TempDir;
+using corvane::testing::TempDir;
 
 std::int64_t pragma(Connection& conn, const char* sql) {
   auto v = conn.query_value<std::int64_t>(sql);
@@ -24,7 +24,7 @@ std::int64_t pragma(Connection& conn, const char* sql) {
 class PoolTest : public ::testing::Test {
  protected:
   TempDir dir;
-  ConnectionPool pool{dir.file("launcher.db")};
+  ConnectionPool pool{(dir / "launcher.db").string()};
 };
 
 TEST_F(PoolTest, NewConnectionGetsSettingsAndReuseSkipsThem) {
@@ -139,10 +139,10 @@ TEST_F(PoolTest, BusyWriterFailsWithDatabaseError) {
 
 TEST(PoolFailures, OpenFailuresAddNothingToThePool) {
   TempDir dir;
-  std::string nul_path = dir.file("a");
+  std::string nul_path = (dir / "a").string();
   nul_path.push_back('\0');
   nul_path += "b";
-  for (const std::string& path : {dir.file("missing/launcher.db"), nul_path}) {
+  for (const std::string& path : {(dir / "missing/launcher.db").string(), nul_path}) {
     ConnectionPool pool(path);
     auto conn = pool.get();
     ASSERT_FALSE(conn.has_value()) << path;

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "corvane/db/database.hpp"
+#include "corvane/testing/files.hpp"
 #include "db_fixture.hpp"
-#include "temp_dir.hpp"
 
 namespace corvane::db {
 namespace {
 
-using testing::TempDir;
+using corvane::testing::TempDir;
 
 TEST(RecentLineFilter, RemembersTwentyLinesByTheirStart) {
   RecentLineFilter filter;
@@ -46,8 +46,8 @@ TEST(Rcon, PacketFraming) {
 
 TEST(ModDownloadSource, PrefersTheGivenName) {
   TempDir dir;
-  ASSERT_TRUE(init_database(dir.file("launcher.db")));
-  ConnectionPool pool(dir.file("launcher.db"));
+  ASSERT_TRUE(init_database((dir / "launcher.db").string()));
+  ConnectionPool pool((dir / "launcher.db").string());
   auto conn = pool.get();
   ASSERT_TRUE(conn.has_value());
   testing::insert_instance(**conn, "a");
@@ -62,6 +62,25 @@ TEST(ModDownloadSource, PrefersTheGivenName) {
   found = find_mod_download_source(**conn, "a", "nope.jar", "x.jar.disabled");
   EXPECT_EQ(found, std::make_pair(std::string("https://alt"), std::string("h-alt")));
   EXPECT_EQ(find_mod_download_source(**conn, "a", "nope.jar", "none.jar"), std::nullopt);
+
+  // Local files have no address and older rows no hash: the row still reads,
+  // while the pair needs both.
+  ASSERT_TRUE((*conn)->execute_batch(
+      "INSERT INTO mods (instance_id, slug, name, version, minecraft_version, source, download_url, "
+      "file_hash, file_name, installed_at, updated_at) VALUES "
+      "('a', 'l', 'L', '1', '1', 'local', NULL, NULL, 'l.jar', 'i', 'u'),"
+      "('a', 'o', 'O', '1', '1', 'modrinth', 'https://old', NULL, 'o.jar', 'i', 'u');"));
+  auto old = find_mod_download_row(**conn, "a", "o.jar", "o.jar.disabled");
+  ASSERT_TRUE(old.has_value() && old->has_value());
+  EXPECT_EQ((*old)->download_url, "https://old");
+  EXPECT_EQ((*old)->file_hash, std::nullopt);
+  EXPECT_EQ(find_mod_download_source(**conn, "a", "o.jar", "o.jar.disabled"), std::nullopt);
+  auto local = find_mod_download_row(**conn, "a", "l.jar.disabled", "l.jar");
+  ASSERT_TRUE(local.has_value() && local->has_value());
+  EXPECT_EQ((*local)->download_url, std::nullopt);
+  auto none = find_mod_download_row(**conn, "a", "nope.jar", "none.jar");
+  ASSERT_TRUE(none.has_value());
+  EXPECT_FALSE(none->has_value());
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST(OptionsTxt, ResourcePackLine) {
   for (const Case& c : cases)
     EXPECT_EQ(with_resource_pack_enabled(c.before, "Pack.zip"), c.after) << c.before;
 
-  testing::outside_dir();
+  corvane::testing::process_data_root();
   const auto folder = base::instances_dir() / "packs";
   std::filesystem::create_directories(folder);
   std::filesystem::remove(folder / "options.txt");
@@ -104,7 +104,7 @@ TEST(OptionsTxt, ResourcePackLine) {
 }
 
 TEST(JavaRows, RowsOfTheWrongKindAreDropped) {
-  testing::outside_dir();
+  corvane::testing::process_data_root();
   auto conn = db::get_pooled_conn();
   ASSERT_TRUE(conn);
   ASSERT_TRUE((*conn)->execute_batch(

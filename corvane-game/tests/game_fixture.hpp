@@ -1,22 +1,19 @@
 // SPDX-License-Identifier: MIT
-// What the tests of this library share: the process-wide data folder and
-// database (each set once per test program), real jar files made with
-// libzip, and a "game services" server on 127.0.0.1.
+// What the tests of this library share: the data folder and database of the
+// test program, fake java executables, real jar files made with libzip, and a
+// "game services" server on 127.0.0.1.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <unistd.h>
+#include <sys/stat.h>
 #include <zip.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -24,70 +21,32 @@
 
 #include "corvane/base/hash.hpp"
 #include "corvane/base/paths.hpp"
-#include "corvane/db/database.hpp"
 #include "corvane/db/pool.hpp"
+#include "corvane/testing/data_folder.hpp"
+#include "corvane/testing/files.hpp"
 
 namespace corvane::game::testing {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    static std::atomic<int> counter{0};
-    path_ = fs::temp_directory_path() /
-            ("corvane-game-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-  fs::path operator/(std::string_view name) const { return path_ / name; }
+using corvane::testing::exec_sql;
+using corvane::testing::read_file;
+using corvane::testing::TempDir;
+using corvane::testing::write_file;
 
- private:
-  fs::path path_;
-};
-
-inline std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+// An executable shell script standing in for a java program.
+inline void write_script(const fs::path& path, const std::string& body) {
+  write_file(path, "#!/bin/sh\n" + body + "\n");
+  ::chmod(path.c_str(), 0755);
 }
 
-inline void write_file(const fs::path& path, std::string_view content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(content.data(), static_cast<std::streamsize>(content.size()));
-}
-
-// The data folder lies inside a temporary "outside" folder, so a test can tell
-// whether anything was written next to it. Both the data folder and the
-// database are set once per test program; tests clear the shared tree first.
-inline const fs::path& outside_dir() {
-  static TempDir* dir = [] {
-    auto* d = new TempDir();
-    std::atexit([] { delete dir; });
-    return d;
-  }();
-  static const bool ready = [] {
-    const fs::path base = dir->path() / "data";
-    if (!base::init_base_dir(base)) return false;
-    const std::string db_path = (base / "launcher.db").string();
-    return db::init_database(db_path).has_value() && db::set_database_path(db_path);
-  }();
-  if (!ready) std::abort();
-  return dir->path();
-}
-
-inline void exec_sql(const std::string& sql) {
-  auto conn = db::get_pooled_conn();
-  if (!conn || !(*conn)->execute_batch(sql)) std::abort();
+// A java that prints the usual banner on standard error.
+inline void write_fake_java(const fs::path& path, const std::string& version,
+                            const std::string& first_word = "openjdk") {
+  write_script(path, "echo '" + first_word + " version \"" + version +
+                         "\" 2024-01-16' >&2\n"
+                         "echo 'OpenJDK Runtime Environment (build " +
+                         version + ")' >&2");
 }
 
 inline void set_setting(std::string_view key, std::string_view value) {
@@ -101,7 +60,7 @@ inline void set_setting(std::string_view key, std::string_view value) {
 
 // A fresh shared tree, instances folder, versions cache and settings.
 inline void reset_data_folder() {
-  outside_dir();
+  corvane::testing::process_data_root();
   for (const char* sub : {"shared/versions", "shared/libraries", "shared/assets", "instances"}) {
     fs::remove_all(base::base_dir() / sub);
     fs::create_directories(base::base_dir() / sub);

@@ -465,7 +465,7 @@ TEST_F(InstallTest, UnsafePathsInRecordsAndJarsAreRefusedAndNothingLandsOutside)
     return json{
         {"path", path}, {"url", services.url("/maven/evil")}, {"sha1", testing::sha1_of(evil)}, {"size", 9}};
   };
-  const fs::path absolute_target = testing::outside_dir() / "absolute.jar";
+  const fs::path absolute_target = corvane::testing::process_data_root() / "absolute.jar";
   record["libraries"].push_back(
       {{"name", "evil:dotdot:1"}, {"downloads", {{"artifact", evil_artifact("../../../dotdot.jar")}}}});
   record["libraries"].push_back(
@@ -504,8 +504,8 @@ TEST_F(InstallTest, UnsafePathsInRecordsAndJarsAreRefusedAndNothingLandsOutside)
   EXPECT_EQ(testing::read_file(natives / "ok.so"), "fine");
 
   // Only the data folder was written to.
-  EXPECT_EQ(files_under(testing::outside_dir()).count("absolute.jar"), 0u);
-  for (const auto& entry : fs::directory_iterator(testing::outside_dir())) {
+  EXPECT_EQ(files_under(corvane::testing::process_data_root()).count("absolute.jar"), 0u);
+  for (const auto& entry : fs::directory_iterator(corvane::testing::process_data_root())) {
     EXPECT_EQ(entry.path().filename(), "data");
   }
   EXPECT_FALSE(fs::exists(base::base_dir() / "shared" / "escaped.so"));

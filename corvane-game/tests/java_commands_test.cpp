@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "corvane/base/time.hpp"
-#include "java_test_support.hpp"
+#include "game_fixture.hpp"
 
 namespace corvane::game {
 namespace {
@@ -19,7 +19,7 @@ using testing::write_script;
 class JavaCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::use_test_data_dir();
+    corvane::testing::process_data_root();
     exec_sql("DELETE FROM java_installations;");
     write_fake_java(dir / "jdk17/bin/java", "17.0.2");
     write_fake_java(dir / "jdk21/bin/java", "21.0.1", "Temurin");

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "java_test_support.hpp"
+#include "game_fixture.hpp"
 
 namespace corvane::game {
 namespace {

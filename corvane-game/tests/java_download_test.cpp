@@ -14,7 +14,7 @@
 #include "corvane/base/paths.hpp"
 #include "corvane/game/java_detect.hpp"
 #include "corvane/game/java_store.hpp"
-#include "java_test_support.hpp"
+#include "game_fixture.hpp"
 
 namespace corvane::game {
 namespace {
@@ -171,7 +171,8 @@ class AdoptiumFixture {
 class JavaDownloadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    data_dir = testing::use_test_data_dir();
+    corvane::testing::process_data_root();
+    data_dir = base::base_dir();
     exec_sql("DELETE FROM java_installations; DELETE FROM settings WHERE key LIKE 'active_java_%';");
     std::error_code ec;
     fs::remove_all(base::java_dir(), ec);

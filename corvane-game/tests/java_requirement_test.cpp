@@ -5,7 +5,7 @@
 
 #include "corvane/base/log.hpp"
 #include "corvane/base/paths.hpp"
-#include "java_test_support.hpp"
+#include "game_fixture.hpp"
 
 namespace corvane::game {
 namespace {
@@ -33,7 +33,7 @@ TEST(JavaRequirementTest, LeadingNumberReadsOnlyLeadingDigits) {
 }
 
 TEST(JavaRequirementTest, TheVersionRecordOnDiskWinsOverTheTable) {
-  testing::use_test_data_dir();
+  corvane::testing::process_data_root();
   testing::write_file(base::version_json_path("1.17"),
                       R"({"id":"1.17","type":"release","libraries":[],"mainClass":"M","javaVersion":)"
                       R"({"component":"java-runtime-alpha","majorVersion":16}})");

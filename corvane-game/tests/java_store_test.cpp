@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "java_test_support.hpp"
+#include "game_fixture.hpp"
 
 namespace corvane::game {
 namespace {
@@ -13,7 +13,7 @@ using testing::exec_sql;
 class JavaStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::use_test_data_dir();
+    corvane::testing::process_data_root();
     exec_sql("DELETE FROM java_installations; DELETE FROM settings WHERE key LIKE 'active_java_%';");
   }
 

@@ -3,10 +3,11 @@
 #include "corvane/platform/single_instance.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <future>
+
+#include "corvane/testing/files.hpp"
 
 namespace corvane::platform {
 namespace {
@@ -14,8 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(SingleInstance, LaterStartsHandTheirArgumentsOver) {
-  const fs::path dir = fs::temp_directory_path() / ("corvane-instance-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const corvane::testing::TempDir dir;
   const fs::path socket = dir / "corvane.sock";
   std::promise<std::pair<std::vector<std::string>, std::string>> received;
   auto first =
@@ -39,7 +39,6 @@ TEST(SingleInstance, LaterStartsHandTheirArgumentsOver) {
   ASSERT_TRUE(third) << third.error();
   EXPECT_TRUE(third->listener);
   third->listener->stop();
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "corvane/platform/credential_store.hpp"
+#include "corvane/testing/files.hpp"
 
 namespace corvane::platform {
 namespace {
@@ -66,8 +67,7 @@ TEST(PlatformLocale, LocaleVariablesInOrderOfPrecedence) {
 }
 
 TEST(PlatformMachineId, ReadsTrimmedIdAndRejectsMissingOrEmptyFiles) {
-  auto dir = fs::temp_directory_path() / ("corvane-platform-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const corvane::testing::TempDir dir;
   std::ofstream(dir / "machine-id") << "  3d1219c7c4c5404aaa1f6d2a48adfda4\n";
   std::ofstream(dir / "empty") << "\n";
   auto id = machine_guid(dir / "machine-id");
@@ -77,7 +77,6 @@ TEST(PlatformMachineId, ReadsTrimmedIdAndRejectsMissingOrEmptyFiles) {
   auto missing = machine_guid(dir / "missing");
   ASSERT_FALSE(missing.has_value());
   EXPECT_NE(missing.error().find("missing"), std::string::npos);
-  fs::remove_all(dir);
 }
 
 TEST(PlatformCredentialStore, WithoutSessionBusTheStoreIsUnavailable) {

@@ -34,21 +34,11 @@ std::optional<std::string> mods_jar_name(std::string_view relative_path) {
   return name;
 }
 
-base::Result<std::optional<RecordedDownload>> find_recorded_download(const std::string& instance_id,
-                                                                     const std::string& file_name,
-                                                                     const std::string& twin_name) {
+base::Result<std::optional<db::ModDownloadSource>> find_recorded_download(const std::string& instance_id,
+                                                                          const std::string& file_name,
+                                                                          const std::string& twin_name) {
   return db::run_db([&](db::Connection& conn) {
-    return conn.query_optional(
-        "SELECT download_url, file_hash FROM mods WHERE instance_id = ?1 AND (file_name = ?2 OR file_name = "
-        "?3) "
-        "ORDER BY file_name = ?2 DESC LIMIT 1",
-        [](const db::Row& row) -> base::Result<RecordedDownload> {
-          RecordedDownload out;
-          if (auto ok = row.read(out.download_url, out.file_hash); !ok)
-            return std::unexpected(std::move(ok.error()));
-          return out;
-        },
-        instance_id, file_name, twin_name);
+    return db::find_mod_download_row(conn, instance_id, file_name, twin_name);
   });
 }
 

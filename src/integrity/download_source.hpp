@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "corvane/base/error.hpp"
+#include "corvane/db/routines.hpp"
 
 namespace corvane::app {
 
@@ -18,15 +19,10 @@ bool is_mods_or_config_path(std::string_view relative_path);
 // (either separator, exact case); none for anything else.
 std::optional<std::string> mods_jar_name(std::string_view relative_path);
 
-struct RecordedDownload {
-  std::optional<std::string> download_url;
-  std::optional<std::string> file_hash;
-};
-
 // The instance's mod row stored under `file_name`, else under `twin_name`.
-base::Result<std::optional<RecordedDownload>> find_recorded_download(const std::string& instance_id,
-                                                                     const std::string& file_name,
-                                                                     const std::string& twin_name);
+base::Result<std::optional<db::ModDownloadSource>> find_recorded_download(const std::string& instance_id,
+                                                                          const std::string& file_name,
+                                                                          const std::string& twin_name);
 
 // The manifest's recovery source "direct": where a file can be fetched again.
 struct DirectRecoverySource {

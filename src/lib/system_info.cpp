@@ -113,12 +113,8 @@ base::Result<std::string> generate_issue_url(const std::filesystem::path& report
 }
 
 base::Result<std::string> generate_github_issue_url(std::string_view report_id) {
-  const std::string host =
-      base::endpoints::read_endpoint(base::endpoints::kCodeHost, [](std::string_view key) {
-        auto stored = get_setting(key);
-        return stored ? *stored : std::nullopt;
-      });
-  return generate_issue_url(base::base_dir() / "error_reports", report_id, host);
+  return generate_issue_url(base::base_dir() / "error_reports", report_id,
+                            endpoint_address(base::endpoints::kCodeHost));
 }
 
 }  // namespace corvane::app

@@ -11,7 +11,6 @@
 #include "corvane/base/paths.hpp"
 #include "corvane/base/utils.hpp"
 #include "paths/storage.hpp"
-#include "utils/text_case.hpp"
 
 namespace corvane::app {
 
@@ -53,7 +52,7 @@ std::string extension_of(const fs::path& path) {
 
 std::string lower_extension(const fs::path& path) {
   const std::string ext = extension_of(path);
-  return base::is_valid_utf8(ext) ? to_lower_unicode(ext) : std::string();
+  return base::is_valid_utf8(ext) ? base::to_lower_unicode(ext) : std::string();
 }
 
 bool same_file(const fs::path& a, const fs::path& b) {

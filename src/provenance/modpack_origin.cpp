@@ -8,7 +8,6 @@
 #include "corvane/base/hash.hpp"
 #include "corvane/base/utils.hpp"
 #include "corvane/db/pool.hpp"
-#include "utils/text_case.hpp"
 
 namespace corvane::app {
 
@@ -67,7 +66,7 @@ std::set<std::string> installed_mod_names(const fs::path& instance_dir) {
   std::set<std::string> names;
   for (const auto& [name, digest] : base::hash_dir_files_sha1(instance_dir / "mods")) {
     (void)digest;
-    std::string lowered = to_lower_unicode(name);
+    std::string lowered = base::to_lower_unicode(name);
     while (lowered.ends_with(".disabled")) lowered.resize(lowered.size() - 9);
     names.insert(std::move(lowered));
   }

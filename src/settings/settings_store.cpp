@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "corvane/base/endpoints.hpp"
 #include "corvane/base/time.hpp"
 #include "corvane/base/utils.hpp"
 #include "corvane/db/pool.hpp"
@@ -75,6 +76,13 @@ Result<std::optional<std::string>> get_setting(std::string_view key) {
   auto conn = db::get_pooled_conn();
   if (!conn) return std::unexpected(std::move(conn.error()));
   return (*conn)->query_value<std::string>("SELECT value FROM settings WHERE key = ?1", key);
+}
+
+std::string endpoint_address(std::string_view key) {
+  return base::endpoints::read_endpoint(key, [](std::string_view name) {
+    auto stored = get_setting(name);
+    return stored ? *stored : std::nullopt;
+  });
 }
 
 Status set_setting_on(db::Connection& conn, std::string_view key, std::string_view value) {

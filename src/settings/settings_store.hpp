@@ -25,6 +25,10 @@ Status set_setting(std::string_view key, std::string_view value);
 // The same write on a connection the caller holds (joins its transaction).
 Status set_setting_on(db::Connection& conn, std::string_view key, std::string_view value);
 
+// The address of an external service: its stored endpoint setting, else the
+// public default (also when the settings cannot be read).
+std::string endpoint_address(std::string_view key);
+
 // 2 to 5 characters, each an ASCII letter, digit or hyphen; otherwise
 // InvalidConfig "Invalid language code: {}".
 Status validate_language_code(std::string_view code);

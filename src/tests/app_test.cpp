@@ -10,6 +10,7 @@
 #include <future>
 
 #include "corvane/base/log.hpp"
+#include "corvane/testing/files.hpp"
 #include "lib/exit.hpp"
 #include "lib/run.hpp"
 #include "lib/system_info.hpp"
@@ -69,11 +70,7 @@ TEST(UpdateHooks, ClientTimeOutsReplaceOnlyTheirOwn) {
 
 class IssueLink : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / fmt::format("corvane-issue-{}", ::getpid());
-    fs::create_directories(dir_ / "error_reports");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { fs::create_directories(dir_ / "error_reports"); }
   void write_report(std::string_view id, std::string message, std::optional<std::string> stack,
                     int log_lines) {
     ErrorReport r{std::string(id),
@@ -88,7 +85,7 @@ class IssueLink : public ::testing::Test {
     for (int i = 1; i <= log_lines; ++i) r.recent_logs.push_back(fmt::format("line {}", i));
     std::ofstream(dir_ / "error_reports" / fmt::format("{}.json", id)) << to_json(r).dump(2);
   }
-  fs::path dir_;
+  corvane::testing::TempDir dir_;
 };
 
 std::string decode(std::string_view s) {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "corvane/base/log.hpp"
+#include "corvane/testing/files.hpp"
 #include "error_reporter/error_reporter.hpp"
-#include "settings_test_support.hpp"
 
 namespace corvane::app {
 namespace {

@@ -10,7 +10,6 @@
 #include "provenance/modpack_origin.hpp"
 #include "resources/placed_file.hpp"
 #include "telemetry/jobs.hpp"
-#include "utils/text_case.hpp"
 #include "worlds/datapacks.hpp"
 
 namespace corvane::app {
@@ -87,7 +86,8 @@ TEST_F(FeatureHelpersTest, RecordedDownloadSourceFindsTheRowOrItsTwin) {
 TEST_F(FeatureHelpersTest, ProvenanceAndAppliedPatches) {
   add_instance("i", "I");
   EXPECT_EQ(load_modpack_provenance("i").value(), std::nullopt);
-  sql("INSERT INTO instance_modpack_provenance (instance_id, source, project_id, version_id, version_name) "
+  testing::exec_sql(
+      "INSERT INTO instance_modpack_provenance (instance_id, source, project_id, version_id, version_name) "
       "VALUES ('i', 'modrinth', 'p1', 'v1', 'Pack 1.0')");
   auto found = load_modpack_provenance("i").value();
   ASSERT_TRUE(found.has_value());
@@ -142,8 +142,6 @@ TEST(SmallHelpers, DigestPlacedFileTelemetryAndCase) {
 
   EXPECT_EQ(run_telemetry_job([] { return 7; }), 7);
   EXPECT_EQ(run_telemetry_job([]() -> int { throw std::runtime_error("boom"); }), std::nullopt);
-
-  EXPECT_EQ(to_lower_unicode("ÄBC.JPEG\xff"), "äbc.jpeg\xff");
 }
 
 }  // namespace

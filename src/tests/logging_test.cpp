@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "corvane/base/log.hpp"
-#include "settings_test_support.hpp"
+#include "corvane/testing/files.hpp"
 
 namespace corvane::app {
 namespace {

@@ -49,7 +49,7 @@ TEST_F(OrphansTest, OnlyFoldersWithoutARowAreOffered) {
   EXPECT_EQ(nlohmann::ordered_json((*found)[0]).dump(),
             R"({"path":")" + (*found)[0].path + R"(","name":"stray-big","size":900})");
 
-  sql("DELETE FROM instances");
+  testing::exec_sql("DELETE FROM instances");
   found = get_orphaned_folders();
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->size(), 6u);

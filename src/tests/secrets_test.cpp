@@ -12,10 +12,10 @@
 #include "corvane/base/log.hpp"
 #include "corvane/db/pool.hpp"
 #include "corvane/platform/crypto.hpp"
+#include "corvane/testing/data_folder.hpp"
 #include "lib/logging.hpp"
 #include "secrets/commands.hpp"
 #include "settings/settings_store.hpp"
-#include "settings_test_support.hpp"
 
 namespace corvane::app {
 namespace {
@@ -60,7 +60,7 @@ class MemoryCredentialStore final : public platform::CredentialStore {
 class SecretsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::use_test_database();
+    testing::process_data_root();
     exec_sql("DROP TABLE IF EXISTS secure_secrets; DELETE FROM settings; DELETE FROM instances;");
   }
 

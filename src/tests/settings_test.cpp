@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "corvane/db/pool.hpp"
+#include "corvane/testing/data_folder.hpp"
 #include "settings/after_save.hpp"
 #include "settings/commands.hpp"
 #include "settings/settings_store.hpp"
-#include "settings_test_support.hpp"
 
 namespace corvane::app {
 namespace {
@@ -28,7 +28,7 @@ std::optional<std::string> stored(const std::string& key) {
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::use_test_database();
+    testing::process_data_root();
     exec_sql("DELETE FROM settings");
   }
   void TearDown() override {

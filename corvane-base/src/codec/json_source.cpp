@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 
+#include "corvane/base/utils.hpp"
+
 namespace corvane::base::codec::detail {
 
 namespace {
@@ -23,62 +25,7 @@ int hex_value(char c) {
   return -1;
 }
 
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 }  // namespace
-
-bool valid_utf8(std::string_view text) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* e = s + text.size();
-  while (s < e) {
-    unsigned char c = *s;
-    if (c < 0x80) {
-      ++s;
-      continue;
-    }
-    int n = 0;
-    std::uint32_t cp = 0;
-    if ((c & 0xE0) == 0xC0) {
-      n = 1;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      n = 2;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      n = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (e - s <= n) return false;
-    for (int k = 1; k <= n; ++k) {
-      if ((s[k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (s[k] & 0x3F);
-    }
-    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    s += n + 1;
-  }
-  return true;
-}
 
 bool JsonTextSource::fail_at(std::size_t index, std::string_view message) {
   if (!error_.empty()) return false;
@@ -105,7 +52,7 @@ bool JsonTextSource::ident(std::string_view rest) {
 }
 
 bool JsonTextSource::check_utf8(std::string_view text) {
-  if (valid_utf8(text)) return true;
+  if (is_valid_utf8(text)) return true;
   return fail("invalid unicode code point");
 }
 
@@ -177,7 +124,7 @@ bool JsonTextSource::parse_string_slow(const char* start, std::string_view& out)
           if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape");
           cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
         }
-        append_utf8(scratch_, cp);
+        base::append_utf8(scratch_, cp);
         break;
       }
       default: return fail("invalid escape");

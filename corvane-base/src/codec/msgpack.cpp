@@ -29,8 +29,8 @@ std::string utf8_error(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     std::size_t n = 1;
-    while (i + n <= text.size() && !valid_utf8(text.substr(i, n)) && n < 4) ++n;
-    if (i + n <= text.size() && valid_utf8(text.substr(i, n))) {
+    while (i + n <= text.size() && !is_valid_utf8(text.substr(i, n)) && n < 4) ++n;
+    if (i + n <= text.size() && is_valid_utf8(text.substr(i, n))) {
       i += n;
       continue;
     }
@@ -68,7 +68,7 @@ bool MsgpackSource::head(Scalar& v, std::size_t& header) {
     v.kind = kind;
     v.s = std::string_view(reinterpret_cast<const char*>(p_), static_cast<std::size_t>(n));
     p_ += n;
-    if (kind == Kind::String && !valid_utf8(v.s))
+    if (kind == Kind::String && !is_valid_utf8(v.s))
       return fail("string found to be invalid utf8: " + utf8_error(v.s));
     return true;
   };

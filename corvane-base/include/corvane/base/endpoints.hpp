@@ -26,6 +26,17 @@ inline constexpr std::string_view kGameLauncherFiles = "endpoint_game_launcher_f
 inline constexpr std::string_view kAdoptiumApi = "endpoint_adoptium_api";
 // The code host's web site, where error reports become issues.
 inline constexpr std::string_view kCodeHost = "endpoint_code_host";
+// The game's data host (client and server jars, runtime files).
+inline constexpr std::string_view kGameData = "endpoint_game_data";
+// The Forge loader's Maven repository and its file server.
+inline constexpr std::string_view kForgeMaven = "endpoint_forge_maven";
+inline constexpr std::string_view kForgeFiles = "endpoint_forge_files";
+// The NeoForge loader's Maven repository.
+inline constexpr std::string_view kNeoForgeMaven = "endpoint_neoforge_maven";
+// Download mirrors of the game, loader and runtime files.
+inline constexpr std::string_view kMirrorBmclapi = "endpoint_mirror_bmclapi";
+inline constexpr std::string_view kMirrorTuna = "endpoint_mirror_tuna";
+inline constexpr std::string_view kMirrorCreeperhost = "endpoint_mirror_creeperhost";
 
 struct Endpoint {
   std::string_view key;
@@ -39,6 +50,13 @@ inline constexpr std::array kEndpoints{
     Endpoint{kGameLauncherFiles, "https://launcher.mojang.com"},
     Endpoint{kAdoptiumApi, "https://api.adoptium.net/v3"},
     Endpoint{kCodeHost, "https://github.com"},
+    Endpoint{kGameData, "https://piston-data.mojang.com"},
+    Endpoint{kForgeMaven, "https://maven.minecraftforge.net"},
+    Endpoint{kForgeFiles, "https://files.minecraftforge.net"},
+    Endpoint{kNeoForgeMaven, "https://maven.neoforged.net"},
+    Endpoint{kMirrorBmclapi, "https://bmclapi2.bangbang93.com"},
+    Endpoint{kMirrorTuna, "https://mirrors.tuna.tsinghua.edu.cn"},
+    Endpoint{kMirrorCreeperhost, "https://maven.creeperhost.net"},
 };
 
 // The public address of a key; none for a key that is not an endpoint.

@@ -85,6 +85,11 @@ std::string join_path_string(const std::filesystem::path& folder, std::string_vi
 
 // True when the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view text);
+// Appends the UTF-8 form of one code point.
+void append_utf8(std::string& out, char32_t cp);
+// Each character of well-formed UTF-8 text mapped to its lower case (simple
+// Unicode case mapping of the C.UTF-8 locale); ill-formed bytes pass unchanged.
+std::string to_lower_unicode(std::string_view text);
 // The text with every ill-formed UTF-8 sequence replaced by U+FFFD.
 std::string to_utf8_lossy(std::string_view text);
 // A path as text, characters that can't be represented replaced by U+FFFD.

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corvane/base/codec/describe.hpp"
 #include "corvane/db/pool.hpp"
 
 namespace corvane::db {
@@ -38,6 +39,23 @@ struct KnowledgeBaseStats {
   std::uint32_t total_solutions = 0;
   float avg_success_rate = 0;
 };
+
+// The forms the interface receives: every key always written, in this order,
+// an absent value as null.
+CORVANE_RECORD(SolutionFeedback, "SolutionFeedback", field(&SolutionFeedback::id, "id"),
+               field(&SolutionFeedback::problem_signature, "problem_signature"),
+               field(&SolutionFeedback::solution_id, "solution_id"),
+               field(&SolutionFeedback::helped, "helped"), field(&SolutionFeedback::applied_at, "applied_at"),
+               field(&SolutionFeedback::notes, "notes"), field(&SolutionFeedback::instance_id, "instance_id"))
+CORVANE_RECORD(SolutionRating, "SolutionRating", field(&SolutionRating::solution_id, "solution_id"),
+               field(&SolutionRating::times_applied, "times_applied"),
+               field(&SolutionRating::times_helped, "times_helped"),
+               field(&SolutionRating::success_rate, "success_rate"),
+               field(&SolutionRating::last_used, "last_used"))
+CORVANE_RECORD(KnowledgeBaseStats, "KnowledgeBaseStats",
+               field(&KnowledgeBaseStats::total_feedback, "total_feedback"),
+               field(&KnowledgeBaseStats::total_solutions, "total_solutions"),
+               field(&KnowledgeBaseStats::avg_success_rate, "avg_success_rate"))
 
 // What the knowledge base needs of a proposed solution: its title, and the
 // type tag of its automatic fix when it has one ("remove_mod", ...).

@@ -36,8 +36,21 @@ struct RconPacket {
 // Source RCON framing: size (body + 10), id, type, body, two zero bytes; little-endian.
 std::vector<std::uint8_t> encode_rcon_packet(const RconPacket& packet);
 
-// The (download_url, file_hash) of the instance's mod stored under `file_name`,
-// or else under `alt_file_name`. Any failure gives nothing.
+// What the `mods` table recorded about where a mod file came from; either
+// column may be NULL (local files have neither, older rows no hash).
+struct ModDownloadSource {
+  std::optional<std::string> download_url;
+  std::optional<std::string> file_hash;
+};
+
+// The row of the instance's mod stored under `file_name`, or else under
+// `alt_file_name`; none when there is neither.
+Result<std::optional<ModDownloadSource>> find_mod_download_row(Connection& conn, std::string_view instance_id,
+                                                               std::string_view file_name,
+                                                               std::string_view alt_file_name);
+
+// The (download_url, file_hash) of that row when both are recorded; any
+// failure, a missing row or a missing value gives nothing.
 std::optional<std::pair<std::string, std::string>> find_mod_download_source(Connection& conn,
                                                                             std::string_view instance_id,
                                                                             std::string_view file_name,

@@ -392,7 +392,7 @@ bool match_variant(S& src, const Scalar& name, std::span<const std::string_view>
       idx = *fallback;
       return true;
     }
-    if (name.kind == Kind::Bytes && !valid_utf8(name.s)) {
+    if (name.kind == Kind::Bytes && !is_valid_utf8(name.s)) {
       std::string shown;
       for (unsigned char c : name.s) {
         if (c < 0x80) {
@@ -698,7 +698,7 @@ bool read_value(S& src, T& out, Expect expect) {
   } else if constexpr (std::is_same_v<T, std::string>) {
     Scalar v;
     if (!src.next(v)) return false;
-    if (v.kind == Kind::String || (v.kind == Kind::Bytes && valid_utf8(v.s))) {
+    if (v.kind == Kind::String || (v.kind == Kind::Bytes && is_valid_utf8(v.s))) {
       out.assign(v.s);
       return true;
     }

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "corvane/base/utils.hpp"
+
 namespace corvane::base::codec::detail {
 
 enum class Kind : std::uint8_t { Null, Bool, UInt, NegInt, Float, String, Bytes, Seq, Map };
@@ -55,7 +57,6 @@ struct ContentEntry {
 
 Scalar head_of(const Content& c);
 Content content_from_scalar(const Scalar& v);  // element lists left empty
-bool valid_utf8(std::string_view text);
 Content content_from_json(const nlohmann::json& value);
 
 // "floating point `2.5`" and friends; null_text is "null" or "unit value".
