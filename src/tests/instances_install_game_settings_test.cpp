@@ -13,6 +13,7 @@ namespace corvane::app {
 namespace {
 
 using testing::read_file;
+using testing::exec_sql;
 using testing::write_file;
 namespace fs = std::filesystem;
 
@@ -59,7 +60,7 @@ class GameSettingsTest : public testing::DataFolderTest {
  protected:
   void SetUp() override {
     DataFolderTest::SetUp();
-    sql("DELETE FROM settings;");
+    exec_sql("DELETE FROM settings;");
     fs::remove_all(base::game_settings_dir());
     instance = base::instances_dir() / "inst";
     fs::create_directories(instance);
@@ -104,7 +105,7 @@ TEST_F(GameSettingsTest, HostAnswersSettingsLookups) {
   };
   for (const Case& c : {Case{std::nullopt, 2048}, Case{"4096", 4096}, Case{"40 96", 2048}, Case{"", 2048},
                         Case{"-", 2048}, Case{"0x100", 2048}, Case{"2147483648", 2048}, Case{"-512", -512}}) {
-    sql("DELETE FROM settings WHERE key = 'default_memory_max';");
+    exec_sql("DELETE FROM settings WHERE key = 'default_memory_max';");
     if (c.stored) {
       ASSERT_TRUE(set_setting("default_memory_max", *c.stored));
     }

@@ -29,6 +29,7 @@ namespace {
 
 using nlohmann::json;
 using testing::read_file;
+using testing::exec_sql;
 using testing::write_file;
 namespace fs = std::filesystem;
 using instances::InstanceStatus;
@@ -76,7 +77,7 @@ class InstancesInstallTest : public testing::DataFolderTest {
  protected:
   void SetUp() override {
     DataFolderTest::SetUp();
-    sql("DELETE FROM settings; DELETE FROM minecraft_versions;");
+    exec_sql("DELETE FROM settings; DELETE FROM minecraft_versions;");
     ASSERT_TRUE(set_setting(base::endpoints::kGameMeta, services.url("")));
     ASSERT_TRUE(set_setting(base::endpoints::kGameResources, services.url("/resources/")));
     publish_version();
@@ -225,7 +226,7 @@ TEST_F(InstancesInstallTest, CreatedInstanceInstallsInTheBackground) {
   // A registered runtime of the version's major spares the Java download.
   const fs::path java = base::java_dir() / "java-17" / "bin" / "java";
   write_file(java, "#!/bin/sh\n");
-  sql("INSERT INTO java_installations (version, path, vendor, is_auto_installed, installed_at) VALUES ('17', "
+  exec_sql("INSERT INTO java_installations (version, path, vendor, is_auto_installed, installed_at) VALUES ('17', "
       "'" +
       java.string() + "', 'Eclipse', 1, 't')");
   instances::CreateInstanceRequest request;
@@ -344,7 +345,7 @@ TEST_F(InstancesInstallTest, CancelledInstallationStopsWithoutTouchingStatus) {
 
 TEST_F(InstancesInstallTest, LoaderInstancesFailClearlyAtTheLoaderStep) {
   insert_instance("fab");
-  sql("UPDATE instances SET loader = 'fabric', loader_version = '  ' WHERE id = 'fab'");
+  exec_sql("UPDATE instances SET loader = 'fabric', loader_version = '  ' WHERE id = 'fab'");
   auto outcome = instances::install_instance(instance("fab"), app_instance_host(),
                                              base::rt::CancellationToken(), "op-fab");
   ASSERT_FALSE(outcome);
