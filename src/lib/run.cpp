@@ -112,7 +112,8 @@ std::unique_ptr<shell::Desktop> open_desktop(bool headless, const std::filesyste
                                 base::log::warn("corvane_lib", "Failed to open link: {}", opened.error());
                             }});
   if (!desktop) {
-    base::log::warn("corvane_lib", "No window: {}; open the printed address in a browser", desktop.error());
+    // Logging starts with the set-up, later than this.
+    fmt::print(stderr, "corvane: no window: {}\n", desktop.error());
     return nullptr;
   }
   loop = desktop->get();
