@@ -10,6 +10,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:f
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { privateHomeEnv } from "./private-home.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const binary = resolve(process.argv[2] ?? join(here, "../../build/src/corvane"));
@@ -55,13 +56,7 @@ function startXvfb() {
 
 function startCorvane(home, display) {
   const env = {
-    ...process.env,
-    HOME: home,
-    XDG_DATA_HOME: join(home, ".local/share"),
-    XDG_CONFIG_HOME: join(home, ".config"),
-    XDG_CACHE_HOME: join(home, ".cache"),
-    DISPLAY: display,
-    WAYLAND_DISPLAY: "",
+    ...privateHomeEnv(home, display),
     // No session bus and no accessibility bus here: nothing to start one.
     DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(home, "no-bus")}`,
     NO_AT_BRIDGE: "1",
