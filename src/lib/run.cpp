@@ -15,18 +15,22 @@
 
 #include "corvane/base/log.hpp"
 #include "corvane/base/net/client.hpp"
+#include "corvane/base/rt/pool.hpp"
 #include "corvane/platform/credential_cleanup.hpp"
 #include "corvane/platform/opener.hpp"
 #include "corvane/platform/shell/app_context.hpp"
 #include "corvane/platform/shell/bridge.hpp"
 #include "corvane/platform/shell/config.hpp"
+#include "corvane/platform/shell/desktop.hpp"
 #include "corvane/platform/shell/embedded_assets.hpp"
+#include "corvane/platform/shell/link_scheme.hpp"
 #include "corvane/platform/single_instance.hpp"
 #include "lib/app_handle.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/exit.hpp"
 #include "lib/launch_request.hpp"
 #include "lib/setup.hpp"
+#include "lib/tray.hpp"
 
 namespace corvane::app {
 namespace {
@@ -63,26 +67,72 @@ std::optional<Options> parse_options(const std::vector<std::string>& args) {
   return options;
 }
 
-// A run without windows: events go to the bridge's streams, an exit request
-// wakes the main thread waiting for signals.
-class HeadlessApp final : public AppHandle {
+// Events go to the bridge's streams, which the page listens to in the window
+// or in a browser; an exit request wakes the main thread, which waits for
+// signals in a headless run and runs the window system's loop otherwise.
+class BridgeApp final : public AppHandle {
  public:
-  explicit HeadlessApp(shell::Bridge& bridge) : bridge_(bridge) {}
+  BridgeApp(shell::Bridge& bridge, shell::MainWindow* window, std::function<void()> wake)
+      : bridge_(bridge), window_(window), wake_(std::move(wake)) {}
   std::expected<void, std::string> emit(std::string_view event, const nlohmann::json& payload) override {
     bridge_.emit(event, payload);
     return {};
   }
-  shell::MainWindow* main_window() override { return nullptr; }
+  shell::MainWindow* main_window() override { return window_; }
   void exit(int code) override {
     exit_code_.store(code);
-    ::kill(::getpid(), SIGUSR1);
+    wake_();
   }
   int exit_code() const { return exit_code_.load(); }
 
  private:
   shell::Bridge& bridge_;
+  shell::MainWindow* window_;
+  std::function<void()> wake_;
   std::atomic<int> exit_code_{0};
 };
+
+#if CORVANE_DESKTOP
+// The window system's side of a windowed run, or nothing when the run is
+// headless or the display does not answer.
+std::unique_ptr<shell::Desktop> open_desktop(bool headless, const std::filesystem::path& data_dir,
+                                             shell::Desktop*& loop) {
+  if (headless || !shell::display_present()) return nullptr;
+  auto desktop =
+      shell::Desktop::open({data_dir / "webview",
+                            [&loop](std::string_view label) {
+                              on_window_destroyed(label);
+                              // The main window is the last one: closing it asks for the exit.
+                              if (label == shell::kMainWindow && !on_exit_requested(false) && loop)
+                                loop->quit();
+                            },
+                            [](std::string_view url) {
+                              if (!shell::opener_permits(url)) return;
+                              if (auto opened = platform::open_with_default_handler(url); !opened)
+                                base::log::warn("corvane_lib", "Failed to open link: {}", opened.error());
+                            }});
+  if (!desktop) {
+    // Logging starts with the set-up, later than this.
+    fmt::print(stderr, "corvane: no window: {}\n", desktop.error());
+    return nullptr;
+  }
+  loop = desktop->get();
+  return std::move(*desktop);
+}
+
+// Links of the program's scheme opened on the desktop start this executable.
+void register_link_scheme_in_background() {
+  base::rt::spawn([] {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return;
+    (void)base::rt::run_blocking([self] {
+      if (auto registered = shell::register_link_scheme(self); !registered)
+        base::log::warn("corvane_lib", "Failed to register the corvane: links: {}", registered.error());
+    });
+  });
+}
+#endif
 
 // One running copy per data folder: runs with their own folders (tests, a
 // second profile) never hand their arguments to each other.
@@ -171,36 +221,84 @@ int run(int argc, char** argv) {
     return shell::AppContext{&shell::embedded_assets(), shell::content_security_policy()};
   });
 
+  shell::MainWindow* window = nullptr;
+#if CORVANE_DESKTOP
+  shell::Desktop* loop = nullptr;
+  auto desktop = open_desktop(options->headless, *data_dir, loop);
+  if (desktop) window = &desktop->main_window();
+#endif
+
   shell::FileScope files(shell::application_folders(shell::kIdentifier), {*data_dir / "webview"});
-  HeadlessApp* app_ptr = nullptr;
-  shell::ServiceHost services{
-      nullptr, &files, {}, &platform::open_with_default_handler, [&app_ptr](int code) {
-        if (app_ptr) app_ptr->exit(code);
-      }};
+  BridgeApp* app_ptr = nullptr;
+  shell::ServiceHost services{window, &files, {}, &platform::open_with_default_handler, [&app_ptr](int code) {
+                                if (app_ptr) app_ptr->exit(code);
+                              }};
   auto bridge =
       shell::Bridge::start({options->port, &dispatch_command, context.assets, context.policy, services});
   if (!bridge) {
     fmt::print(stderr, "corvane: {}\n", bridge.error());
     return 1;
   }
-  HeadlessApp app(**bridge);
+  std::function<void()> wake = [] { ::kill(::getpid(), SIGUSR1); };
+  SetupOptions setup_options{*data_dir, args, {}};
+#if CORVANE_DESKTOP
+  if (desktop) {
+    wake = [&desktop] {
+      desktop->post([&desktop] {
+        if (!on_exit_requested(true)) desktop->quit();
+      });
+    };
+    desktop->create_main_window((*bridge)->address());
+  }
+#endif
+  BridgeApp app(**bridge, window, std::move(wake));
   app_ptr = &app;
-  if (auto ready = setup(&app, {*data_dir, args, {}}); !ready) {
+#if CORVANE_TRAY
+  std::unique_ptr<shell::Tray> tray;
+  if (desktop) {
+    setup_options.init_tray = [&tray, &app]() -> std::expected<void, std::string> {
+      std::vector<shell::TrayItem> items;
+      for (const auto& item : tray_menu_items())
+        items.push_back({std::string(item.id), std::string(item.text)});
+      auto built =
+          shell::build_tray(std::move(items), [&app](std::string_view id) { on_tray_menu_event(&app, id); });
+      if (!built) return std::unexpected(built.error());
+      tray = std::move(*built);
+      return {};
+    };
+  }
+#endif
+  if (auto ready = setup(&app, setup_options); !ready) {
     fmt::print(stderr, "corvane: {}\n", ready.error());
     return 1;
   }
-  if (!options->headless) {
-    base::log::info("corvane_lib", "This build opens no window; open the printed address in a browser");
+  if (!window && !options->headless) {
+    base::log::info("corvane_lib", "No window in this run; open the printed address in a browser");
   }
   fmt::print("Corvane listening on {}\n", (*bridge)->address());
   std::fflush(stdout);
 
-  int signal = 0;
-  // A signal is an explicit exit, so it is never cancelled for a game.
-  do {
-    sigwait(&signals, &signal);
-  } while (on_exit_requested(true));
-  const int code = signal == SIGUSR1 ? app.exit_code() : 0;
+  int code = 0;
+#if CORVANE_DESKTOP
+  if (desktop) {
+    register_link_scheme_in_background();
+    // A signal is an explicit exit, so it is never cancelled for a game.
+    auto watched = desktop->watch_signals(signals, [&desktop](int) {
+      if (!on_exit_requested(true)) desktop->quit();
+    });
+    if (!watched) base::log::warn("corvane_lib", "Stop signals are not watched: {}", watched.error());
+    desktop->run();
+    code = app.exit_code();
+  }
+#endif
+  if (!window) {
+    int signal = 0;
+    // A signal is an explicit exit, so it is never cancelled for a game.
+    do {
+      sigwait(&signals, &signal);
+    } while (on_exit_requested(true));
+    code = signal == SIGUSR1 ? app.exit_code() : 0;
+  }
   run_exit_sequence();
   claim->listener->stop();
   (*bridge)->stop();

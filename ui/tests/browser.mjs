@@ -10,6 +10,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
+import { privateHomeEnv } from "./private-home.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const binary = resolve(process.argv[2] ?? join(here, "../../build/src/corvane"));
@@ -17,15 +18,7 @@ const output = resolve(process.argv[3] ?? join(here, "../test-results"));
 const timeout = 30_000;
 
 function startCorvane(home) {
-  const env = {
-    ...process.env,
-    HOME: home,
-    XDG_DATA_HOME: join(home, ".local/share"),
-    XDG_CONFIG_HOME: join(home, ".config"),
-    XDG_CACHE_HOME: join(home, ".cache"),
-    DISPLAY: "",
-    WAYLAND_DISPLAY: "",
-  };
+  const env = privateHomeEnv(home);
   const child = spawn(binary, ["--headless"], { env, stdio: ["ignore", "pipe", "inherit"] });
   const address = new Promise((resolveAddress, reject) => {
     let seen = "";
