@@ -29,7 +29,10 @@ void add_shutdown_work(std::function<void()> work) { shutdown_work().add(std::mo
 
 bool on_exit_requested(bool has_exit_code) {
   auto& flags = window_flags();
-  if (!has_exit_code && flags.hidden_for_game.load() && flags.running_games.load() > 0) {
+  // A window hidden or closed for a running game must not take the program
+  // down with it: the game is still watched from here.
+  const bool away_for_game = flags.hidden_for_game.load() || flags.closed_for_game.load();
+  if (!has_exit_code && away_for_game && flags.running_games.load() > 0) {
     log::info(kTarget, "Window closed for the game: keep watching it in background");
     return true;
   }

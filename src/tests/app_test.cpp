@@ -244,8 +244,12 @@ TEST_F(Tray, ExitIsCancelledOnlyForAGameWhoseWindowWasClosed) {
   f.running_games = 1;
   EXPECT_TRUE(on_exit_requested(false));
   EXPECT_FALSE(on_exit_requested(true));
+  f.hidden_for_game = false;
+  f.closed_for_game = true;  // "close" launch behaviour: the window is gone, the game runs
+  EXPECT_TRUE(on_exit_requested(false));
   f.running_games = 0;
   EXPECT_FALSE(on_exit_requested(false));
+  f.closed_for_game = false;
 }
 
 TEST(ExitSequence, DetachesChildrenAndBoundsTheShutdownWork) {
