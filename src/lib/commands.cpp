@@ -22,6 +22,7 @@
 #include "paths/launcher_logs.hpp"
 #include "paths/orphans.hpp"
 #include "paths/storage.hpp"
+#include "settings/mirror_settings.hpp"
 #include "utils/stat_files.hpp"
 
 namespace corvane::app {
@@ -68,6 +69,8 @@ constexpr std::array kCommands = {
                  &handler<&generate_github_issue_url, Param<"reportId", string>>},
     CommandEntry{"get_app_paths", Mode::Task, &handler<&get_app_paths>},
     CommandEntry{"get_auth_token", Mode::Task, &handler<&get_auth_token_command>},
+    CommandEntry{"get_background_config", Mode::Inline,
+                 &handler<&get_background_config, Param<"bgType", string>>},
     CommandEntry{"get_background_image_base64", Mode::Task, &handler<&get_background_image_base64>},
     CommandEntry{"get_background_image_path", Mode::Task, &handler<&get_background_image_path>},
     CommandEntry{"get_current_log_path", Mode::Task, &handler<&get_current_log_path>},
@@ -80,6 +83,7 @@ constexpr std::array kCommands = {
                  &handler<&game::get_installed_java_major_versions>},
     CommandEntry{"get_java_for_version", Mode::Inline,
                  &handler<&game::get_java_for_version, Param<"majorVersion", uint32_t>>},
+    CommandEntry{"get_mirror_settings", Mode::Inline, &handler<&get_mirror_settings>},
     CommandEntry{"get_mod_file_path", Mode::Inline,
                  &handler<&get_mod_file_path, Param<"instanceId", string>, Param<"fileName", string>>},
     CommandEntry{"get_orphaned_folders", Mode::Task, &handler<&get_orphaned_folders>},
@@ -115,12 +119,17 @@ constexpr std::array kCommands = {
     CommandEntry{
         "set_active_java", Mode::Inline,
         &handler<&game::set_active_java, Param<"majorVersion", uint32_t>, Param<"javaPath", string>>},
+    CommandEntry{"set_background_config", Mode::Inline,
+                 &handler<&set_background_config, Param<"bgType", string>, Param<"config", string>>},
     CommandEntry{"set_instance_group_membership", Mode::Task,
                  &handler<&inst::set_instance_group_membership, Param<"groupId", string>,
                           Param<"instanceId", string>, Param<"member", bool>>},
     CommandEntry{"set_interface_language", Mode::Task,
                  &handler<&set_interface_language_arg, Param<"language", string>>},
     CommandEntry{"set_link_opening", Mode::Task, &handler<&set_link_opening, Param<"mode", LinkOpening>>},
+    CommandEntry{"set_mirror_enabled_setting", Mode::Inline,
+                 &handler<&set_mirror_enabled_setting, Param<"resourceType", download::ResourceType>,
+                          Param<"mirrorName", string>, Param<"enabled", bool>>},
     CommandEntry{"stat_files_batch", Mode::Task,
                  &handler<&stat_files_batch, Param<"paths", std::vector<string>>>},
     CommandEntry{"store_auth_token", Mode::Task, &handler<&store_auth_token_command, Param<"token", string>>},
