@@ -498,6 +498,22 @@ TEST(Pool, IdleThreadsLeaveAndThePoolKeepsWorking) {
   EXPECT_EQ(pool.submit([] { return 5; }).get(), 5);
 }
 
+TEST(Pool, WaitQuietReturnsOnceJobsAndTheJobsTheyPostedAreDone) {
+  Pool pool("test-quiet", 2);
+  std::promise<void> release;
+  auto gate = release.get_future().share();
+  std::atomic<int> ran{0};
+  pool.post([&, gate] {
+    gate.wait();
+    pool.post([&] { ++ran; });  // posted by a running job: still part of the work
+    ++ran;
+  });
+  EXPECT_FALSE(pool.wait_quiet(20ms));
+  release.set_value();
+  ASSERT_TRUE(pool.wait_quiet(30s));
+  EXPECT_EQ(ran.load(), 2);
+}
+
 TEST(Pool, DestructorFinishesQueuedJobs) {
   std::atomic<int> ran{0};
   {

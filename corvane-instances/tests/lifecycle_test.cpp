@@ -20,6 +20,9 @@ namespace fs = std::filesystem;
 class LifecycleTest : public ::testing::Test {
  protected:
   void SetUp() override { reset_instances(); }
+  // Background installations outlive their last event by a little; the test
+  // program must not end under them.
+  void TearDown() override { EXPECT_TRUE(base::rt::workers().wait_quiet(std::chrono::seconds(30))); }
   std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
 };
 
@@ -62,6 +65,7 @@ TEST_F(LifecycleTest, CreationStoresTheRowMakesTheFoldersAndAnnouncesTheInstalla
   EXPECT_EQ(names[1], "instance-operation-started");
   EXPECT_EQ(host->events()[1].payload["operation_id"], "instance-install-" + created->id);
 
+  ASSERT_TRUE(base::rt::workers().wait_quiet(std::chrono::seconds(30)));
   auto stored = read_instance_by_id(created->id);
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(stored->status, InstanceStatus::Stopped);

@@ -26,6 +26,8 @@ struct Pool::Impl {
   std::unordered_map<std::thread::id, std::thread> threads;
   std::vector<std::thread> finished;  // left on idle time-out, waiting to be joined
   std::size_t idle = 0;
+  std::size_t running = 0;  // jobs being run right now
+  std::condition_variable quiet_cv;
   bool stopping = false;
 
   void reap(std::unique_lock<std::mutex>& lock) {
@@ -67,6 +69,7 @@ struct Pool::Impl {
       }
       auto job = std::move(queue.front());
       queue.pop_front();
+      ++running;
       lock.unlock();
       try {
         job();
@@ -76,6 +79,7 @@ struct Pool::Impl {
       }
       job = nullptr;
       lock.lock();
+      if (--running == 0 && queue.empty()) quiet_cv.notify_all();
     }
     auto self = threads.find(std::this_thread::get_id());
     finished.push_back(std::move(self->second));
@@ -113,6 +117,11 @@ void Pool::post(std::function<void()> job) {
 std::size_t Pool::thread_count() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->threads.size();
+}
+
+bool Pool::wait_quiet(std::chrono::milliseconds limit) {
+  std::unique_lock lock(impl_->mutex);
+  return impl_->quiet_cv.wait_for(lock, limit, [&] { return impl_->running == 0 && impl_->queue.empty(); });
 }
 
 std::size_t Pool::max_threads() const { return impl_->max_threads; }

@@ -48,6 +48,10 @@ class Pool {
   std::size_t thread_count() const;
   std::size_t max_threads() const;
 
+  // Waits until no job is queued or running (a job that posts another keeps it
+  // busy); false when the limit passed first. For shutdown and tests.
+  bool wait_quiet(std::chrono::milliseconds limit);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
