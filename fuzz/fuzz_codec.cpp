@@ -49,18 +49,33 @@ struct Outer : std::variant<Leaf, Nothing, std::uint16_t> {
 };
 CORVANE_VARIANT(Outer, "Outer", external(), alt("leaf", "Leaf"), alt("nothing", "Nothing"), alt("n", "N"))
 
+// A record embedded in another, with a byte string.
+struct Card {
+  std::string id;
+  std::optional<std::uint16_t> port;
+  std::vector<std::uint8_t> avatar;
+};
+CORVANE_RECORD(Card, "Card", field(&Card::id, "id"), field(&Card::port, "port"),
+               field(&Card::avatar, "avatar").bytes().defaulted())
+struct Answer {
+  Card card;
+  std::optional<std::string> key;
+};
+CORVANE_RECORD(Answer, "Answer", flatten(&Answer::card), field(&Answer::key, "key"))
+
 struct Root {
   std::vector<Leaf> leaves;
   std::map<std::string, std::uint64_t> sizes;
   std::optional<Tagged> tagged;
   std::vector<Loose> loose;
   std::vector<Outer> outer;
+  std::vector<Answer> answers;
   nlohmann::json extra;
 };
 CORVANE_RECORD(Root, "Root", field(&Root::leaves, "leaves").defaulted(),
                field(&Root::sizes, "sizes").defaulted(), field(&Root::tagged, "tagged"),
                field(&Root::loose, "loose").defaulted(), field(&Root::outer, "outer").defaulted(),
-               field(&Root::extra, "extra").defaulted())
+               field(&Root::answers, "answers").defaulted(), field(&Root::extra, "extra").defaulted())
 
 namespace detail = corvane::base::codec::detail;
 
@@ -95,9 +110,11 @@ std::string to_json(const T& value, bool pretty = false) {
   return sink.take();
 }
 template <class T>
-std::vector<std::uint8_t> to_msgpack(const T& value, bool positional) {
-  detail::MsgpackSink sink(positional);
+std::vector<std::uint8_t> to_msgpack(const T& value, bool positional, bool checked = false) {
+  detail::MsgpackSink sink(positional, checked);
   detail::write_value(sink, value);
+  // Free values read from MessagePack nest at most 1023 deep, within the writer's budget.
+  if (!sink.error().empty()) std::abort();
   return sink.take();
 }
 
@@ -141,8 +158,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& leaf : *leaves) finite = finite && std::isfinite(leaf.ratio);
     if (finite) fuzz::check_round_trip(*leaves);
   }
+  if (auto answers = fuzz::from_json<std::vector<fuzz::Answer>>(text, true)) fuzz::check_round_trip(*answers);
   (void)fuzz::from_msgpack<fuzz::Root>(bytes);
-  (void)fuzz::from_msgpack<nlohmann::json>(bytes);
+  if (auto value = fuzz::from_msgpack<nlohmann::json>(bytes)) {
+    if (!fuzz::from_msgpack<nlohmann::json>(fuzz::to_msgpack(*value, false, true))) std::abort();
+  }
+  if (auto answers = fuzz::from_msgpack<std::vector<fuzz::Answer>>(bytes)) fuzz::check_round_trip(*answers);
   if (auto tagged = fuzz::from_msgpack<std::vector<fuzz::Tagged>>(bytes)) fuzz::check_round_trip(*tagged);
   return 0;
 }

@@ -57,6 +57,15 @@ TEST(CodecRead, ScalarKindsAndRangesFromParsedValues) {
       {"1.5e-7", tree_error<std::string>, "invalid type: floating point `1.5e-7`, expected a string"},
       {"1e20", tree_error<std::string>, "invalid type: floating point `1e20`, expected a string"},
       {"-0", tree_error<std::string>, "invalid type: floating point `-0.0`, expected a string"},
+      // The number shown is the double that was read, in its shortest form, not the
+      // digits of the input.
+      {"0.10000000000000001", tree_error<bool>, "invalid type: floating point `0.1`, expected a boolean"},
+      {"80.50", tree_error<bool>, "invalid type: floating point `80.5`, expected a boolean"},
+      {"1E2", tree_error<bool>, "invalid type: floating point `100.0`, expected a boolean"},
+      {"100000000000000000000", text_error<bool>,
+       "invalid type: floating point `1e20`, expected a boolean at line 1 column 21"},
+      {"9007199254740993.0", text_error<bool>,
+       "invalid type: floating point `9007199254740992.0`, expected a boolean at line 1 column 18"},
       {R"("a\"b\\c\nd\t\u0001")", tree_error<std::uint8_t>,
        R"(invalid type: string "a\"b\\c\nd\t\u{1}", expected u8)"},
       {"[\"a\", 1]", tree_error<std::vector<std::string>>, "invalid type: integer `1`, expected a string"},

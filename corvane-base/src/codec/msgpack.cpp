@@ -300,44 +300,48 @@ void MsgpackSink::f32(float f) {
   be(std::bit_cast<std::uint32_t>(f), 4);
 }
 
-void MsgpackSink::string(std::string_view s) {
-  auto n = s.size();
-  if (n < 32) {
-    out_.push_back(static_cast<std::uint8_t>(0xA0 | n));
-  } else if (n <= 0xFF) {
-    out_.push_back(0xD9);
+void MsgpackSink::length(std::size_t n, std::uint8_t marker8, std::uint8_t marker16) {
+  if (marker8 != 0 && n <= 0xFF) {
+    out_.push_back(marker8);
     be(n, 1);
   } else if (n <= 0xFFFF) {
-    out_.push_back(0xDA);
+    out_.push_back(marker16);
     be(n, 2);
   } else {
-    out_.push_back(0xDB);
+    out_.push_back(static_cast<std::uint8_t>(marker16 + 1));
     be(n, 4);
+  }
+}
+
+void MsgpackSink::string(std::string_view s) {
+  if (s.size() < 32) {
+    out_.push_back(static_cast<std::uint8_t>(0xA0 | s.size()));
+  } else {
+    length(s.size(), 0xD9, 0xDA);
   }
   out_.insert(out_.end(), s.begin(), s.end());
 }
 
+void MsgpackSink::bytes(std::span<const std::uint8_t> b) {
+  length(b.size(), 0xC4, 0xC5);
+  out_.insert(out_.end(), b.begin(), b.end());
+}
+
 void MsgpackSink::begin_array(std::size_t n) {
+  enter();
   if (n < 16) {
     out_.push_back(static_cast<std::uint8_t>(0x90 | n));
-  } else if (n <= 0xFFFF) {
-    out_.push_back(0xDC);
-    be(n, 2);
   } else {
-    out_.push_back(0xDD);
-    be(n, 4);
+    length(n, 0, 0xDC);
   }
 }
 
 void MsgpackSink::begin_object(std::size_t n) {
+  enter();
   if (n < 16) {
     out_.push_back(static_cast<std::uint8_t>(0x80 | n));
-  } else if (n <= 0xFFFF) {
-    out_.push_back(0xDE);
-    be(n, 2);
   } else {
-    out_.push_back(0xDF);
-    be(n, 4);
+    length(n, 0, 0xDE);
   }
 }
 

@@ -64,6 +64,12 @@ void JsonSink::f32(float f) {
   append_float(out_, f);
 }
 
+void JsonSink::bytes(std::span<const std::uint8_t> b) {
+  open('[');
+  for (auto byte : b) uint(byte);
+  close(']');
+}
+
 void JsonSink::quoted(std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   out_.push_back('"');
@@ -97,6 +103,12 @@ void ValueSink::f64(double d) {
   } else {
     slot() = nullptr;
   }
+}
+
+void ValueSink::bytes(std::span<const std::uint8_t> b) {
+  auto& s = slot();
+  s = nlohmann::json::array();
+  for (auto byte : b) s.push_back(byte);
 }
 
 nlohmann::json& ValueSink::slot() {

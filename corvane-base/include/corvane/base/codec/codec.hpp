@@ -22,6 +22,11 @@
 // defaulted(); a default is the value the struct definition gives the member.
 // CORVANE_RECORD_DENY_UNKNOWN refuses keys the record does not know.
 //
+// A std::vector<std::uint8_t> marked bytes() is a byte string (MessagePack bin; a
+// list of numbers in JSON). flatten(&Foo::peer) embeds a record: its fields are
+// written in Foo's own object, and read from the keys Foo does not name; a record
+// with an embedded part is always an object (never the array form).
+//
 // Unit enumerations (enumerators 0, 1, 2 ... in text order):
 //   enum class Severity { Info, Warning };
 //   CORVANE_ENUM(Severity, "Severity", "info", "warning")
@@ -55,6 +60,8 @@ namespace corvane::base::codec {
 
 template <class T>
 using Decoded = std::expected<T, std::string>;
+template <class T>
+using Encoded = std::expected<T, std::string>;
 
 namespace detail {
 template <class T, class S>
@@ -112,6 +119,10 @@ Decoded<T> from_msgpack(std::span<const std::uint8_t> bytes) {
   return detail::read_whole<T>(src);
 }
 
+// The writers below never fail: they are for values whose form cannot fail, which is
+// every value without a std::filesystem::path and, in MessagePack, without nesting
+// near 1024 levels (only free JSON values nest that deep). A path is written as its
+// bytes, valid UTF-8 or not. Values that may hold either go through the try_ writers.
 template <class T>
 std::string to_json(const T& value) {
   detail::JsonSink sink(false);
@@ -148,6 +159,39 @@ std::vector<std::uint8_t> to_msgpack_positional(const T& value) {
   detail::MsgpackSink sink(true);
   detail::write_value(sink, value);
   return sink.take();
+}
+
+namespace detail {
+template <class K, class T>
+auto write_checked(K sink, const T& value) -> Encoded<decltype(sink.take())> {
+  write_value(sink, value);
+  if (!sink.error().empty()) return std::unexpected(sink.error());
+  return sink.take();
+}
+}  // namespace detail
+
+// The writers that may fail, giving the error and no output: "path contains invalid
+// UTF-8 characters" for a path that is not UTF-8 in any form, and, in MessagePack,
+// "depth limit exceeded" at the 1024th level of nested arrays and maps.
+template <class T>
+Encoded<std::string> try_to_json(const T& value) {
+  return detail::write_checked(detail::JsonSink(false, true), value);
+}
+template <class T>
+Encoded<std::string> try_to_json_pretty(const T& value) {
+  return detail::write_checked(detail::JsonSink(true, true), value);
+}
+template <class T>
+Encoded<nlohmann::json> try_to_value(const T& value) {
+  return detail::write_checked(detail::ValueSink(true), value);
+}
+template <class T>
+Encoded<std::vector<std::uint8_t>> try_to_msgpack(const T& value) {
+  return detail::write_checked(detail::MsgpackSink(false, true), value);
+}
+template <class T>
+Encoded<std::vector<std::uint8_t>> try_to_msgpack_positional(const T& value) {
+  return detail::write_checked(detail::MsgpackSink(true, true), value);
 }
 
 }  // namespace corvane::base::codec

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 namespace corvane::base::codec {
 
@@ -21,13 +22,18 @@ enum class Presence : std::uint8_t {
 };
 
 // What an integer or text field names in its errors when the natural name of the
-// C++ type is not the wire's ("usize" for counts, "path string" for paths held as text).
-enum class Expect : std::uint8_t { Natural, Usize, Path };
+// C++ type is not the wire's ("usize" for counts, "path string" for paths held as text),
+// and byte vectors that travel as byte strings rather than as lists of numbers.
+enum class Expect : std::uint8_t { Natural, Usize, Path, Bytes };
 
 template <class T>
 struct is_optional : std::false_type {};
 template <class T>
 struct is_optional<std::optional<T>> : std::true_type {};
+
+template <class M>
+inline constexpr bool kIsByteVector = std::is_same_v<M, std::vector<std::uint8_t>> ||
+                                      std::is_same_v<M, std::optional<std::vector<std::uint8_t>>>;
 
 template <class R, class M>
 struct Field {
@@ -40,6 +46,8 @@ struct Field {
   Presence presence = is_optional<M>::value ? Presence::Optional : Presence::Required;
   bool omit_none = false;
   Expect expect = Expect::Natural;
+  // The member's own fields stand in the enclosing object (see flatten()).
+  bool flat = false;
 
   // Absent key or missing trailing array element keeps the value the member was
   // initialised with in the struct definition.
@@ -71,11 +79,29 @@ struct Field {
     f.expect = Expect::Path;
     return f;
   }
+  // A byte string: MessagePack bin on the wire, a list of numbers in JSON; read from
+  // a byte string, a text (its bytes) or a list of numbers from 0 to 255.
+  constexpr Field bytes() const {
+    static_assert(kIsByteVector<M>, "bytes() needs a std::vector<std::uint8_t> member");
+    Field f = *this;
+    f.expect = Expect::Bytes;
+    return f;
+  }
 };
 
 template <class R, class M>
 constexpr Field<R, M> field(M R::*member, std::string_view key) {
   return Field<R, M>{member, key};
+}
+
+// An embedded record: its fields are written into the enclosing object as if they
+// were the enclosing record's own, and read back from the entries whose keys the
+// enclosing record does not name. Such a record is an object only, never an array.
+template <class R, class M>
+constexpr Field<R, M> flatten(M R::*member) {
+  Field<R, M> f{member, {}};
+  f.flat = true;
+  return f;
 }
 
 template <class R, class... Fs>
@@ -203,6 +229,7 @@ using variant_base_t = decltype(detail::variant_base_of(std::declval<const T&>()
 #define CORVANE_RECORD(Type, Name, ...)                                                       \
   [[maybe_unused]] constexpr auto corvane_codec_describe(const Type*) {                       \
     using ::corvane::base::codec::field;                                                      \
+    using ::corvane::base::codec::flatten;                                                    \
     return ::corvane::base::codec::make_record<Type>(Name, false __VA_OPT__(, ) __VA_ARGS__); \
   }
 

@@ -96,9 +96,10 @@ class MsgpackSource {
   std::string error_;
 };
 
-class MsgpackSink {
+class MsgpackSink : public SinkChecks {
  public:
-  explicit MsgpackSink(bool positional) : positional_(positional) {}
+  explicit MsgpackSink(bool positional, bool checked = false)
+      : SinkChecks(checked), positional_(positional) {}
   bool records_as_arrays() const { return positional_; }
 
   void null() { out_.push_back(0xC0); }
@@ -108,17 +109,35 @@ class MsgpackSink {
   void f64(double d);
   void f32(float f);
   void string(std::string_view s);
+  void path(std::string_view s) {
+    check_path(s);
+    string(s);
+  }
+  void bytes(std::span<const std::uint8_t> b);
   void begin_array(std::size_t n);
-  void end_array() {}
+  void end_array() { leave(); }
   void begin_object(std::size_t n);
   void key(std::string_view k) { string(k); }
-  void end_object() {}
+  void end_object() { leave(); }
 
   std::vector<std::uint8_t> take() { return std::move(out_); }
 
  private:
   void be(std::uint64_t value, int bytes);
+  // The length header of a str, bin, array or map too long for its one-byte form:
+  // 8 bits where the kind has that form (marker8 not 0), then 16, then 32 bits (the
+  // marker after marker16).
+  void length(std::size_t n, std::uint8_t marker8, std::uint8_t marker16);
+  // Nesting budget of the checked writer: the level that takes its last unit fails,
+  // the same limit the reader applies.
+  void enter() {
+    if (checked_ && --depth_ == 0) fail("depth limit exceeded");
+  }
+  void leave() {
+    if (checked_) ++depth_;
+  }
   bool positional_;
+  int depth_ = 1024;
   std::vector<std::uint8_t> out_;
 };
 

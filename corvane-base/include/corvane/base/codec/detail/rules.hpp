@@ -88,7 +88,7 @@ bool fail_type(S& src, const Scalar& v, std::string_view expected) {
 template <class S, class T>
 bool read_value(S& src, T& out, Expect expect = Expect::Natural);
 template <class K, class T>
-void write_value(K& sink, const T& value);
+void write_value(K& sink, const T& value, Expect expect = Expect::Natural);
 
 // ---------------------------------------------------------------- scalars
 
@@ -125,6 +125,29 @@ bool read_unit(S& src) {
 
 // Walks the elements of the array whose head next() has just given; f reads one.
 template <class S, class F>
+bool each_element(S& src, F&& f);
+
+// A byte string: given as one, as a text (its bytes) or as a list of numbers 0..255.
+template <class S>
+bool read_bytes(S& src, std::vector<std::uint8_t>& out) {
+  Scalar v;
+  if (!src.next(v)) return false;
+  if (v.kind == Kind::String || v.kind == Kind::Bytes) {
+    out.assign(v.s.begin(), v.s.end());
+    return true;
+  }
+  if (v.kind != Kind::Seq) return fail_type(src, v, "byte array");
+  out.clear();
+  return each_element(src, [&] {
+    std::uint8_t byte = 0;
+    if (!read_int(src, byte, "u8")) return false;
+    out.push_back(byte);
+    return true;
+  });
+}
+
+// Walks the elements of the array whose head next() has just given; f reads one.
+template <class S, class F>
 bool each_element(S& src, F&& f) {
   typename S::Seq sq;
   if (!src.begin_seq(sq)) return false;
@@ -136,10 +159,10 @@ bool each_element(S& src, F&& f) {
   }
 }
 
-// Walks the entries of the object whose head next() has just given; f gets each
-// key with the reader standing at its value.
+// Walks the keys of the object whose head next() has just given; f(key, map) takes
+// each entry's value (map_value, then a read or a skip).
 template <class S, class F>
-bool each_entry(S& src, F&& f) {
+bool each_key(S& src, F&& f) {
   typename S::Map m;
   if (!src.begin_map(m)) return false;
   for (;;) {
@@ -147,8 +170,14 @@ bool each_entry(S& src, F&& f) {
     Scalar key;
     if (!src.map_key(m, more, key)) return false;
     if (!more) return true;
-    if (!src.map_value(m) || !f(key)) return false;
+    if (!f(key, m)) return false;
   }
+}
+
+// As each_key; f gets each key with the reader standing at its value.
+template <class S, class F>
+bool each_entry(S& src, F&& f) {
+  return each_key(src, [&](const Scalar& key, typename S::Map& m) { return src.map_value(m) && f(key); });
 }
 
 template <class S>
@@ -214,6 +243,19 @@ inline constexpr auto kKeys = []<std::size_t... I>(std::index_sequence<I...>) {
 template <class T>
 inline constexpr std::size_t kFieldCount = std::remove_cvref_t<decltype(description<T>)>::size;
 
+// Calls fn with each field position as a compile-time constant, in declaration order.
+template <class T, class F>
+void for_each_field(F&& fn) {
+  [&]<std::size_t... I>(std::index_sequence<I...>) { (fn(std::integral_constant<std::size_t, I>{}), ...); }
+  (std::make_index_sequence<kFieldCount<T>>{});
+}
+
+template <class T>
+inline constexpr bool kHasFlat = []<std::size_t... I>(std::index_sequence<I...>) {
+  return (false || ... || std::get<I>(description<T>.fields).flat);
+}
+(std::make_index_sequence<kFieldCount<T>>{});
+
 template <class T, class S>
 bool identify_field(S& src, const Scalar& key, std::size_t& idx) {
   constexpr std::size_t n = kFieldCount<T>;
@@ -251,37 +293,16 @@ bool read_field_at(S& src, T& out, std::size_t idx) {
   return ok;
 }
 
-template <class S, class T>
-bool read_record_map(S& src, T& out) {
-  constexpr std::size_t n = kFieldCount<T>;
-  std::array<bool, n> seen{};
-  typename S::Map m;
-  if (!src.begin_map(m)) return false;
-  for (;;) {
-    bool more = false;
-    Scalar key;
-    if (!src.map_key(m, more, key)) return false;
-    if (!more) break;
-    std::size_t idx = n;
-    if (!identify_field<T>(src, key, idx)) return false;
-    if (idx == n) {
-      if (description<T>.deny_unknown) {
-        std::string shown = key.kind == Kind::UInt ? std::to_string(key.u) : std::string(key.s);
-        return src.fail(unknown_field(shown, kKeys<T>));
-      }
-      if (!src.map_value(m) || !src.skip()) return false;
-      continue;
-    }
-    if (seen[idx]) return src.fail(fmt::format("duplicate field `{}`", kKeys<T>[idx]));
-    if (!src.map_value(m) || !read_field_at(src, out, idx)) return false;
-    seen[idx] = true;
-  }
-  // Unset fields in declaration order: the first required one is reported.
+// Fields not met in an object, in declaration order: the first required one is
+// reported, optional ones become none, defaulted ones keep their initial value.
+// Embedded records are settled by their own reader.
+template <class S, class T, std::size_t N>
+bool settle_fields(S& src, T& out, const std::array<bool, N>& seen) {
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
     auto settle = [&](auto index) {
       constexpr std::size_t i = decltype(index)::value;
       constexpr auto& f = std::get<i>(description<T>.fields);
-      if (seen[i]) return true;
+      if (seen[i] || f.flat) return true;
       if constexpr (f.presence == Presence::Required) {
         return src.fail(fmt::format("missing field `{}`", f.key));
       } else if constexpr (f.presence == Presence::Optional) {
@@ -291,7 +312,38 @@ bool read_record_map(S& src, T& out) {
     };
     return (settle(std::integral_constant<std::size_t, I>{}) && ...);
   }
-  (std::make_index_sequence<n>{});
+  (std::make_index_sequence<N>{});
+}
+
+// Walks an object's entries. identify(key, idx) sets the position of the field a key
+// names, or the field count for none; such a field is read in place, once. Any other
+// entry goes to other(key, map), which must take its value.
+template <class S, class T, class Identify, class Other>
+bool read_entries(S& src, T& out, std::array<bool, kFieldCount<T>>& seen, Identify&& identify,
+                  Other&& other) {
+  return each_key(src, [&](const Scalar& key, typename S::Map& m) {
+    std::size_t idx = kFieldCount<T>;
+    if (!identify(key, idx)) return false;
+    if (idx == kFieldCount<T>) return other(key, m);
+    if (seen[idx]) return src.fail(fmt::format("duplicate field `{}`", kKeys<T>[idx]));
+    if (!src.map_value(m) || !read_field_at(src, out, idx)) return false;
+    seen[idx] = true;
+    return true;
+  });
+}
+
+template <class S, class T>
+bool read_record_map(S& src, T& out) {
+  std::array<bool, kFieldCount<T>> seen{};
+  auto identify = [&](const Scalar& key, std::size_t& idx) { return identify_field<T>(src, key, idx); };
+  auto unknown = [&](const Scalar& key, typename S::Map& m) {
+    if (description<T>.deny_unknown) {
+      std::string shown = key.kind == Kind::UInt ? std::to_string(key.u) : std::string(key.s);
+      return src.fail(unknown_field(shown, kKeys<T>));
+    }
+    return src.map_value(m) && src.skip();
+  };
+  return read_entries(src, out, seen, identify, unknown) && settle_fields(src, out, seen);
 }
 
 template <class S, class T>
@@ -326,12 +378,80 @@ bool read_record_seq(S& src, T& out, std::string_view enum_name, std::string_vie
   return ended || src.seq_finish(sq, n);
 }
 
+// The position of the record's own (not embedded) field with this key or alias, or
+// the field count when none has it.
+template <class T>
+std::size_t own_field(std::string_view key) {
+  std::size_t idx = kFieldCount<T>;
+  for_each_field<T>([&](auto index) {
+    constexpr auto& f = std::get<decltype(index)::value>(description<T>.fields);
+    if (idx == kFieldCount<T> && !f.flat && (f.key == key || (!f.alias.empty() && f.alias == key)))
+      idx = decltype(index)::value;
+  });
+  return idx;
+}
+
+// The key of a held entry as text, when it is one: a text, or a byte string holding
+// valid UTF-8. Integer positions never name a field of an embedded record.
+inline const std::string* text_key(const Content& key) {
+  if (key.kind == Kind::String || (key.kind == Kind::Bytes && valid_utf8(key.s))) return &key.s;
+  return nullptr;
+}
+
+// A record with embedded parts, from an object only: keys naming its own fields are
+// read in place; every other entry is held, and after the object the embedded
+// records, in declaration order, take the held entries whose text keys they name
+// (each entry goes to the first that names it) and read them as a buffered object.
+// Held entries that no part takes are dropped.
+template <class S, class T>
+bool read_record_flat(S& src, T& out) {
+  static_assert(!description<T>.deny_unknown, "a record with embedded parts cannot refuse unknown keys");
+  std::array<bool, kFieldCount<T>> seen{};
+  std::vector<ContentEntry> held;
+  // Only texts name the record's own fields; other scalar keys are held too.
+  auto identify = [&](const Scalar& key, std::size_t& idx) {
+    if (key.kind == Kind::Seq || key.kind == Kind::Map) return fail_type(src, key, "field identifier");
+    if (key.kind == Kind::String || key.kind == Kind::Bytes) idx = own_field<T>(key.s);
+    return true;
+  };
+  auto hold = [&](const Scalar& key, typename S::Map& m) {
+    held.push_back(ContentEntry{content_from_scalar(key), Content{}});
+    return src.map_value(m) && capture(src, held.back().second);
+  };
+  if (!read_entries(src, out, seen, identify, hold) || !settle_fields(src, out, seen)) return false;
+  std::vector<bool> taken(held.size());
+  bool ok = true;
+  for_each_field<T>([&](auto index) {
+    constexpr auto& f = std::get<decltype(index)::value>(description<T>.fields);
+    if constexpr (f.flat) {
+      using M = typename std::remove_cvref_t<decltype(f)>::member_type;
+      static_assert(RecordType<M> && !kHasFlat<M>, "an embedded part is a record without embedded parts");
+      if (!ok) return;
+      Content part;
+      part.kind = Kind::Map;
+      for (std::size_t j = 0; j < held.size(); ++j) {
+        const std::string* name = text_key(held[j].first);
+        if (taken[j] || name == nullptr || own_field<M>(*name) == kFieldCount<M>) continue;
+        taken[j] = true;
+        part.map.push_back(std::move(held[j]));
+      }
+      ContentSource sub(part, ContentSource::Mode::Buffered);
+      ok = read_record_map(sub, out.*(f.member)) || src.fail(sub.error());
+    }
+  });
+  return ok;
+}
+
 template <class S, class T>
 bool read_record(S& src, T& out, std::string_view enum_name, std::string_view name) {
   Scalar v;
   if (!src.next(v)) return false;
-  if (v.kind == Kind::Map) return read_record_map(src, out);
-  if (v.kind == Kind::Seq) return read_record_seq(src, out, enum_name, name);
+  if constexpr (kHasFlat<T>) {
+    if (v.kind == Kind::Map) return read_record_flat(src, out);
+  } else {
+    if (v.kind == Kind::Map) return read_record_map(src, out);
+    if (v.kind == Kind::Seq) return read_record_seq(src, out, enum_name, name);
+  }
   return fail_type(src, v, what_text(enum_name, name));
 }
 
@@ -344,12 +464,41 @@ bool field_written(const F& f, const T& value, bool positional) {
   }
 }
 
+// The entries (or elements) a record writes at its own level, its embedded
+// records' fields included.
+template <class T>
+std::size_t entries_written(const T& value, bool positional) {
+  std::size_t count = 0;
+  for_each_field<T>([&](auto index) {
+    constexpr auto& f = std::get<decltype(index)::value>(description<T>.fields);
+    if constexpr (f.flat) {
+      count += entries_written(value.*(f.member), false);
+    } else {
+      count += field_written(f, value, positional) ? 1 : 0;
+    }
+  });
+  return count;
+}
+
+template <class K, class T>
+void write_fields(K& sink, const T& value, bool positional) {
+  for_each_field<T>([&](auto index) {
+    constexpr auto& f = std::get<decltype(index)::value>(description<T>.fields);
+    if constexpr (f.flat) {
+      write_fields(sink, value.*(f.member), false);
+    } else {
+      if (!field_written(f, value, positional)) return;
+      if (!positional) sink.key(f.key);
+      write_value(sink, value.*(f.member), f.expect);
+    }
+  });
+}
+
 template <class K, class T>
 void write_record(K& sink, const T& value, std::string_view tag_key = {}, std::string_view tag = {}) {
-  const bool positional = sink.records_as_arrays();
-  std::size_t count = tag_key.empty() ? 0 : 1;
-  std::apply([&](const auto&... f) { ((count += field_written(f, value, positional) ? 1 : 0), ...); },
-             description<T>.fields);
+  // Embedded fields are found by their keys, so such a record is always an object.
+  const bool positional = sink.records_as_arrays() && !kHasFlat<T>;
+  const std::size_t count = (tag_key.empty() ? 0 : 1) + entries_written(value, positional);
   if (positional) {
     sink.begin_array(count);
   } else {
@@ -359,16 +508,7 @@ void write_record(K& sink, const T& value, std::string_view tag_key = {}, std::s
     if (!positional) sink.key(tag_key);
     sink.string(tag);
   }
-  std::apply(
-      [&](const auto&... f) {
-        [[maybe_unused]] auto one = [&](const auto& fd) {
-          if (!field_written(fd, value, positional)) return;
-          if (!positional) sink.key(fd.key);
-          write_value(sink, value.*(fd.member));
-        };
-        (one(f), ...);
-      },
-      description<T>.fields);
+  write_fields(sink, value, positional);
   if (positional) {
     sink.end_array();
   } else {
@@ -727,6 +867,9 @@ bool read_value(S& src, T& out, Expect expect) {
   } else if constexpr (VariantType<T>) {
     return read_variant(src, out);
   } else if constexpr (is_vector<T>::value || is_set<T>::value) {
+    if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
+      if (expect == Expect::Bytes) return read_bytes(src, out);
+    }
     Scalar v;
     if (!src.next(v)) return false;
     if (v.kind != Kind::Seq) return fail_type(src, v, "a sequence");
@@ -770,13 +913,7 @@ void write_json_value(K& sink, const nlohmann::json& value) {
     case nlohmann::json::value_t::number_integer: sink.sint(value.get<std::int64_t>()); return;
     case nlohmann::json::value_t::number_float: sink.f64(value.get<double>()); return;
     case nlohmann::json::value_t::string: sink.string(value.get_ref<const std::string&>()); return;
-    case nlohmann::json::value_t::binary: {
-      const auto& bytes = value.get_binary();
-      sink.begin_array(bytes.size());
-      for (auto b : bytes) sink.uint(b);
-      sink.end_array();
-      return;
-    }
+    case nlohmann::json::value_t::binary: sink.bytes(value.get_binary()); return;
     case nlohmann::json::value_t::array:
       sink.begin_array(value.size());
       for (const auto& element : value) write_json_value(sink, element);
@@ -794,7 +931,7 @@ void write_json_value(K& sink, const nlohmann::json& value) {
 }
 
 template <class K, class T>
-void write_value(K& sink, const T& value) {
+void write_value(K& sink, const T& value, [[maybe_unused]] Expect expect) {
   if constexpr (std::is_same_v<T, bool>) {
     sink.boolean(value);
   } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
@@ -809,10 +946,10 @@ void write_value(K& sink, const T& value) {
     sink.string(value);
   } else if constexpr (std::is_same_v<T, std::filesystem::path>) {
     auto text = value.u8string();
-    sink.string(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+    sink.path(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
   } else if constexpr (is_optional<T>::value) {
     if (value) {
-      write_value(sink, *value);
+      write_value(sink, *value, expect);
     } else {
       sink.null();
     }
@@ -825,6 +962,9 @@ void write_value(K& sink, const T& value) {
   } else if constexpr (VariantType<T>) {
     write_variant(sink, value);
   } else if constexpr (is_vector<T>::value || is_set<T>::value) {
+    if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
+      if (expect == Expect::Bytes) return sink.bytes(value);
+    }
     sink.begin_array(value.size());
     for (const auto& element : value) write_value(sink, element);
     sink.end_array();

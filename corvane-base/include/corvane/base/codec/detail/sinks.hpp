@@ -5,15 +5,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "corvane/base/codec/detail/value.hpp"
+
 namespace corvane::base::codec::detail {
 
-class JsonSink {
+class JsonSink : public SinkChecks {
  public:
-  explicit JsonSink(bool pretty) : pretty_(pretty) { out_.reserve(128); }
+  explicit JsonSink(bool pretty, bool checked = false) : SinkChecks(checked), pretty_(pretty) {
+    out_.reserve(128);
+  }
   static constexpr bool records_as_arrays() { return false; }
 
   void null() {
@@ -32,6 +37,11 @@ class JsonSink {
     sep();
     quoted(s);
   }
+  void path(std::string_view s) {
+    check_path(s);
+    string(s);
+  }
+  void bytes(std::span<const std::uint8_t> b);
   void begin_array(std::size_t) { open('['); }
   void end_array() { close(']'); }
   void begin_object(std::size_t) { open('{'); }
@@ -61,8 +71,9 @@ class JsonSink {
   std::string out_;
 };
 
-class ValueSink {
+class ValueSink : public SinkChecks {
  public:
+  explicit ValueSink(bool checked = false) : SinkChecks(checked) {}
   static constexpr bool records_as_arrays() { return false; }
 
   void null() { slot() = nullptr; }
@@ -78,6 +89,11 @@ class ValueSink {
   void f64(double d);
   void f32(float f) { f64(static_cast<double>(f)); }
   void string(std::string_view s) { slot() = std::string(s); }
+  void path(std::string_view s) {
+    check_path(s);
+    string(s);
+  }
+  void bytes(std::span<const std::uint8_t> b);
   void begin_array(std::size_t) {
     auto& s = slot();
     s = nlohmann::json::array();

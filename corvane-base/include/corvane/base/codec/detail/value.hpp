@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The pieces every reader shares: the head of a value as a reader sees it, the
 // buffered value used where a tag may stand anywhere or alternatives are tried, and
-// the texts that name values in errors.
+// the texts that name values in errors; and what the checked writers refuse.
 #pragma once
 
 #include <cstddef>
@@ -72,5 +72,27 @@ std::string invalid_type(const Scalar& v, std::string_view null_text, std::strin
 std::string invalid_value(const Scalar& v, std::string_view null_text, std::string_view expected);
 std::string unknown_variant(std::string_view text, std::span<const std::string_view> names);
 std::string unknown_field(std::string_view key, std::span<const std::string_view> names);
+
+// The checks of the writers that may fail (the try_ entry points). The plain writers
+// run without them and never fail; a checked writer keeps writing after a failure,
+// and only its first error is kept, its output then being dropped.
+class SinkChecks {
+ public:
+  explicit SinkChecks(bool checked) : checked_(checked) {}
+  const std::string& error() const { return error_; }
+
+ protected:
+  // A path must be valid UTF-8 to stand as a text.
+  void check_path(std::string_view text) {
+    if (checked_ && !valid_utf8(text)) fail("path contains invalid UTF-8 characters");
+  }
+  void fail(std::string_view message) {
+    if (error_.empty()) error_ = message;
+  }
+  bool checked_;
+
+ private:
+  std::string error_;
+};
 
 }  // namespace corvane::base::codec::detail
