@@ -394,7 +394,7 @@ std::size_t own_field(std::string_view key) {
 // The key of a held entry as text, when it is one: a text, or a byte string holding
 // valid UTF-8. Integer positions never name a field of an embedded record.
 inline const std::string* text_key(const Content& key) {
-  if (key.kind == Kind::String || (key.kind == Kind::Bytes && valid_utf8(key.s))) return &key.s;
+  if (key.kind == Kind::String || (key.kind == Kind::Bytes && base::is_valid_utf8(key.s))) return &key.s;
   return nullptr;
 }
 

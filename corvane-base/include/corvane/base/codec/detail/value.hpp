@@ -84,7 +84,7 @@ class SinkChecks {
  protected:
   // A path must be valid UTF-8 to stand as a text.
   void check_path(std::string_view text) {
-    if (checked_ && !valid_utf8(text)) fail("path contains invalid UTF-8 characters");
+    if (checked_ && !base::is_valid_utf8(text)) fail("path contains invalid UTF-8 characters");
   }
   void fail(std::string_view message) {
     if (error_.empty()) error_ = message;
