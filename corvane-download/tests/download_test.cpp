@@ -66,6 +66,19 @@ TEST_F(DownloadTest, ResumesPartialFileWithRangeRequest) {
   EXPECT_EQ(records.back().downloaded, 1000U);
 }
 
+// Large files are handed to the disk in pieces while they arrive; a resumed
+// one starts counting at its partial size.
+TEST_F(DownloadTest, LargeResumedFileIsPlacedWhole) {
+  const std::size_t size = 9 * 1024 * 1024 + 123;
+  const std::string body = make_body(size, 0);
+  auto dest = dir / "big.bin";
+  write_file(dir / "big.bin.part", body.substr(0, 3 * 1024 * 1024 + 7));
+  ASSERT_TRUE(download_attempt(server.url("/data/" + std::to_string(size) + "/big"), manager(),
+                               request(dest, sha1_hex(body))));
+  EXPECT_EQ(read_file(dest), body);
+  EXPECT_FALSE(std::filesystem::exists(dir / "big.bin.part"));
+}
+
 TEST_F(DownloadTest, BodyCutMidwayIsResumedByTheNextAttempt) {
   const std::string body = make_body(5000, 0);
   auto dest = dir / "lib.jar";
