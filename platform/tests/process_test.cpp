@@ -187,6 +187,26 @@ TEST(Process, DeadlineLeavesTheChildRunningAndKillEndsItsWholeGroup) {
   EXPECT_EQ(after->status->signal, SIGKILL);
 }
 
+TEST(Process, KillReachesABackgroundProgramThatOutlivedTheChild) {
+  auto spec = shell_command("sleep 30 & echo $!");
+  spec.stdout_mode = Stdio::Pipe;
+  auto child = Child::spawn(spec);
+  ASSERT_TRUE(child);
+  std::string line;
+  OutputHandling handling;
+  handling.on_stdout_line = [&](std::string_view l) { line = l; };
+  // The shell ends at once; the sleeper keeps the pipe open past the deadline.
+  auto out = child->wait_with_output(Child::Clock::now() + 300ms, handling);
+  ASSERT_TRUE(out);
+  EXPECT_FALSE(out->status);
+  ASSERT_FALSE(line.empty());
+  pid_t sleeper = std::stoi(line);
+  EXPECT_TRUE(is_running(sleeper));
+  child->kill();
+  for (int i = 0; i < 500 && is_running(sleeper); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(is_running(sleeper));
+}
+
 TEST(Process, FinishedOutcomeCountsEvenWhenTheDeadlineHasPassed) {
   // Nearly a full pipe: the ended process's output takes more than one read.
   auto spec = shell_command("printf '%60000s' done");
