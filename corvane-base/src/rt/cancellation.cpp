@@ -3,29 +3,63 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 namespace corvane::base::rt {
 namespace detail {
 
-struct CancelState : std::enable_shared_from_this<CancelState> {
+struct CancelState {
   std::atomic<bool> cancelled{false};
   std::mutex mutex;
+  // Wakes the token's waiters, and unregistering threads waiting for a
+  // running callback to finish.
   std::condition_variable cv;
   std::uint64_t next_id = 1;
-  std::vector<std::pair<std::uint64_t, std::function<void()>>> callbacks;
+  // Ordered by id, so callbacks run in the order they were registered.
+  std::map<std::uint64_t, std::function<void()>> callbacks;
   // The callback being run by the cancelling thread, so that unregistering
   // can wait for it to finish.
   std::uint64_t running_id = 0;
   std::thread::id running_thread;
-  std::condition_variable callback_done;
+  // A child's callback in its parent; removed from the parent with the child.
+  CancelRegistration parent_link;
 };
 
 }  // namespace detail
 
 using detail::CancelState;
+
+namespace {
+
+// Callbacks must not throw; one that does must not keep the others from running.
+void invoke_callback(const std::function<void()>& callback) {
+  try {
+    callback();
+  } catch (...) {
+  }
+}
+
+// Runs the callbacks registered so far, one at a time and unlocked. Only the
+// thread that set the flag gets here, so there is one runner per token.
+void run_callbacks(CancelState& s) {
+  std::unique_lock lock(s.mutex);
+  while (!s.callbacks.empty()) {
+    auto node = s.callbacks.extract(s.callbacks.begin());
+    s.running_id = node.key();
+    s.running_thread = std::this_thread::get_id();
+    lock.unlock();
+    invoke_callback(node.mapped());
+    // The callback's captures may hold tokens whose release takes locks.
+    node = {};
+    lock.lock();
+    s.running_id = 0;
+    s.cv.notify_all();
+  }
+}
+
+}  // namespace
 
 CancelRegistration::CancelRegistration(CancelRegistration&& other) noexcept
     : state_(std::move(other.state_)), id_(other.id_) {
@@ -45,34 +79,46 @@ CancelRegistration& CancelRegistration::operator=(CancelRegistration&& other) no
 void CancelRegistration::reset() {
   if (id_ == 0) return;
   if (auto s = state_.lock()) {
-    std::unique_lock lock(s->mutex);
-    std::erase_if(s->callbacks, [&](const auto& c) { return c.first == id_; });
-    // A callback that is running right now on another thread finishes first.
-    s->callback_done.wait(lock, [&] {
-      return s->running_id != id_ || s->running_thread == std::this_thread::get_id();
-    });
+    decltype(s->callbacks)::node_type node;
+    {
+      std::unique_lock lock(s->mutex);
+      node = s->callbacks.extract(id_);
+      // A callback that is running right now on another thread finishes first.
+      s->cv.wait(lock,
+                 [&] { return s->running_id != id_ || s->running_thread == std::this_thread::get_id(); });
+    }
+    // Destroyed unlocked: its captures may release tokens.
   }
   state_.reset();
   id_ = 0;
 }
 
+DeferredCancel& DeferredCancel::operator=(DeferredCancel&& other) noexcept {
+  if (this != &other) {
+    run();
+    state_ = std::move(other.state_);
+  }
+  return *this;
+}
+
+void DeferredCancel::run() {
+  if (auto s = std::move(state_)) run_callbacks(*s);
+}
+
 CancellationToken::CancellationToken() : state_(std::make_shared<CancelState>()) {}
 
-void CancellationToken::cancel() const {
-  std::unique_lock lock(state_->mutex);
-  if (state_->cancelled.exchange(true)) return;
-  state_->cv.notify_all();
-  while (!state_->callbacks.empty()) {
-    auto [id, callback] = std::move(state_->callbacks.front());
-    state_->callbacks.erase(state_->callbacks.begin());
-    state_->running_id = id;
-    state_->running_thread = std::this_thread::get_id();
-    lock.unlock();
-    callback();
-    lock.lock();
-    state_->running_id = 0;
-    state_->callback_done.notify_all();
+void CancellationToken::cancel() const { cancel_deferred().run(); }
+
+DeferredCancel CancellationToken::cancel_deferred() const {
+  // A woken waiter may destroy this very token object at once, so nothing of
+  // `*this` is touched after the notify.
+  auto state = state_;
+  {
+    std::lock_guard lock(state->mutex);
+    if (state->cancelled.exchange(true, std::memory_order_acq_rel)) return {};
+    state->cv.notify_all();
   }
+  return DeferredCancel(std::move(state));
 }
 
 bool CancellationToken::is_cancelled() const noexcept {
@@ -81,13 +127,13 @@ bool CancellationToken::is_cancelled() const noexcept {
 
 CancellationToken CancellationToken::child() const {
   CancellationToken c;
-  // The parent keeps only a weak reference, so a dropped child costs nothing
-  // but a stale callback, which runs as a no-op.
+  // The parent holds only a weak reference, and the child's state removes the
+  // callback from the parent when it goes, so short-lived children of a
+  // long-lived token leave nothing behind.
   std::weak_ptr<CancelState> weak = c.state_;
-  auto reg = on_cancel([weak] {
+  c.state_->parent_link = on_cancel([weak] {
     if (auto s = weak.lock()) CancellationToken(std::move(s)).cancel();
   });
-  reg.detach();
   return c;
 }
 
@@ -97,7 +143,13 @@ void CancellationToken::wait() const {
 }
 
 bool CancellationToken::wait_for(std::chrono::nanoseconds timeout) const {
-  return wait_until(std::chrono::steady_clock::now() + timeout);
+  auto now = std::chrono::steady_clock::now();
+  // "Forever" time-outs would overflow the deadline.
+  if (timeout >= std::chrono::steady_clock::time_point::max() - now) {
+    wait();
+    return true;
+  }
+  return wait_until(now + timeout);
 }
 
 bool CancellationToken::wait_until(std::chrono::steady_clock::time_point deadline) const {
@@ -109,11 +161,11 @@ CancelRegistration CancellationToken::on_cancel(std::function<void()> callback) 
   std::unique_lock lock(state_->mutex);
   if (state_->cancelled.load()) {
     lock.unlock();
-    callback();
+    invoke_callback(callback);
     return {};
   }
   auto id = state_->next_id++;
-  state_->callbacks.emplace_back(id, std::move(callback));
+  state_->callbacks.emplace(id, std::move(callback));
   return CancelRegistration(state_, id);
 }
 

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -36,10 +37,16 @@ struct Pool::Impl {
     lock.lock();
   }
 
+  // Called with the lock held. When the system refuses another thread the
+  // job stays queued for the threads already running.
   void start_thread() {
-    std::thread t([this] { run(); });
-    auto id = t.get_id();
-    threads.emplace(id, std::move(t));
+    try {
+      std::thread t([this] { run(); });
+      auto id = t.get_id();
+      threads.emplace(id, std::move(t));
+    } catch (const std::system_error&) {
+      work_cv.notify_one();
+    }
   }
 
   void run() {
@@ -61,7 +68,12 @@ struct Pool::Impl {
       auto job = std::move(queue.front());
       queue.pop_front();
       lock.unlock();
-      job();
+      try {
+        job();
+      } catch (...) {
+        // A posted job has nobody to report to (submitted ones keep their
+        // exception in the future); it must not take the thread down with it.
+      }
       job = nullptr;
       lock.lock();
     }

@@ -3,9 +3,11 @@
 // blocking pool for database statements, archive and file work.
 //
 // Tasks are plain callables run on pool threads; "awaiting" a task means
-// waiting on its future. Both pools start threads on demand up to their bound,
-// so a task that waits for another task cannot starve the pool, and idle
-// threads leave after a while.
+// waiting on its future. A pool starts a thread whenever a job is queued and
+// no idle thread is left to take it, up to its bound, so a task that waits for
+// another task does not starve the pool as long as fewer than `max_threads`
+// tasks wait at once. Threads idle for `idle_timeout` leave; they are joined
+// by the next `post` or by the destructor.
 #pragma once
 
 #include <chrono>
@@ -29,6 +31,8 @@ class Pool {
   Pool(const Pool&) = delete;
   Pool& operator=(const Pool&) = delete;
 
+  // Queues a job. An exception that escapes a posted job is dropped; use
+  // `submit` to get it back.
   void post(std::function<void()> job);
 
   template <class F>
@@ -40,6 +44,7 @@ class Pool {
     return future;
   }
 
+  // Threads started and not yet left (busy or idle).
   std::size_t thread_count() const;
   std::size_t max_threads() const;
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Counting semaphores and channels. Every blocking wait can be ended by a
-// CancellationToken.
+// Counting semaphores and channels. Every blocking wait has a form that a
+// CancellationToken ends; once the token is cancelled that form gives up, even
+// when what it waits for is there, and passes its wake-up on to the others.
 #pragma once
 
 #include <chrono>
@@ -13,6 +14,19 @@
 #include "corvane/base/rt/cancellation.hpp"
 
 namespace corvane::base::rt {
+
+namespace detail {
+// Wakes every waiter of `cv` when the token is cancelled. Taking the mutex
+// before notifying closes the gap between a waiter's check of the token and
+// its sleep. The registration must be dropped after `mutex` is released.
+[[nodiscard]] inline CancelRegistration notify_on_cancel(const CancellationToken& token, std::mutex& mutex,
+                                                         std::condition_variable& cv) {
+  return token.on_cancel([&mutex, &cv] {
+    std::lock_guard lock(mutex);
+    cv.notify_all();
+  });
+}
+}  // namespace detail
 
 class Semaphore;
 
@@ -46,7 +60,8 @@ class Semaphore {
   explicit Semaphore(std::size_t permits) : available_(permits) {}
 
   Permit acquire();
-  // None when the token is cancelled before a permit is free.
+  // None when the token is cancelled before a permit is taken (also when it
+  // already is, even with permits free).
   std::optional<Permit> acquire(const CancellationToken& token);
   std::optional<Permit> try_acquire();
 
@@ -76,13 +91,15 @@ inline Permit Semaphore::acquire() {
 inline std::optional<Permit> Semaphore::acquire(const CancellationToken& token) {
   // Registered before taking the lock: an already cancelled token runs the
   // callback right here.
-  auto reg = token.on_cancel([this] {
-    std::lock_guard l(mutex_);
-    cv_.notify_all();
-  });
+  auto reg = detail::notify_on_cancel(token, mutex_, cv_);
   std::unique_lock lock(mutex_);
   cv_.wait(lock, [&] { return available_ > 0 || token.is_cancelled(); });
-  if (token.is_cancelled()) return std::nullopt;
+  if (token.is_cancelled()) {
+    // The wake-up of a `release` may have reached this waiter instead of one
+    // that still wants the permit: pass it on.
+    if (available_ > 0) cv_.notify_one();
+    return std::nullopt;
+  }
   --available_;
   return Permit(this);
 }
@@ -95,10 +112,10 @@ inline std::optional<Permit> Semaphore::try_acquire() {
 }
 
 inline void Semaphore::release(std::size_t n) {
-  {
-    std::lock_guard lock(mutex_);
-    available_ += n;
-  }
+  // Notified under the lock: once it is released, the woken holder may be
+  // the last user and destroy the semaphore.
+  std::lock_guard lock(mutex_);
+  available_ += n;
   if (n == 1) {
     cv_.notify_one();
   } else {
@@ -121,20 +138,28 @@ class Channel {
   // Blocks while the channel is full; false when it is closed.
   bool send(T value) {
     std::unique_lock lock(mutex_);
-    not_full_.wait(lock, [&] { return closed_ || capacity_ == 0 || queue_.size() < capacity_; });
-    if (closed_) return false;
-    queue_.push_back(std::move(value));
-    not_empty_.notify_one();
-    return true;
+    not_full_.wait(lock, [&] { return closed_ || has_room(); });
+    return push(lock, std::move(value));
+  }
+
+  // False also when the token is cancelled before the value is queued.
+  bool send(T value, const CancellationToken& token) {
+    auto reg = detail::notify_on_cancel(token, mutex_, not_full_);
+    std::unique_lock lock(mutex_);
+    not_full_.wait(lock, [&] { return closed_ || has_room() || token.is_cancelled(); });
+    if (!closed_ && token.is_cancelled()) {
+      // Pass on a wake-up meant for a sender that still wants to send.
+      if (has_room()) not_full_.notify_one();
+      return false;
+    }
+    return push(lock, std::move(value));
   }
 
   // False when full or closed.
   bool try_send(T value) {
-    std::lock_guard lock(mutex_);
-    if (closed_ || (capacity_ != 0 && queue_.size() >= capacity_)) return false;
-    queue_.push_back(std::move(value));
-    not_empty_.notify_one();
-    return true;
+    std::unique_lock lock(mutex_);
+    if (!closed_ && !has_room()) return false;
+    return push(lock, std::move(value));
   }
 
   // Blocks for the next value; none once the channel is closed and empty.
@@ -146,13 +171,14 @@ class Channel {
 
   // None also when the token is cancelled first.
   std::optional<T> recv(const CancellationToken& token) {
-    auto reg = token.on_cancel([this] {
-      std::lock_guard l(mutex_);
-      not_empty_.notify_all();
-    });
+    auto reg = detail::notify_on_cancel(token, mutex_, not_empty_);
     std::unique_lock lock(mutex_);
     not_empty_.wait(lock, [&] { return closed_ || !queue_.empty() || token.is_cancelled(); });
-    if (token.is_cancelled()) return std::nullopt;
+    if (token.is_cancelled()) {
+      // Pass on a wake-up meant for a receiver that still wants the value.
+      if (!queue_.empty()) not_empty_.notify_one();
+      return std::nullopt;
+    }
     return pop(lock);
   }
 
@@ -186,6 +212,16 @@ class Channel {
   }
 
  private:
+  bool has_room() const { return capacity_ == 0 || queue_.size() < capacity_; }
+
+  // Both helpers are called with the lock held.
+  bool push(std::unique_lock<std::mutex>&, T value) {
+    if (closed_) return false;
+    queue_.push_back(std::move(value));
+    not_empty_.notify_one();
+    return true;
+  }
+
   std::optional<T> pop(std::unique_lock<std::mutex>&) {
     if (queue_.empty()) return std::nullopt;
     T value = std::move(queue_.front());

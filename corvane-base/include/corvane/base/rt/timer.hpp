@@ -11,14 +11,15 @@
 namespace corvane::base::rt {
 
 // Runs `callback` on the worker pool once the delay has passed, unless the
-// token is cancelled first. Cancelling the token drops the pending call.
-void run_after(std::chrono::nanoseconds delay, std::function<void()> callback,
-               CancellationToken token = {});
+// token is cancelled first. Cancelling the token drops the pending call and
+// releases the callback before `cancel` returns. An exception a callback
+// throws is dropped.
+void run_after(std::chrono::nanoseconds delay, std::function<void()> callback, CancellationToken token = {});
 
 // Runs `callback` on the worker pool every `period` (the first time after one
 // period) until the token is cancelled. A run that is still going when the
-// next one is due delays it: runs never overlap.
-void run_every(std::chrono::nanoseconds period, std::function<void()> callback,
-               CancellationToken token);
+// next one is due delays it: runs never overlap, and the one after a late run
+// is due a period later. Cancelling releases the callback once no run is going.
+void run_every(std::chrono::nanoseconds period, std::function<void()> callback, CancellationToken token);
 
 }  // namespace corvane::base::rt
