@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "corvane/game/java_commands.hpp"
+#include "corvane/instances/groups.hpp"
+#include "instances/lifecycle.hpp"
 #include "lib/commands_answered.hpp"
 #include "lib/dispatch.hpp"
 #include "paths/background.hpp"
@@ -24,6 +26,7 @@ using std::uint16_t;
 using std::uint32_t;
 using std::uint64_t;
 namespace game = corvane::game;
+namespace inst = corvane::instances;
 
 constexpr std::array kCommands = {
     CommandEntry{"add_custom_java", Mode::Task, &handler<&game::add_custom_java, Param<"path", string>>},
@@ -34,8 +37,12 @@ constexpr std::array kCommands = {
     CommandEntry{"clear_logs", Mode::Task, &handler<&clear_logs>},
     CommandEntry{"copy_background_image", Mode::Task,
                  &handler<&copy_background_image, Param<"sourcePath", string>>},
+    CommandEntry{"create_instance_group", Mode::Task,
+                 &handler<&inst::create_instance_group, Param<"name", string>>},
     CommandEntry{"delete_all_orphaned_folders", Mode::Task, &handler<&delete_all_orphaned_folders>},
     CommandEntry{"delete_background_image", Mode::Task, &handler<&delete_background_image>},
+    CommandEntry{"delete_instance_group", Mode::Task,
+                 &handler<&inst::delete_instance_group, Param<"id", string>>},
     CommandEntry{"delete_orphaned_folder", Mode::Task,
                  &handler<&delete_orphaned_folder, Param<"path", string>>},
     CommandEntry{"fetch_minecraft_versions", Mode::Task, &handler<&game::fetch_minecraft_versions>},
@@ -54,19 +61,29 @@ constexpr std::array kCommands = {
     CommandEntry{"get_spark_privacy_warning", Mode::Inline, &handler<&get_spark_privacy_warning>},
     CommandEntry{"get_storage_info", Mode::Task, &handler<&get_storage_info>},
     CommandEntry{"get_supported_games", Mode::Inline, &handler<&get_supported_games>},
+    CommandEntry{"list_instance_groups", Mode::Task, &handler<&inst::list_instance_groups>},
+    CommandEntry{"list_instances", Mode::Task, &handler<&list_instances>},
     CommandEntry{"list_java_installations", Mode::Task, &handler<&game::list_java_installations>},
     CommandEntry{"open_app_folder", Mode::Task, &handler<&open_app_folder, Param<"folderType", string>>},
     CommandEntry{"read_launcher_logs", Mode::Task,
                  &handler<&read_launcher_logs, Param<"lines", std::optional<uint64_t>>>},
+    CommandEntry{"rename_instance_group", Mode::Task,
+                 &handler<&inst::rename_instance_group, Param<"id", string>, Param<"name", string>>},
     CommandEntry{"scan_system_java", Mode::Task, &handler<&game::scan_system_java>},
     CommandEntry{
         "set_active_java", Mode::Inline,
         &handler<&game::set_active_java, Param<"majorVersion", uint32_t>, Param<"javaPath", string>>},
+    CommandEntry{"set_instance_group_membership", Mode::Task,
+                 &handler<&inst::set_instance_group_membership, Param<"groupId", string>,
+                          Param<"instanceId", string>, Param<"member", bool>>},
     CommandEntry{"stat_files_batch", Mode::Task,
                  &handler<&stat_files_batch, Param<"paths", std::vector<string>>>},
     CommandEntry{
         "tail_launcher_logs", Mode::Task,
         &handler<&tail_launcher_logs, Param<"fromLine", uint64_t>, Param<"limit", std::optional<uint64_t>>>},
+    CommandEntry{
+        "update_instance", Mode::Task,
+        &handler<&update_instance, Param<"id", string>, Param<"updates", inst::UpdateInstanceRequest>>},
     CommandEntry{"validate_java_path", Mode::Task,
                  &handler<&game::validate_java_path, Param<"path", string>>},
 };
