@@ -2,13 +2,17 @@
 // The command table: one row per interface command, with its mode and its
 // handler. A command gets its row when its body is built; keep the rows sorted
 // by name.
+#include "corvane/instances/commands.hpp"
+
 #include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "corvane/game/java_commands.hpp"
+#include "corvane/instances/file_utils.hpp"
 #include "corvane/instances/groups.hpp"
+#include "corvane/instances/images.hpp"
 #include "instances/lifecycle.hpp"
 #include "lib/commands_answered.hpp"
 #include "lib/dispatch.hpp"
@@ -43,6 +47,9 @@ constexpr std::array kCommands = {
     CommandEntry{"delete_background_image", Mode::Task, &handler<&delete_background_image>},
     CommandEntry{"delete_instance_group", Mode::Task,
                  &handler<&inst::delete_instance_group, Param<"id", string>>},
+    CommandEntry{
+        "delete_instance_screenshot", Mode::Task,
+        &handler<&inst::delete_instance_screenshot, Param<"instanceId", string>, Param<"fileName", string>>},
     CommandEntry{"delete_orphaned_folder", Mode::Task,
                  &handler<&delete_orphaned_folder, Param<"path", string>>},
     CommandEntry{"fetch_minecraft_versions", Mode::Task, &handler<&game::fetch_minecraft_versions>},
@@ -55,6 +62,9 @@ constexpr std::array kCommands = {
         &handler<&get_firewall_explanation, Param<"udpPort", uint16_t>, Param<"transferPort", uint16_t>>},
     CommandEntry{"get_installed_java_major_versions", Mode::Inline,
                  &handler<&game::get_installed_java_major_versions>},
+    CommandEntry{"get_instance", Mode::Task, &handler<&fetch_instance, Param<"id", string>>},
+    CommandEntry{"get_instance_image", Mode::Task,
+                 &handler<&inst::commands::get_instance_image, Param<"id", string>>},
     CommandEntry{"get_java_for_version", Mode::Inline,
                  &handler<&game::get_java_for_version, Param<"majorVersion", uint32_t>>},
     CommandEntry{"get_orphaned_folders", Mode::Task, &handler<&get_orphaned_folders>},
@@ -62,13 +72,31 @@ constexpr std::array kCommands = {
     CommandEntry{"get_storage_info", Mode::Task, &handler<&get_storage_info>},
     CommandEntry{"get_supported_games", Mode::Inline, &handler<&get_supported_games>},
     CommandEntry{"list_instance_groups", Mode::Task, &handler<&inst::list_instance_groups>},
+    CommandEntry{"list_instance_screenshots", Mode::Task,
+                 &handler<&inst::list_instance_screenshots, Param<"instanceId", string>>},
     CommandEntry{"list_instances", Mode::Task, &handler<&list_instances>},
     CommandEntry{"list_java_installations", Mode::Task, &handler<&game::list_java_installations>},
     CommandEntry{"open_app_folder", Mode::Task, &handler<&open_app_folder, Param<"folderType", string>>},
+    CommandEntry{"open_file_in_editor", Mode::Task,
+                 &handler<&inst::commands::open_file_in_editor, Param<"instanceId", string>,
+                          Param<"relativePath", string>>},
+    CommandEntry{"open_file_in_vscode", Mode::Task,
+                 &handler<&inst::commands::open_file_in_vscode, Param<"instanceId", string>,
+                          Param<"relativePath", string>>},
+    CommandEntry{"open_folder_in_vscode", Mode::Task,
+                 &handler<&inst::commands::open_folder_in_vscode, Param<"instanceId", string>>},
+    CommandEntry{"open_instance_folder", Mode::Task,
+                 &handler<&inst::commands::open_instance_folder, Param<"id", string>,
+                          Param<"subfolder", std::optional<string>>>},
     CommandEntry{"read_launcher_logs", Mode::Task,
                  &handler<&read_launcher_logs, Param<"lines", std::optional<uint64_t>>>},
+    CommandEntry{"remove_instance_image", Mode::Task,
+                 &handler<&inst::remove_instance_image, Param<"id", string>>},
     CommandEntry{"rename_instance_group", Mode::Task,
                  &handler<&inst::rename_instance_group, Param<"id", string>, Param<"name", string>>},
+    CommandEntry{"reveal_instance_file", Mode::Task,
+                 &handler<&inst::commands::reveal_instance_file, Param<"instanceId", string>,
+                          Param<"relativePath", string>>},
     CommandEntry{"scan_system_java", Mode::Task, &handler<&game::scan_system_java>},
     CommandEntry{
         "set_active_java", Mode::Inline,
@@ -76,6 +104,8 @@ constexpr std::array kCommands = {
     CommandEntry{"set_instance_group_membership", Mode::Task,
                  &handler<&inst::set_instance_group_membership, Param<"groupId", string>,
                           Param<"instanceId", string>, Param<"member", bool>>},
+    CommandEntry{"set_instance_image", Mode::Task,
+                 &handler<&inst::set_instance_image, Param<"id", string>, Param<"imagePath", string>>},
     CommandEntry{"stat_files_batch", Mode::Task,
                  &handler<&stat_files_batch, Param<"paths", std::vector<string>>>},
     CommandEntry{
