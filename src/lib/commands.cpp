@@ -2,7 +2,7 @@
 // The command table: one row per interface command, with its mode and its
 // handler. A command gets its row when its body is built; keep the rows sorted
 // by name.
-#include "settings/commands.hpp"
+#include "corvane/instances/commands.hpp"
 
 #include <array>
 #include <optional>
@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "corvane/game/java_commands.hpp"
+#include "corvane/instances/file_utils.hpp"
 #include "corvane/instances/groups.hpp"
+#include "corvane/instances/images.hpp"
 #include "instances/host.hpp"
 #include "instances/lifecycle.hpp"
 #include "lib/command_bodies.hpp"
@@ -22,6 +24,7 @@
 #include "paths/launcher_logs.hpp"
 #include "paths/orphans.hpp"
 #include "paths/storage.hpp"
+#include "settings/commands.hpp"
 #include "settings/mirror_settings.hpp"
 #include "utils/stat_files.hpp"
 
@@ -59,6 +62,9 @@ constexpr std::array kCommands = {
                  &handler<&delete_error_report_command, Param<"id", string>>},
     CommandEntry{"delete_instance_group", Mode::Task,
                  &handler<&inst::delete_instance_group, Param<"id", string>>},
+    CommandEntry{
+        "delete_instance_screenshot", Mode::Task,
+        &handler<&inst::delete_instance_screenshot, Param<"instanceId", string>, Param<"fileName", string>>},
     CommandEntry{"delete_orphaned_folder", Mode::Task,
                  &handler<&delete_orphaned_folder, Param<"path", string>>},
     CommandEntry{"delete_rcon_password", Mode::Task,
@@ -81,6 +87,9 @@ constexpr std::array kCommands = {
         &handler<&get_firewall_explanation, Param<"udpPort", uint16_t>, Param<"transferPort", uint16_t>>},
     CommandEntry{"get_installed_java_major_versions", Mode::Inline,
                  &handler<&game::get_installed_java_major_versions>},
+    CommandEntry{"get_instance", Mode::Task, &handler<&fetch_instance, Param<"id", string>>},
+    CommandEntry{"get_instance_image", Mode::Task,
+                 &handler<&inst::commands::get_instance_image, Param<"id", string>>},
     CommandEntry{"get_java_for_version", Mode::Inline,
                  &handler<&game::get_java_for_version, Param<"majorVersion", uint32_t>>},
     CommandEntry{"get_mirror_settings", Mode::Inline, &handler<&get_mirror_settings>},
@@ -102,18 +111,36 @@ constexpr std::array kCommands = {
     CommandEntry{"link_app", Mode::Task, &handler<&link_app, Param<"url", string>>},
     CommandEntry{"list_error_reports", Mode::Task, &handler<&list_error_reports_command>},
     CommandEntry{"list_instance_groups", Mode::Task, &handler<&inst::list_instance_groups>},
+    CommandEntry{"list_instance_screenshots", Mode::Task,
+                 &handler<&inst::list_instance_screenshots, Param<"instanceId", string>>},
     CommandEntry{"list_instances", Mode::Task, &handler<&list_instances>},
     CommandEntry{"list_java_installations", Mode::Task, &handler<&game::list_java_installations>},
     CommandEntry{"migrate_legacy_secrets", Mode::Task, &handler<&migrate_legacy_secrets_command>},
     CommandEntry{"open_app_folder", Mode::Task, &handler<&open_app_folder, Param<"folderType", string>>},
+    CommandEntry{"open_file_in_editor", Mode::Task,
+                 &handler<&inst::commands::open_file_in_editor, Param<"instanceId", string>,
+                          Param<"relativePath", string>>},
+    CommandEntry{"open_file_in_vscode", Mode::Task,
+                 &handler<&inst::commands::open_file_in_vscode, Param<"instanceId", string>,
+                          Param<"relativePath", string>>},
+    CommandEntry{"open_folder_in_vscode", Mode::Task,
+                 &handler<&inst::commands::open_folder_in_vscode, Param<"instanceId", string>>},
+    CommandEntry{"open_instance_folder", Mode::Task,
+                 &handler<&inst::commands::open_instance_folder, Param<"id", string>,
+                          Param<"subfolder", std::optional<string>>>},
     CommandEntry{"open_link", Mode::Task,
                  &handler<&open_link_command, Param<"url", string>, Param<"inApp", bool>>},
     CommandEntry{"read_launcher_logs", Mode::Task,
                  &handler<&read_launcher_logs, Param<"lines", std::optional<uint64_t>>>},
+    CommandEntry{"remove_instance_image", Mode::Task,
+                 &handler<&inst::remove_instance_image, Param<"id", string>>},
     CommandEntry{"rename_instance_group", Mode::Task,
                  &handler<&inst::rename_instance_group, Param<"id", string>, Param<"name", string>>},
     CommandEntry{"repair_instance", Mode::Task, &handler<&run_instance_repair, Param<"id", string>>},
     CommandEntry{"reset_settings", Mode::Task, &handler<&reset_settings_command>},
+    CommandEntry{"reveal_instance_file", Mode::Task,
+                 &handler<&inst::commands::reveal_instance_file, Param<"instanceId", string>,
+                          Param<"relativePath", string>>},
     CommandEntry{"save_settings", Mode::Task, &handler<&save_settings_arg, Param<"settings", Settings>>},
     CommandEntry{"scan_system_java", Mode::Task, &handler<&game::scan_system_java>},
     CommandEntry{
@@ -124,6 +151,8 @@ constexpr std::array kCommands = {
     CommandEntry{"set_instance_group_membership", Mode::Task,
                  &handler<&inst::set_instance_group_membership, Param<"groupId", string>,
                           Param<"instanceId", string>, Param<"member", bool>>},
+    CommandEntry{"set_instance_image", Mode::Task,
+                 &handler<&inst::set_instance_image, Param<"id", string>, Param<"imagePath", string>>},
     CommandEntry{"set_interface_language", Mode::Task,
                  &handler<&set_interface_language_arg, Param<"language", string>>},
     CommandEntry{"set_link_opening", Mode::Task, &handler<&set_link_opening, Param<"mode", LinkOpening>>},

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "paths/storage.hpp"
 
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,8 +15,6 @@
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/base/utils.hpp"
 #include "corvane/db/pool.hpp"
-
-extern char** environ;
 
 namespace corvane::app {
 
@@ -284,23 +280,6 @@ AppPaths get_app_paths() {
       .resourcepacks = path_to_string_lossy(base::shared_resourcepacks_dir()),
       .shaderpacks = path_to_string_lossy(base::shared_shaderpacks_dir()),
   };
-}
-
-Status open_in_file_manager(const fs::path& folder) {
-  std::string program = "xdg-open";
-  std::string argument = folder.native();
-  char* argv[] = {program.data(), argument.data(), nullptr};
-  pid_t pid = 0;
-  const int rc = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
-  if (rc != 0) return std::unexpected(LauncherError::from_errno(rc, program));
-  // The opener is not waited for by the command; its exit is collected on the
-  // blocking pool so it does not linger as a zombie.
-  base::rt::blocking_pool().post([pid] {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  });
-  return {};
 }
 
 Status open_app_folder_using(const std::string& folder_type, const FolderOpener& opener) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "corvane/base/error.hpp"
+#include "corvane/platform/open_path.hpp"
 
 namespace corvane::app {
 
@@ -91,11 +92,10 @@ AppPaths get_app_paths();
 
 // Starts the desktop's file manager on a folder without waiting for it.
 using FolderOpener = std::function<base::Status(const std::filesystem::path&)>;
-base::Status open_in_file_manager(const std::filesystem::path& folder);
 
 base::Status open_app_folder_using(const std::string& folder_type, const FolderOpener& opener);
 inline base::Status open_app_folder(const std::string& folder_type) {
-  return open_app_folder_using(folder_type, open_in_file_manager);
+  return open_app_folder_using(folder_type, platform::open_path);
 }
 base::Result<std::uint64_t> clear_cache();
 
