@@ -5,14 +5,8 @@
 #include <expected>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace corvane::platform {
-
-// Starts `argv` (searched in PATH) detached from this process: it is not
-// waited for and outlives the program. Fails with the reason it could not be
-// started.
-std::expected<void, std::string> spawn_detached(const std::vector<std::string>& argv);
 
 // Opens a link or a file with the default program for its scheme or type
 // (xdg-open).
