@@ -117,7 +117,11 @@ nlohmann::ordered_json result_json(const T& value) {
 template <class T>
 Answer success_answer(const T& value) {
   if constexpr (is_codec_answer<T>::value) {
-    return {true, base::codec::to_json(value)};
+    auto text = base::codec::try_to_json(value);
+    if (!text)
+      return {false,
+              nlohmann::json(text.error()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+    return {true, std::move(*text)};
   } else {
     try {
       return {true, result_json(value).dump()};
