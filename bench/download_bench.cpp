@@ -2,8 +2,10 @@
 // The download manager against `curl --parallel` on the same list from the
 // same loopback server: 3,000 small files (1-50 KB, like the game's asset
 // objects) and 20 files of 5-30 MB. Both clients get the same number of
-// parallel transfers; the manager also checks every file's SHA-1.
+// parallel transfers; the manager also checks every file's SHA-1 and syncs
+// every file to disk before it renames it into place.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <httplib.h>
 #include <unistd.h>
@@ -104,25 +106,48 @@ void BM_DownloadManagerBatch(benchmark::State& state) {
   }
 }
 
-void BM_CurlParallel(benchmark::State& state) {
+// curl writes without syncing; `then_sync` adds the flush of the file system
+// to its time, which gives it the manager's durability (every file on disk
+// before it counts as placed).
+void curl_parallel(benchmark::State& state, bool then_sync) {
   Fixture& f = fixture();
+  const fs::path out = f.root / "curl";
   const std::string command =
       fmt::format("curl --silent --fail --create-dirs --parallel --parallel-max {} -K '{}' 2>/dev/null",
                   kSlots, f.curl_list.string());
   for (auto _ : state) {
     state.PauseTiming();
-    fs::remove_all(f.root / "curl");
+    fs::remove_all(out);
     ::sync();
     state.ResumeTiming();
     if (std::system(command.c_str()) != 0) {
       state.SkipWithError("curl failed");
       break;
     }
+    if (then_sync) {
+      int fd = ::open(out.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0 || ::syncfs(fd) != 0) state.SkipWithError("syncfs failed");
+      if (fd >= 0) ::close(fd);
+    }
   }
 }
 
-BENCHMARK(BM_CurlParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_DownloadManagerBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_CurlParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+void BM_CurlParallel(benchmark::State& state) { curl_parallel(state, false); }
+void BM_CurlParallelThenSync(benchmark::State& state) { curl_parallel(state, true); }
+
+// The machine is shared: run with --benchmark_enable_random_interleaving=true
+// so that a burst of load elsewhere spreads over all three instead of
+// landing on one, and compare the medians.
+BENCHMARK(BM_CurlParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_CurlParallelThenSync)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_DownloadManagerBatch)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5);
 
 }  // namespace

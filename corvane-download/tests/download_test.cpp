@@ -7,11 +7,11 @@
 #include <future>
 #include <regex>
 
+#include "corvane/base/cancellation_registry.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/download/manager.hpp"
 #include "corvane/download/slots.hpp"
 #include "fixture.hpp"
-#include "lib/registry.hpp"
 
 namespace corvane::download {
 namespace {
@@ -64,6 +64,19 @@ TEST_F(DownloadTest, ResumesPartialFileWithRangeRequest) {
   EXPECT_EQ(records[1].total, 1000U);
   EXPECT_EQ(records.back().status, DownloadStatus::Completed);
   EXPECT_EQ(records.back().downloaded, 1000U);
+}
+
+// Large files are handed to the disk in pieces while they arrive; a resumed
+// one starts counting at its partial size.
+TEST_F(DownloadTest, LargeResumedFileIsPlacedWhole) {
+  const std::size_t size = 9 * 1024 * 1024 + 123;
+  const std::string body = make_body(size, 0);
+  auto dest = dir / "big.bin";
+  write_file(dir / "big.bin.part", body.substr(0, 3 * 1024 * 1024 + 7));
+  ASSERT_TRUE(download_attempt(server.url("/data/" + std::to_string(size) + "/big"), manager(),
+                               request(dest, sha1_hex(body))));
+  EXPECT_EQ(read_file(dest), body);
+  EXPECT_FALSE(std::filesystem::exists(dir / "big.bin.part"));
 }
 
 TEST_F(DownloadTest, BodyCutMidwayIsResumedByTheNextAttempt) {
@@ -174,10 +187,10 @@ TEST_F(DownloadTest, ProgressRecordsCarryTheDownloadsFields) {
   const std::string body = make_body(300000, 0);
   CancellationToken token;
   auto bound = manager().for_operation("op-1", "inst-7", token);
-  insert_cancellation_token("op-1", token);
+  base::insert_cancellation_token("op-1", token);
   ASSERT_TRUE(
       bound.download_file(server.url("/data/300000/p?delay_ms=1"), dir / "p.bin", "Pack", sha1_hex(body)));
-  remove_cancellation_token("op-1");
+  base::remove_cancellation_token("op-1");
   auto records = sink->records();
   ASSERT_GE(records.size(), 4U);
   const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
@@ -207,7 +220,7 @@ TEST_F(DownloadTest, EmptyNameDownloadsWithoutAnyRecord) {
 
 TEST_F(DownloadTest, CancellingByIdStopsTheDownloadAndKeepsThePartForResume) {
   CancellationToken token;
-  insert_cancellation_token("op-cancel", token);
+  base::insert_cancellation_token("op-cancel", token);
   auto bound = manager().for_operation("op-cancel", std::nullopt, token);
   auto dest = dir / "c.bin";
   auto future = std::async(std::launch::async, [&] {
@@ -215,7 +228,7 @@ TEST_F(DownloadTest, CancellingByIdStopsTheDownloadAndKeepsThePartForResume) {
   });
   while (!std::filesystem::exists(dir / "c.bin.part"))
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_TRUE(cancel_registered_operation("op-cancel"));
+  EXPECT_TRUE(base::cancel_registered_operation("op-cancel"));
   auto result = future.get();
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind, base::ErrorKind::OperationCancelled);
@@ -231,7 +244,7 @@ TEST_F(DownloadTest, CancellingByIdStopsTheDownloadAndKeepsThePartForResume) {
 
 TEST_F(DownloadTest, CancellingTheOperationStopsTheBatch) {
   CancellationToken token;
-  insert_cancellation_token("op-batch", token);
+  base::insert_cancellation_token("op-batch", token);
   auto bound = manager().for_operation("op-batch", "inst", token);
   std::vector<DownloadItem> items;
   for (int i = 0; i < 6; ++i) {
@@ -240,7 +253,7 @@ TEST_F(DownloadTest, CancellingTheOperationStopsTheBatch) {
   }
   auto future = std::async(std::launch::async, [&] { return bound.download_batch(items, 3, token); });
   while (server.seen().size() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_TRUE(cancel_registered_operation("op-batch"));
+  EXPECT_TRUE(base::cancel_registered_operation("op-batch"));
   auto result = future.get();
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind, base::ErrorKind::OperationCancelled);

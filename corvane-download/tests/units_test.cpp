@@ -94,6 +94,39 @@ TEST(DownloadSlots, LoweringWithdrawsFreePermitsAndDefersTheRest) {
   EXPECT_EQ(download_slots_state().available, 64U);
 }
 
+// A download lets its slots go before it syncs its file and takes them again
+// only for a further attempt; neither step may lose or double a permit.
+TEST(DownloadSlots, TransferSlotsAreLetGoAndTakenAgainWithoutLeaks) {
+  set_download_concurrency(1);
+  FairSemaphore host(1);
+  {
+    TransferSlots first(host, std::nullopt);
+    ASSERT_TRUE(first.acquire());
+    ASSERT_TRUE(first.acquire());  // already held: takes nothing more
+    EXPECT_EQ(download_slots_state().available, 0U);
+    EXPECT_EQ(host.available(), 0U);
+
+    // While the first holds both, a download whose batch is abandoned gives
+    // up without keeping anything.
+    base::rt::CancellationToken abandoned;
+    abandoned.cancel();
+    FairSemaphore other_host(1);
+    TransferSlots second(other_host, abandoned);
+    EXPECT_FALSE(second.acquire());
+    EXPECT_EQ(other_host.available(), 1U);
+
+    first.release();
+    first.release();
+    EXPECT_EQ(download_slots_state().available, 1U);
+    EXPECT_EQ(host.available(), 1U);
+    ASSERT_TRUE(first.acquire());
+    EXPECT_EQ(download_slots_state().available, 0U);
+  }
+  EXPECT_EQ(download_slots_state().available, 1U);
+  EXPECT_EQ(host.available(), 1U);
+  set_download_concurrency(64);
+}
+
 TEST(Bandwidth, SharedScheduleAllowsAQuarterSecondBurst) {
   EXPECT_EQ(bandwidth_throttle_delay(0, 1'000'000), std::chrono::nanoseconds::zero());
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

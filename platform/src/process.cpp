@@ -117,6 +117,9 @@ struct Child::State {
   std::array<int, 2> output_fds{-1, -1};  // stdout, stderr
   std::mutex mutex;
   bool reaped = false;
+  // Piped output streams not yet at their end: while one is open, something
+  // of the child's group may still be running after the child itself ended.
+  int open_outputs = 0;
   bool waiting = false;
   std::optional<ExitStatus> status;
   std::array<std::string, 2> buffers;  // captured bytes, or the unfinished line
@@ -230,6 +233,8 @@ std::expected<Child, base::IoError> Child::spawn(const ProcessSpec& spec) {
   }
   state->stdin_fd = std::exchange(pipes.parent[0], -1);
   state->output_fds = {std::exchange(pipes.parent[1], -1), std::exchange(pipes.parent[2], -1)};
+  state->open_outputs = static_cast<int>(
+      std::count_if(state->output_fds.begin(), state->output_fds.end(), [](int fd) { return fd >= 0; }));
   return Child(std::move(state));
 }
 
@@ -323,6 +328,10 @@ std::expected<ProcessOutput, base::IoError> Child::wait_with_output(std::optiona
       }
       if (got == 0) {
         close_fd(s.output_fds[stream]);
+        {
+          std::lock_guard lock(s.mutex);
+          --s.open_outputs;
+        }
         consume(stream, true);
         continue;
       }
@@ -385,10 +394,13 @@ std::expected<void, base::IoError> Child::write_stdin(std::string_view bytes, bo
 void Child::kill() {
   State& s = *state_;
   std::lock_guard lock(s.mutex);
-  if (s.reaped) return;
-  // The child leads its group, so this also reaches what it started.
+  // The child leads its group, so this also reaches what it started, even
+  // after the child itself has ended (a background program that still holds
+  // the output pipes). Once the child is reaped and its pipes are closed the
+  // group is left alone: its number may belong to someone else by then.
+  if (s.reaped && s.open_outputs == 0) return;
   ::kill(-s.pid, SIGKILL);
-  if (s.waiting) return;
+  if (s.reaped || s.waiting) return;
   int wait_status = 0;
   pid_t r;
   do {

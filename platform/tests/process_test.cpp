@@ -159,32 +159,36 @@ TEST(Process, StartFailuresAreTheOsErrors) {
   EXPECT_NE(child.error().message.find("Exec format error"), std::string::npos) << child.error().message;
 }
 
+// A shell starts a sleeper in the background and prints its pid; the shell
+// either waits for it or ends at once, leaving the sleeper holding the pipe.
+// Either way the deadline passes and kill() ends the sleeper too.
 TEST(Process, DeadlineLeavesTheChildRunningAndKillEndsItsWholeGroup) {
-  // The shell starts a sleeper in the background and reports its pid.
-  auto spec = shell_command("sleep 30 & echo $!; wait");
-  spec.stdout_mode = Stdio::Pipe;
-  auto child = Child::spawn(spec);
-  ASSERT_TRUE(child);
-  std::string first_line;
-  OutputHandling handling;
-  handling.on_stdout_line = [&](std::string_view l) { first_line = l; };
-  auto out = child->wait_with_output(Child::Clock::now() + 300ms, handling);
-  ASSERT_TRUE(out);
-  EXPECT_FALSE(out->status);
-  ASSERT_FALSE(first_line.empty());
-  pid_t sleeper = std::stoi(first_line);
-  EXPECT_TRUE(is_running(child->id()));
-  EXPECT_TRUE(is_running(sleeper));
+  for (bool shell_waits : {true, false}) {
+    auto spec = shell_command(shell_waits ? "sleep 30 & echo $!; wait" : "sleep 30 & echo $!");
+    spec.stdout_mode = Stdio::Pipe;
+    auto child = Child::spawn(spec);
+    ASSERT_TRUE(child);
+    std::string first_line;
+    OutputHandling handling;
+    handling.on_stdout_line = [&](std::string_view l) { first_line = l; };
+    auto out = child->wait_with_output(Child::Clock::now() + 300ms, handling);
+    ASSERT_TRUE(out);
+    EXPECT_FALSE(out->status);
+    ASSERT_FALSE(first_line.empty());
+    pid_t sleeper = std::stoi(first_line);
+    EXPECT_EQ(is_running(child->id()), shell_waits);
+    EXPECT_TRUE(is_running(sleeper));
 
-  child->kill();
-  EXPECT_FALSE(is_running(child->id()));
-  // The grandchild's end is delivered asynchronously; SIGKILL can't be caught.
-  for (int i = 0; i < 500 && is_running(sleeper); ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_FALSE(is_running(sleeper));
-  // A finished wait still returns the outcome.
-  auto after = child->wait_with_output(std::nullopt);
-  ASSERT_TRUE(after && after->status);
-  EXPECT_EQ(after->status->signal, SIGKILL);
+    child->kill();
+    EXPECT_FALSE(is_running(child->id()));
+    // The grandchild's end is delivered asynchronously; SIGKILL can't be caught.
+    for (int i = 0; i < 500 && is_running(sleeper); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(is_running(sleeper)) << shell_waits;
+    // A later wait returns the outcome.
+    auto after = child->wait_with_output(std::nullopt);
+    ASSERT_TRUE(after && after->status);
+    EXPECT_EQ(after->status->signal, shell_waits ? std::optional<int>(SIGKILL) : std::nullopt);
+  }
 }
 
 TEST(Process, FinishedOutcomeCountsEvenWhenTheDeadlineHasPassed) {

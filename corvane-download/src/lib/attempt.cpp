@@ -12,6 +12,7 @@
 #include "corvane/base/log.hpp"
 #include "corvane/download/manager.hpp"
 #include "corvane/download/mirrors.hpp"
+#include "lib/slots_internal.hpp"
 #include "lib/transfer.hpp"
 
 namespace corvane::download {
@@ -43,6 +44,19 @@ std::string seconds_text(std::chrono::nanoseconds d) {
   return fmt::format("{}s", std::chrono::duration<double>(d).count());
 }
 
+// Flushes the partial file to disk and closes it. A file is renamed into
+// place only after this, so that after a crash the destination is either
+// absent or complete.
+Status sync_and_close(int fd, const std::filesystem::path& part) {
+  if (::fdatasync(fd) != 0) {
+    int err = errno;
+    ::close(fd);
+    return std::unexpected(LauncherError::from_errno(err, part.string()));
+  }
+  if (::close(fd) != 0) return std::unexpected(LauncherError::from_errno(errno, part.string()));
+  return {};
+}
+
 // Completes an attempt whose body ended (normally, by a read time-out, or cut
 // in a way that can be resumed).
 Status complete(Transfer& t, std::optional<StreamingHash>& hash) {
@@ -55,17 +69,12 @@ Status complete(Transfer& t, std::optional<StreamingHash>& hash) {
   }
   int fd = t.fd;
   t.fd = -1;
-  if (::fdatasync(fd) != 0) {
-    int err = errno;
-    ::close(fd);
-    return std::unexpected(LauncherError::from_errno(err, t.part.string()));
-  }
-  if (::close(fd) != 0) return std::unexpected(LauncherError::from_errno(errno, t.part.string()));
 
   std::uint64_t final_total = t.total != 0 ? t.total : t.downloaded;
   double duration = std::chrono::duration<double>(Clock::now() - t.transfer_start).count();
   double rate = duration < 1.0 ? 0.0 : static_cast<double>(t.attempt_bytes) / 1'000'000.0 / duration;
   if (t.total != 0 && t.downloaded < t.total) {
+    if (auto synced = sync_and_close(fd, t.part); !synced) return synced;
     base::log::warn(kTarget, "Download incomplete for {} ({}/{} bytes), partial file saved", name,
                     t.downloaded, t.total);
     return std::unexpected(LauncherError::download_failed(
@@ -75,6 +84,7 @@ Status complete(Transfer& t, std::optional<StreamingHash>& hash) {
   // that the file is whole; a body cut by a time-out or a broken connection
   // stays a partial file to be resumed.
   if (t.total == 0 && *t.end != TransferEnd::Ended) {
+    if (auto synced = sync_and_close(fd, t.part); !synced) return synced;
     base::log::warn(kTarget, "Download incomplete for {} ({} bytes, length unknown), partial file saved",
                     name, t.downloaded);
     return std::unexpected(LauncherError::download_failed(fmt::format(
@@ -99,10 +109,14 @@ Status complete(Transfer& t, std::optional<StreamingHash>& hash) {
     } else {
       // A form that names no digest is never a match; this logs why.
       auto verified = base::verify_file_hash(t.part, *req.expected_hash);
-      if (!verified) return std::unexpected(verified.error());
+      if (!verified) {
+        ::close(fd);
+        return std::unexpected(verified.error());
+      }
       matches = *verified;
     }
     if (!matches) {
+      ::close(fd);
       std::error_code ec;
       std::filesystem::remove(t.part, ec);
       if (ec) return std::unexpected(LauncherError::from_error_code(ec, t.part.string()));
@@ -112,6 +126,11 @@ Status complete(Transfer& t, std::optional<StreamingHash>& hash) {
     base::log::debug(kTarget, "Hash verified for {}", name);
   }
 
+  // The network part is done: the slots go to the next download while the
+  // disk makes this file durable. On a busy disk the sync takes longer than
+  // a small file's whole transfer.
+  if (req.slots) req.slots->release();
+  if (auto synced = sync_and_close(fd, t.part); !synced) return synced;
   std::error_code ec;
   std::filesystem::rename(t.part, req.dest, ec);
   if (ec) {
@@ -142,6 +161,9 @@ Status download_attempt(std::string_view url, const DownloadManager& manager,
   if (request.cancel_token && request.cancel_token->is_cancelled()) {
     return std::unexpected(LauncherError::operation_cancelled());
   }
+  // Held already on a first attempt; taken again after a failed sync or rename.
+  if (request.slots && !request.slots->acquire())
+    return std::unexpected(LauncherError::operation_cancelled());
   if (request.dest.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(request.dest.parent_path(), ec);

@@ -7,8 +7,8 @@
 #include <array>
 #include <random>
 
+#include "corvane/base/cancellation_registry.hpp"
 #include "corvane/download/slots.hpp"
-#include "lib/registry.hpp"
 #include "lib/slots_internal.hpp"
 
 namespace corvane::download {
@@ -47,7 +47,7 @@ void DownloadManager::report_progress(std::string_view id, std::string_view name
   p.status = status;
   p.operation_id = operation_id;
   p.instance_id = instance_id_;
-  p.cancellable = is_operation_active(operation_id ? std::string_view(*operation_id) : id);
+  p.cancellable = base::is_operation_active(operation_id ? std::string_view(*operation_id) : id);
   p.source = source;
   progress_sink_->report(p);
 }
@@ -97,9 +97,9 @@ DownloadProgressGuard::~DownloadProgressGuard() {
 }
 
 CancellationGuard::CancellationGuard(std::string id, const CancellationToken& token) : id_(std::move(id)) {
-  insert_cancellation_token(id_, token);
+  base::insert_cancellation_token(id_, token);
 }
 
-CancellationGuard::~CancellationGuard() { remove_cancellation_token(id_); }
+CancellationGuard::~CancellationGuard() { base::remove_cancellation_token(id_); }
 
 }  // namespace corvane::download

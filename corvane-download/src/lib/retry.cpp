@@ -190,10 +190,8 @@ Status download_with_retry(const DownloadManager& manager, std::string_view url,
     FairSemaphore& host = type == ResourceType::Modrinth     ? slots->modrinth
                           : type == ResourceType::CurseForge ? slots->curseforge
                                                              : slots->other_hosts;
-    if (!host.acquire(abandon)) return cancelled();
-    SemaphorePermit host_permit(&host);
-    auto global = acquire_download_slot(abandon);
-    if (!global) return cancelled();
+    TransferSlots transfer_slots(host, abandon);
+    if (!transfer_slots.acquire()) return cancelled();
     if (type == ResourceType::CurseForge) {
       std::lock_guard spacing(slots->curseforge_lock);
       auto elapsed = std::chrono::steady_clock::now() - slots->curseforge_last_start;
@@ -202,7 +200,8 @@ Status download_with_retry(const DownloadManager& manager, std::string_view url,
       }
       slots->curseforge_last_start = std::chrono::steady_clock::now();
     }
-    DownloadRequest request{dest, std::string(name), download_id, expected_hash, own, effective_operation};
+    DownloadRequest request{dest, std::string(name),   download_id,    expected_hash,
+                            own,  effective_operation, &transfer_slots};
     if (type == ResourceType::Mojang || type == ResourceType::Forge || type == ResourceType::NeoForge ||
         type == ResourceType::Java) {
       return download_across_mirrors(manager.mirrors().candidate_urls(url), manager, request);

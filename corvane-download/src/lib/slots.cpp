@@ -78,6 +78,21 @@ std::unique_ptr<DownloadSlotPermit> acquire_download_slot(
   return std::make_unique<DownloadSlotPermit>(&slots);
 }
 
+bool TransferSlots::acquire() {
+  if (!host_permit_) {
+    if (!host_.acquire(abandon_)) return false;
+    host_permit_.emplace(&host_);
+  }
+  if (!global_) global_ = acquire_download_slot(abandon_);
+  if (!global_) host_permit_.reset();
+  return global_ != nullptr;
+}
+
+void TransferSlots::release() {
+  global_.reset();
+  host_permit_.reset();
+}
+
 std::shared_ptr<HostSlots> host_slots() {
   static auto slots = std::make_shared<HostSlots>();
   return slots;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "lib/fair_semaphore.hpp"
 
@@ -40,5 +41,26 @@ struct HostSlots {
 };
 
 std::shared_ptr<HostSlots> host_slots();
+
+// The per-host and the global slot of one download. The download lets both go
+// once its body is in and verified, so that the next download transfers while
+// this one syncs its file to disk and renames it; a further attempt (after a
+// failed sync or rename) takes them again before it sends anything.
+class TransferSlots {
+ public:
+  TransferSlots(FairSemaphore& host, std::optional<base::rt::CancellationToken> abandon)
+      : host_(host), abandon_(std::move(abandon)) {}
+
+  // Per-host slot first, so a download waiting for a busy host holds no
+  // global slot. Does nothing while both are held; false when abandoned.
+  bool acquire();
+  void release();
+
+ private:
+  FairSemaphore& host_;
+  std::optional<base::rt::CancellationToken> abandon_;
+  std::optional<SemaphorePermit> host_permit_;
+  std::unique_ptr<DownloadSlotPermit> global_;
+};
 
 }  // namespace corvane::download

@@ -24,6 +24,7 @@ namespace {
 constexpr std::string_view kTarget = "corvane_download";
 constexpr std::uint64_t kMaxDownloadSize = 10ULL * 1024 * 1024 * 1024;
 constexpr long kBufferSize = 256 * 1024;
+constexpr std::uint64_t kWriteBehind = 4 * 1024 * 1024;
 using Clock = std::chrono::steady_clock;
 
 std::string lower(std::string_view s) {
@@ -163,6 +164,7 @@ bool dispatch(Transfer& t) {
 
   t.transfer_start = Clock::now();
   t.downloaded = t.start_offset;
+  t.written_back = t.start_offset;
   report(t, DownloadStatus::Downloading, t.total);
   const bool append = t.start_offset != 0;
   t.fd = append ? ::open(t.part.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC)
@@ -241,6 +243,14 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   }
   if (*t.hash) (*t.hash)->update(data, n);
   t.downloaded += n;
+  // Start writing large files out while they arrive: left to the kernel,
+  // the whole file would still be in memory at the end and its sync would
+  // then wait for all of it. This only queues the write, it doesn't wait.
+  if (t.downloaded - t.written_back >= kWriteBehind) {
+    ::sync_file_range(t.fd, static_cast<off_t>(t.written_back),
+                      static_cast<off_t>(t.downloaded - t.written_back), SYNC_FILE_RANGE_WRITE);
+    t.written_back = t.downloaded;
+  }
   t.attempt_bytes += n;
   if (t.downloaded > kMaxDownloadSize) {
     t.end = TransferEnd::TooLarge;

@@ -73,6 +73,7 @@ struct Transfer {
   std::uint64_t total = 0;
   std::uint64_t start_offset = 0;
   std::uint64_t downloaded = 0;
+  std::uint64_t written_back = 0;  // bytes of the partial file already handed to the disk
   std::uint64_t attempt_bytes = 0;
   Clock::time_point submitted{};
   Clock::time_point transfer_start{};

@@ -49,6 +49,8 @@ struct DownloadSettings {
   std::vector<DisabledMirror> disabled_download_mirrors;
 };
 
+class TransferSlots;
+
 // One download as every attempt and the mirror loop see it.
 struct DownloadRequest {
   std::filesystem::path dest;
@@ -57,6 +59,9 @@ struct DownloadRequest {
   std::optional<std::string> expected_hash;
   std::optional<CancellationToken> cancel_token;
   std::optional<std::string> operation_id;
+  // The download slots its attempts transfer under; none for the downloads
+  // that take no slot (Java runtime archives, direct attempts in tests).
+  TransferSlots* slots = nullptr;
 };
 
 struct DownloadItem {

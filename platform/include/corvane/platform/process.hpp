@@ -106,9 +106,10 @@ class Child {
   // Writes to the child's piped standard input, then closes it when `close` is set.
   std::expected<void, base::IoError> write_stdin(std::string_view bytes, bool close);
 
-  // Ends the child's whole process group with SIGKILL. Reaps the child unless
-  // another thread is waiting for it (that wait then sees the exit); does
-  // nothing once the child has been reaped.
+  // Ends the child's whole process group with SIGKILL, including programs it
+  // left running in the background. Reaps the child unless another thread is
+  // waiting for it (that wait then sees the exit); does nothing once the
+  // child has been reaped and its piped output has ended.
   void kill();
 
  private:
