@@ -14,6 +14,7 @@
 #include "corvane/instances/groups.hpp"
 #include "corvane/instances/images.hpp"
 #include "instances/host.hpp"
+#include "instances/launch.hpp"
 #include "instances/lifecycle.hpp"
 #include "lib/command_bodies.hpp"
 #include "lib/commands_answered.hpp"
@@ -106,6 +107,7 @@ constexpr std::array kCommands = {
     CommandEntry{"get_supported_games", Mode::Inline, &handler<&get_supported_games>},
     CommandEntry{"get_system_info_command", Mode::Inline, &handler<&get_system_info_command>},
     CommandEntry{"get_total_memory", Mode::Inline, &handler<&get_total_memory>},
+    CommandEntry{"graceful_stop_server", Mode::Task, &handler<&graceful_stop_server, Param<"id", string>>},
     CommandEntry{"has_auth_token", Mode::Task, &handler<&has_auth_token_command>},
     CommandEntry{"has_secret", Mode::Task, &handler<&has_secret_command, Param<"key", string>>},
     CommandEntry{"link_app", Mode::Task, &handler<&link_app, Param<"url", string>>},
@@ -132,6 +134,7 @@ constexpr std::array kCommands = {
                  &handler<&open_link_command, Param<"url", string>, Param<"inApp", bool>>},
     CommandEntry{"read_launcher_logs", Mode::Task,
                  &handler<&read_launcher_logs, Param<"lines", std::optional<uint64_t>>>},
+    CommandEntry{"relaunch_instance", Mode::Task, &handler<&relaunch_instance, Param<"id", string>>},
     CommandEntry{"remove_instance_image", Mode::Task,
                  &handler<&inst::remove_instance_image, Param<"id", string>>},
     CommandEntry{"rename_instance_group", Mode::Task,
@@ -159,8 +162,10 @@ constexpr std::array kCommands = {
     CommandEntry{"set_mirror_enabled_setting", Mode::Inline,
                  &handler<&set_mirror_enabled_setting, Param<"resourceType", download::ResourceType>,
                           Param<"mirrorName", string>, Param<"enabled", bool>>},
+    CommandEntry{"start_instance", Mode::Task, &handler<&start_instance, Param<"id", string>>},
     CommandEntry{"stat_files_batch", Mode::Task,
                  &handler<&stat_files_batch, Param<"paths", std::vector<string>>>},
+    CommandEntry{"stop_instance", Mode::Task, &handler<&stop_instance, Param<"id", string>>},
     CommandEntry{"store_auth_token", Mode::Task, &handler<&store_auth_token_command, Param<"token", string>>},
     CommandEntry{
         "store_rcon_password", Mode::Task,

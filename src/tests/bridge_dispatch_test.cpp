@@ -113,7 +113,7 @@ TEST_F(DispatchOverBridge, BadNamesAndArgumentsAreAnsweredWithTheirTexts) {
        R"("Command Get_firewall_explanation not found")"},
       {"get_firewall_explanation%20", "{}", "application/json",
        R"("Command get_firewall_explanation  not found")"},
-      {"start_instance", "{}", "application/json", R"("Command start_instance not found")"},
+      {"start_game_now", "{}", "application/json", R"("Command start_game_now not found")"},
       {std::string(kFirewall), "{}", "application/json", invalid("udpPort", kFirewall, missing)},
       {std::string(kFirewall), R"({"udpport": 1, "transferPort": 2})", "application/json",
        invalid("udpPort", kFirewall, missing)},

@@ -1,0 +1,529 @@
+// SPDX-License-Identifier: MIT
+// The launch sequence, the watcher of a running game and the stop of one.
+#include "corvane/instances/launch.hpp"
+
+#include <fmt/format.h>
+
+#include <condition_variable>
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "corvane/base/endpoints.hpp"
+#include "corvane/base/log.hpp"
+#include "corvane/base/paths.hpp"
+#include "corvane/base/rt/timer.hpp"
+#include "corvane/base/time.hpp"
+#include "corvane/base/utils.hpp"
+#include "corvane/db/pool.hpp"
+#include "corvane/game/java_download.hpp"
+#include "corvane/game/manifest.hpp"
+#include "corvane/instances/argfile.hpp"
+#include "corvane/instances/generation.hpp"
+#include "corvane/instances/hooks.hpp"
+#include "corvane/instances/installation.hpp"
+#include "corvane/instances/store.hpp"
+
+namespace corvane::instances {
+namespace {
+
+namespace fs = std::filesystem;
+namespace log = base::log;
+using base::LauncherError;
+using base::Result;
+using base::Status;
+
+constexpr std::string_view kTarget = kExecutionLogTarget;
+constexpr std::size_t kRecentOutputLines = 501;
+constexpr std::string_view kStatusEvent = "instance-status-changed";
+
+std::string now_text() { return base::rfc3339_utc(std::chrono::system_clock::now()); }
+
+void emit_status(InstanceHost& host, const std::string& id, std::string_view status) {
+  host.emit(kStatusEvent, nlohmann::json{{"id", id}, {"status", status}});
+}
+
+// What the launch and the watcher thread of one process share until the
+// launch has decided whether the process counts as started.
+struct LaunchShared {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::optional<platform::ExitStatus> exit;  // set once the process has ended
+  bool wait_failed = false;
+  enum class Decision { Pending, HandedOver, Abandoned } decision = Decision::Pending;
+  std::atomic<bool> started{false};
+  std::deque<std::string> recent;  // the latest output lines, oldest first
+};
+
+// What the watcher needs for the work after the game's end.
+struct MonitorContext {
+  std::string id;
+  fs::path dir;
+  std::optional<PostExitHook> post_exit;
+  SharedHost host;
+  GameProcesses* children = nullptr;
+  std::unique_ptr<GameSessionGuard> guard;
+  std::uint64_t generation = 0;
+  bool is_client = true;
+};
+
+// Appends to a log file of the instance; a file that can't be opened loses
+// its lines but never the game's output to the other readers.
+class LogFile {
+ public:
+  explicit LogFile(const fs::path& path) : out_(path, std::ios::binary | std::ios::trunc) {}
+  void write(std::string_view line) {
+    if (!out_) return;
+    out_ << line << '\n';
+    out_.flush();
+  }
+
+ private:
+  std::ofstream out_;
+};
+
+std::string exit_text(const LaunchShared& shared) {
+  if (shared.wait_failed || !shared.exit) return "wait failed";
+  if (shared.exit->code) return fmt::format("exit status: {}", *shared.exit->code);
+  return fmt::format("signal: {}", shared.exit->signal.value_or(0));
+}
+
+// "stopped" or "crashed", written only over the statuses of a live launch, so
+// a late watcher never overwrites what a newer action wrote.
+void write_final_status(const std::string& id, std::string_view status) {
+  auto conn = db::get_pooled_conn();
+  if (!conn) {
+    log::warn(kTarget, "Failed to update status for {}: {}", id, conn.error().display());
+    return;
+  }
+  auto updated = (*conn)->execute(
+      "UPDATE instances SET status = ?1, pid = NULL, updated_at = ?2 WHERE id = ?3 AND status IN ('running', "
+      "'restarting', 'starting', 'stopping')",
+      status, now_text(), id);
+  if (!updated) log::warn(kTarget, "Failed to update status for {}: {}", id, updated.error().display());
+}
+
+void monitor_game_exit(MonitorContext context, LaunchShared& shared) {
+  InstanceHost& host = *context.host;
+  context.children->take(context.id, context.generation);
+  log::info(kTarget, "Process exited for {}: {}", context.id, exit_text(shared));
+  const bool user_stop = launch_generations().take_stop_request(context.id, context.generation);
+  const bool current = launch_generations().is_current_launch(context.id, context.generation);
+  const bool crashed = !user_stop && (shared.wait_failed || !shared.exit || !shared.exit->success());
+  if (current) host.clear_now_playing(context.id);
+  if (crashed && context.is_client) {
+    log::warn(kTarget, "Instance {} crashed, analyzing...", context.id);
+    std::string output;
+    {
+      std::lock_guard lock(shared.mutex);
+      for (const auto& line : shared.recent) output += line + "\n";
+    }
+    host.emit("live-crash-event", nlohmann::json{{"type", "crash"},
+                                                 {"instance_id", context.id},
+                                                 {"problems", nlohmann::json::array()},
+                                                 {"output", output},
+                                                 {"timestamp", now_text()}});
+  } else if (crashed) {
+    log::warn(kTarget, "Server {} crashed with non-zero exit code", context.id);
+  }
+  const std::string_view status = crashed ? "crashed" : "stopped";
+  if (current) write_final_status(context.id, status);
+  if (!context.is_client && current) host.mark_server_stopped_blocking(context.id);
+  if (current) emit_status(host, context.id, status);
+  if (context.post_exit) {
+    if (auto ran = download::run_launch_hook(download::HookKind::PostExit, context.post_exit->command,
+                                             context.post_exit->context);
+        !ran) {
+      log::warn(kTarget, "Post-exit хук завершился с ошибкой: {}", ran.error().display());
+    }
+  }
+  if (current && context.is_client) {
+    host.emit("live-crash-event", nlohmann::json{{"type", "stopped"}, {"instance_id", context.id}});
+    host.on_game_stopped();
+  }
+  log::info(kTarget, "Instance {} {} with status: {}", context.id, crashed ? "crashed" : "stopped",
+            exit_text(shared));
+}
+
+// The body of a launch's watcher thread: drains both output streams into the
+// log files (and a server's console), keeps the latest lines, reports error
+// lines of a running client, and after the end hands over to the exit work
+// when the launch has handed the process over.
+void watch_process(std::shared_ptr<platform::Child> child, std::shared_ptr<LaunchShared> shared,
+                   std::shared_ptr<MonitorContext> context, fs::path logs_dir, bool is_server) {
+  LogFile out(logs_dir / "latest-stdout.log");
+  LogFile err(logs_dir / "latest-stderr.log");
+  InstanceHost& host = *context->host;
+  std::uint32_t line_number = 0;
+  platform::OutputHandling handling;
+  handling.capture_limit = 0;
+  handling.on_stdout_line = [&](std::string_view line) {
+    ++line_number;
+    out.write(line);
+    if (is_server) host.handle_server_output(context->id, std::string(line));
+    {
+      std::lock_guard lock(shared->mutex);
+      shared->recent.emplace_back(line);
+      if (shared->recent.size() > kRecentOutputLines) shared->recent.pop_front();
+    }
+    if (!is_server && shared->started.load() && contains_crash_marker(line)) {
+      host.emit("live-crash-event", nlohmann::json{{"type", "warning"},
+                                                   {"instance_id", context->id},
+                                                   {"message", std::string(line)},
+                                                   {"line_number", line_number},
+                                                   {"timestamp", now_text()}});
+    }
+  };
+  handling.on_stderr_line = [&](std::string_view line) {
+    err.write(line);
+    if (is_server) host.handle_server_output(context->id, std::string(line));
+  };
+  log::info(kTarget, "Monitoring thread started for instance {}", context->id);
+  auto result = child->wait_with_output(std::nullopt, handling);
+  std::unique_lock lock(shared->mutex);
+  if (result && result->status) {
+    shared->exit = *result->status;
+  } else {
+    shared->wait_failed = true;
+  }
+  shared->changed.notify_all();
+  shared->changed.wait(lock, [&] { return shared->decision != LaunchShared::Decision::Pending; });
+  if (shared->decision == LaunchShared::Decision::Abandoned) return;
+  lock.unlock();
+  monitor_game_exit(std::move(*context), *shared);
+}
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string out = text.str();
+  return base::is_valid_utf8(out) ? out : std::string();
+}
+
+LauncherError immediate_exit_error(const LaunchShared& shared, const fs::path& logs_dir) {
+  log::error(kTarget, "Process exited immediately with status: {}", exit_text(shared));
+  const std::string err = read_text(logs_dir / "latest-stderr.log");
+  const std::string out = read_text(logs_dir / "latest-stdout.log");
+  if (!err.empty()) log::error(kTarget, "STDERR output:\n{}", err);
+  if (!out.empty()) log::error(kTarget, "STDOUT output:\n{}", out);
+  const std::string& source = base::trim_unicode(err).empty() ? out : err;
+  std::vector<std::string> excerpt;
+  std::istringstream lines(source);
+  for (std::string line; excerpt.size() < 6 && std::getline(lines, line);) {
+    if (!base::trim_unicode(line).empty()) excerpt.push_back(line);
+  }
+  const std::string code = shared.exit && shared.exit->code ? std::to_string(*shared.exit->code)
+                                                            : "неизвестен (процесс завершён сигналом)";
+  const std::string logs = base::path_to_string_lossy(logs_dir);
+  if (excerpt.empty()) {
+    return LauncherError::invalid_config(
+        fmt::format("Minecraft завершился сразу после запуска (код выхода: {}). Процесс не вывел ни строки в "
+                    "stdout/stderr — "
+                    "возможно, java-исполняемый файл повреждён или заблокирован антивирусом. Полные логи: {}",
+                    code, logs));
+  }
+  return LauncherError::invalid_config(
+      fmt::format("Minecraft завершился сразу после запуска (код выхода: {}):\n{}\n\nПолные логи: {}", code,
+                  fmt::join(excerpt, "\n"), logs));
+}
+
+Status check_stored_status(const Instance& instance) {
+  switch (instance.status) {
+    case InstanceStatus::Starting:
+      log::warn(kTarget, "Cannot start instance {} - already starting", instance.name);
+      return std::unexpected(LauncherError::invalid_config("Экземпляр уже запускается."));
+    case InstanceStatus::Running:
+      log::warn(kTarget, "Cannot start instance {} - already running", instance.name);
+      return std::unexpected(LauncherError::instance_already_running());
+    case InstanceStatus::Stopping:
+      log::warn(kTarget, "Cannot start instance {} - currently stopping", instance.name);
+      return std::unexpected(
+          LauncherError::invalid_config("Экземпляр останавливается. Подождите завершения."));
+    case InstanceStatus::Installing:
+      log::warn(kTarget, "Cannot start instance {} - installation in progress", instance.name);
+      return std::unexpected(LauncherError::invalid_config(
+          "Невозможно запустить экземпляр: идёт установка. Дождитесь завершения установки."));
+    default: return {};
+  }
+}
+
+void log_full_command(const platform::ProcessSpec& command) {
+  log::info(kTarget, "=== Full Launch Command ===");
+  log::info(kTarget, "Program: {:?}", base::path_to_string_lossy(command.program));
+  std::string list = "[]";
+  if (!command.args.empty()) {
+    list = "[\n";
+    for (const auto& arg : mask_launch_args(command.args)) list += fmt::format("    {:?},\n", arg);
+    list += "]";
+  }
+  log::info(kTarget, "Arguments ({}): {}", command.args.size(), list);
+  log::info(kTarget, "=== End Full Launch Command ===");
+  log::info(kTarget, "Spawning process...");
+}
+
+// The hooks' environment and wrapper, and the piped streams.
+Status apply_launch_hooks(platform::ProcessSpec& command, const LaunchHooksConfig& hooks, bool is_server) {
+  if (hooks.env) {
+    for (const auto& [name, value] : *hooks.env) command.env[name] = value;
+  }
+  if (hooks.wrapper) {
+    auto words = base::split_unicode_whitespace(*hooks.wrapper);
+    if (words.empty()) {
+      return std::unexpected(LauncherError::invalid_config("Команда-обёртка пуста — нечего запускать"));
+    }
+    std::vector<std::string> args(words.begin() + 1, words.end());
+    args.push_back(base::path_to_string_lossy(command.program));
+    args.insert(args.end(), command.args.begin(), command.args.end());
+    command.program = std::string(words.front());
+    command.args = std::move(args);
+    log::info(kHooksLogTarget, "Команда обёрнута: {}", base::path_to_string_lossy(command.program));
+  }
+  command.stdout_mode = platform::Stdio::Pipe;
+  command.stderr_mode = platform::Stdio::Pipe;
+  command.stdin_mode = is_server ? platform::Stdio::Pipe : platform::Stdio::Null;
+  return {};
+}
+
+Result<std::shared_ptr<platform::Child>> spawn_instance_process(const Instance& instance,
+                                                                const fs::path& java,
+                                                                const LaunchHooksConfig& hooks,
+                                                                InstanceHost& host) {
+  auto command = build_launch_command(instance, java, host);
+  if (!command) return std::unexpected(std::move(command.error()));
+  remove_stale_argfiles(instance.dir);
+  std::optional<LaunchArgfile> argfile;
+  const std::size_t length = estimate_command_line_length(*command);
+  if (length > kSafeCommandLineLimit) {
+    auto written = LaunchArgfile::write(*command, instance.dir);
+    if (!written) return std::unexpected(std::move(written.error()));
+    argfile.emplace(std::move(*written));
+  } else {
+    log::info(kTarget, "Estimated command line length ~{} within safe Windows limit, launching directly",
+              length);
+  }
+  if (auto applied = apply_launch_hooks(*command, hooks, instance.is_server()); !applied) {
+    return std::unexpected(std::move(applied.error()));
+  }
+  log_full_command(*command);
+  auto child = platform::Child::spawn(*command);
+  if (argfile) argfile->release(child.has_value());
+  if (!child) {
+    log::error(kTarget, "Failed to spawn process: {}", child.error().message);
+    return std::unexpected(LauncherError::io_error(child.error().kind, child.error().message));
+  }
+  log::info(kTarget, "Process spawned successfully");
+  return std::make_shared<platform::Child>(std::move(*child));
+}
+
+Status mark_running(const std::string& id, pid_t pid) {
+  return base::rt::run_blocking([&]() -> Status {
+    auto conn = db::get_pooled_conn();
+    if (!conn) return std::unexpected(std::move(conn.error()));
+    const std::string now = now_text();
+    auto updated = (*conn)->execute(
+        "UPDATE instances SET status = 'running', pid = ?1, last_played = ?2, updated_at = ?2, "
+        "installation_error = NULL, installation_step = NULL WHERE id = ?3",
+        static_cast<std::int64_t>(pid), now, id);
+    if (!updated) return std::unexpected(std::move(updated.error()));
+    return {};
+  });
+}
+
+// The launch between its claim and the hand-over; the caller gives the claim
+// back when this fails.
+Status run_launch(const std::string& id, const SharedHost& host, GameProcesses& children,
+                  const LaunchOptions& options) {
+  auto instance = read_instance_by_id(id);
+  if (!instance) return std::unexpected(std::move(instance.error()));
+  if (auto allowed = check_stored_status(*instance); !allowed) return allowed;
+  log::info(kTarget, "Starting instance: {} ({})", instance->name, instance->id);
+  log::info(kTarget, "Instance loader: {}, version: {}", loader_display_name(instance->loader),
+            instance->version);
+  log::info(kTarget, "Instance dir: {}", instance->dir);
+  if (!instance->isolated_settings) {
+    if (auto synced = host->apply_game_settings(instance->dir); !synced) {
+      log::warn(kTarget, "Failed to sync shared game settings to instance: {}", synced.error().display());
+    }
+  }
+  log::info(kTarget, "Ensuring Java availability...");
+  fs::path java;
+  if (instance->java_path) {
+    log::info(kTarget, "Using custom Java path: {}", *instance->java_path);
+    java = *instance->java_path;
+  } else {
+    auto downloads = host->download_manager();
+    if (!downloads) return std::unexpected(std::move(downloads.error()));
+    log::info(kTarget, "Auto-detecting Java for version: {}", instance->version);
+    const game::AdoptiumSource source{game::endpoint_address(base::endpoints::kAdoptiumApi), {}};
+    auto found = game::ensure_java_for_version(instance->version, *downloads, base::rt::CancellationToken(),
+                                               instance->id, source);
+    if (!found) return std::unexpected(std::move(found.error()));
+    java = std::move(*found);
+  }
+  log::info(kTarget, "Java path resolved: {}", base::path_to_string_lossy(java));
+  const LaunchHooksConfig hooks = load_effective_hooks(*instance, *host);
+  const download::HookContext hook_context = build_hook_context(*instance, java, hooks);
+  if (auto ran = run_pre_launch_hook(hooks, hook_context); !ran) return ran;
+  const std::uint64_t generation = launch_generations().register_launch(id);
+  host->clear_now_playing(id);
+  auto dir = base::instance_dir(id);
+  if (!dir) return std::unexpected(std::move(dir.error()));
+  auto logs_dir = base::instance_logs_dir(id);
+  if (!logs_dir) return std::unexpected(std::move(logs_dir.error()));
+  std::error_code ec;
+  fs::create_directories(*logs_dir, ec);
+  log::info(kTarget, "Spawning instance process...");
+  auto child = spawn_instance_process(*instance, java, hooks, *host);
+  if (!child) return std::unexpected(std::move(child.error()));
+  const pid_t pid = (*child)->id();
+  log::info(kTarget, "Process started with PID: {}", pid);
+  const bool is_client = !instance->is_server();
+  auto shared = std::make_shared<LaunchShared>();
+  auto context = std::make_shared<MonitorContext>();
+  context->id = id;
+  context->dir = *dir;
+  context->host = host;
+  context->children = &children;
+  context->generation = generation;
+  context->is_client = is_client;
+  std::thread(watch_process, *child, shared, context, *logs_dir, instance->is_server()).detach();
+
+  auto abandon = [&] {
+    std::lock_guard lock(shared->mutex);
+    shared->decision = LaunchShared::Decision::Abandoned;
+    shared->changed.notify_all();
+  };
+  {
+    std::unique_lock lock(shared->mutex);
+    shared->changed.wait_for(lock, options.settle,
+                             [&] { return shared->exit.has_value() || shared->wait_failed; });
+    if (shared->exit) {
+      lock.unlock();
+      abandon();
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return std::unexpected(immediate_exit_error(*shared, *logs_dir));
+    }
+  }
+  log::info(kTarget, "Process is running");
+  if (auto marked = mark_running(id, pid); !marked) {
+    abandon();
+    return marked;
+  }
+  emit_status(*host, id, "running");
+  if (is_client) {
+    context->guard = host->game_session_guard();
+    host->emit("live-crash-event", nlohmann::json{{"type", "started"}, {"instance_id", id}});
+    host->on_game_started();
+  }
+  shared->started = true;
+  if (!is_client) host->register_server(id);
+  children.insert(id, RunningGame{*child, pid, generation, !is_client});
+  if (is_client) host->set_now_playing(*instance);
+  context->post_exit = prepare_post_exit_hook(hooks.post_exit, hook_context);
+  std::lock_guard lock(shared->mutex);
+  shared->decision = LaunchShared::Decision::HandedOver;
+  shared->changed.notify_all();
+  return {};
+}
+
+// A stop request for the current launch and the status "stopping". The row
+// changes only while the game is live: a watcher that has already written the
+// final status keeps it.
+void announce_stopping(const std::string& id, InstanceHost& host) {
+  launch_generations().mark_stop_requested(id);
+  if (auto conn = db::get_pooled_conn()) {
+    auto updated = (*conn)->execute(
+        "UPDATE instances SET status = 'stopping', updated_at = ?2 WHERE id = ?1 AND status IN ('running', "
+        "'starting', 'restarting')",
+        id, now_text());
+    if (updated && *updated > 0) emit_status(host, id, "stopping");
+  }
+}
+
+}  // namespace
+
+bool GameProcesses::reserve(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  return entries_.try_emplace(id).second;
+}
+
+void GameProcesses::release_reservation(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  if (auto it = entries_.find(id); it != entries_.end() && !it->second) entries_.erase(it);
+}
+
+void GameProcesses::insert(const std::string& id, RunningGame game) {
+  std::lock_guard lock(mutex_);
+  entries_[id] = std::move(game);
+}
+
+std::optional<RunningGame> GameProcesses::find(const std::string& id) const {
+  std::lock_guard lock(mutex_);
+  auto it = entries_.find(id);
+  if (it == entries_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<RunningGame> GameProcesses::take(const std::string& id,
+                                               std::optional<std::uint64_t> generation) {
+  std::lock_guard lock(mutex_);
+  auto it = entries_.find(id);
+  if (it == entries_.end() || !it->second) return std::nullopt;
+  if (generation && it->second->generation != *generation) return std::nullopt;
+  RunningGame game = std::move(*it->second);
+  entries_.erase(it);
+  return game;
+}
+
+bool GameProcesses::contains(const std::string& id) const {
+  std::lock_guard lock(mutex_);
+  return entries_.contains(id);
+}
+
+GameProcesses& game_processes() {
+  static GameProcesses registry;
+  return registry;
+}
+
+bool contains_crash_marker(std::string_view line) {
+  for (std::string_view marker : {"/FATAL]", "/ERROR]", "Exception in thread", "Caused by:", "Game crashed!",
+                                  "A fatal error has been detected"}) {
+    if (line.find(marker) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+Status launch_instance(std::string id, SharedHost host, GameProcesses& children,
+                       const LaunchOptions& options) {
+  if (!children.reserve(id)) return std::unexpected(LauncherError::instance_already_running());
+  auto launched = run_launch(id, host, children, options);
+  children.release_reservation(id);
+  return launched;
+}
+
+Status kill_instance_process(const std::string& id, GameProcesses& children, InstanceHost& host) {
+  auto game = children.find(id);
+  if (!game) return std::unexpected(LauncherError::instance_not_running());
+  announce_stopping(id, host);
+  game->child->kill();
+  return {};
+}
+
+Status graceful_stop_server(const std::string& id, GameProcesses& children, InstanceHost& host,
+                            std::chrono::milliseconds grace) {
+  auto game = children.find(id);
+  if (!game || !game->is_server) return std::unexpected(LauncherError::instance_not_running());
+  announce_stopping(id, host);
+  if (auto sent = game->child->write_stdin("stop\n", false); !sent) {
+    log::warn(kTarget, "Failed to send stop to server {}: {}", id, sent.error().message);
+    game->child->kill();
+    return {};
+  }
+  // Killing a child that has already ended and been reaped does nothing.
+  base::rt::run_after(grace, [child = game->child] { child->kill(); });
+  return {};
+}
+
+}  // namespace corvane::instances

@@ -1,0 +1,220 @@
+// SPDX-License-Identifier: MIT
+// A real Java game and a real Java server, launched, followed to their end
+// and stopped.
+#include "corvane/instances/launch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "corvane/base/paths.hpp"
+#include "corvane/instances/store.hpp"
+#include "instances_fixture.hpp"
+
+namespace corvane::instances {
+namespace {
+
+using namespace testing;
+
+const fs::path kJdk = "/usr/lib/jvm/java-17-openjdk-amd64/bin";
+
+constexpr std::string_view kGameSource = R"(
+import java.nio.file.*;
+public class Game {
+  public static void main(String[] args) throws Exception {
+    System.out.println("[12:00:00] [main/INFO]: Setting user: Player");
+    Files.createDirectories(Paths.get("logs"));
+    Files.writeString(Paths.get("logs/latest.log"), "[12:00:00] [main/INFO]: Loading game\n");
+    System.out.println("args " + String.join(" ", args));
+    String mode = System.getenv("GAME_MODE");
+    if ("hang".equals(mode)) Thread.sleep(60000);
+    Thread.sleep(800);
+    if ("crash".equals(mode)) throw new IllegalStateException("boom in render thread");
+    System.out.println("[12:00:01] [Render thread/INFO]: Stopping!");
+  }
+}
+)";
+
+constexpr std::string_view kServerSource = R"(
+import java.io.*;
+public class Server {
+  public static void main(String[] args) throws Exception {
+    System.out.println("[12:00:00] [Server thread/INFO]: Done (1.0s)! For help, type \"help\"");
+    BufferedReader in = new BufferedReader(new InputStreamReader(System.in));
+    for (String line; (line = in.readLine()) != null;) {
+      if (line.trim().equals("stop")) { System.out.println("Stopping the server"); return; }
+    }
+    System.exit(3);
+  }
+}
+)";
+
+void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+
+// Compiles one class and packs it into a jar whose entry point it is.
+void build_jar(const fs::path& work, std::string_view name, std::string_view source, const fs::path& jar) {
+  write_file(work / (std::string(name) + ".java"), source);
+  run(fmt::format(
+      "cd '{}' && '{}/javac' -d classes {}.java && '{}/jar' --create --file '{}' --main-class {} -C "
+      "classes .",
+      work.string(), kJdk.string(), name, kJdk.string(), jar.string(), name));
+}
+
+class LaunchHost : public RecordingHost {
+ public:
+  Result<LaunchAccount> resolve_launch_account(std::optional<std::string>) override {
+    return LaunchAccount{"Player", "00000000-0000-0000-0000-000000000001", "secret-token"};
+  }
+  Result<LaunchHooksConfig> default_launch_hooks() override { return LaunchHooksConfig{}; }
+
+  // Waits until the instance reached the status (bounded so a broken test ends).
+  bool wait_status(const std::string& id, std::string_view status) {
+    return wait_until([&] {
+      for (const auto& e : events())
+        if (e.name == "instance-status-changed" && e.payload["id"] == id && e.payload["status"] == status)
+          return true;
+      return false;
+    });
+  }
+  std::optional<Event> find(std::string_view name, std::string_view type) {
+    for (const auto& e : events())
+      if (e.name == name && e.payload.value("type", "") == type) return e;
+    return std::nullopt;
+  }
+  bool wait_event(std::string_view name, std::string_view type) {
+    return wait_until([&] { return find(name, type).has_value(); });
+  }
+  std::vector<std::string> statuses(const std::string& id) {
+    std::vector<std::string> out;
+    for (const auto& e : events())
+      if (e.name == "instance-status-changed" && e.payload["id"] == id) out.push_back(e.payload["status"]);
+    return out;
+  }
+
+ private:
+  template <class F>
+  static bool wait_until(F done) {
+    for (int i = 0; i < 1500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return done();
+  }
+};
+
+class LaunchTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    outside_dir();
+    work_ = new TempDir();
+    build_jar(work_->path() / "game", "Game", kGameSource, work_->path() / "game.jar");
+    build_jar(work_->path() / "server", "Server", kServerSource, work_->path() / "server.jar");
+  }
+  static void TearDownTestSuite() { delete work_; }
+
+  void SetUp() override {
+    reset_instances();
+    host_ = std::make_shared<LaunchHost>();
+    // The version as an installation leaves it in the shared folders.
+    write_file(
+        base::version_json_path("fx-1"),
+        R"({"id":"fx-1","type":"release","mainClass":"Game","libraries":[],)"
+        R"("arguments":{"game":["--username","${auth_player_name}","--gameDir","${game_directory}",)"
+        R"("--accessToken","${auth_access_token}"],"jvm":["-Djava.library.path=${natives_directory}"]}})");
+    fs::create_directories(base::version_jar_path("fx-1").parent_path());
+    fs::copy_file(work_->path() / "game.jar", base::version_jar_path("fx-1"),
+                  fs::copy_options::overwrite_existing);
+  }
+
+  fs::path add_instance(const std::string& id, const std::string& type, const std::string& hooks) {
+    const fs::path dir = *base::instance_dir(id);
+    fs::create_directories(dir);
+    insert_row(id, dir.string(), type,
+               fmt::format("loader = 'vanilla', version = 'fx-1', status = 'stopped', java_path = '{}', "
+                           "launch_hooks = '{}'",
+                           (kJdk / "java").string(), hooks));
+    return dir;
+  }
+
+  Status start(const std::string& id) {
+    return launch_instance(id, host_, game_processes(), LaunchOptions{std::chrono::milliseconds(400)});
+  }
+
+  static inline TempDir* work_ = nullptr;
+  std::shared_ptr<LaunchHost> host_;
+};
+
+TEST_F(LaunchTest, ClientRunsWithHooksAndEndsStopped) {
+  const fs::path dir = add_instance(
+      "c1", "client",
+      R"({"pre_launch":"echo before > pre.txt","post_exit":"echo $INST_ID > post.txt","env":{"GAME_MODE":"ok"}})");
+  ASSERT_TRUE(start("c1").has_value());
+  EXPECT_EQ(read_file(dir / "pre.txt"), "before\n");
+  EXPECT_TRUE(game_processes().contains("c1"));
+  EXPECT_EQ(read_instance_by_id("c1")->status, InstanceStatus::Running);
+  EXPECT_EQ(start("c1").error().kind, base::LauncherError::instance_already_running().kind);
+
+  ASSERT_TRUE(host_->wait_event("live-crash-event", "stopped"));
+  EXPECT_EQ(host_->statuses("c1"), (std::vector<std::string>{"running", "stopped"}));
+  EXPECT_EQ(read_instance_by_id("c1")->status, InstanceStatus::Stopped);
+  EXPECT_EQ(read_file(dir / "post.txt"), "c1\n");
+  EXPECT_TRUE(host_->find("live-crash-event", "started"));
+  EXPECT_FALSE(host_->find("live-crash-event", "crash"));
+  const std::string out = read_file(dir / "logs" / "latest-stdout.log");
+  EXPECT_NE(out.find("Setting user: Player"), std::string::npos);
+  EXPECT_NE(out.find("--accessToken secret-token"), std::string::npos);
+  EXPECT_NE(read_file(dir / "logs" / "latest.log").find("Loading game"), std::string::npos);
+  EXPECT_FALSE(game_processes().contains("c1"));
+}
+
+TEST_F(LaunchTest, CrashingClientReportsTheCrashWithItsOutput) {
+  add_instance("c2", "client", R"({"env":{"GAME_MODE":"crash"}})");
+  ASSERT_TRUE(start("c2").has_value());
+  ASSERT_TRUE(host_->wait_status("c2", "crashed"));
+  auto crash = host_->find("live-crash-event", "crash");
+  ASSERT_TRUE(crash);
+  EXPECT_EQ(crash->payload["instance_id"], "c2");
+  EXPECT_NE(crash->payload["output"].get<std::string>().find("Setting user"), std::string::npos);
+  EXPECT_EQ(read_instance_by_id("c2")->status, InstanceStatus::Error);
+  EXPECT_NE(read_file(*base::instance_dir("c2") / "logs" / "latest-stderr.log").find("boom in render thread"),
+            std::string::npos);
+}
+
+TEST_F(LaunchTest, StopEndsARunningGameAsARequestedStop) {
+  add_instance("c3", "client", R"({"env":{"GAME_MODE":"hang"}})");
+  ASSERT_TRUE(start("c3").has_value());
+  ASSERT_TRUE(kill_instance_process("c3", game_processes(), *host_).has_value());
+  ASSERT_TRUE(host_->wait_status("c3", "stopped"));
+  EXPECT_EQ(host_->statuses("c3"), (std::vector<std::string>{"running", "stopping", "stopped"}));
+  EXPECT_FALSE(host_->find("live-crash-event", "crash"));
+  EXPECT_EQ(kill_instance_process("c3", game_processes(), *host_).error().kind,
+            base::LauncherError::instance_not_running().kind);
+}
+
+TEST_F(LaunchTest, FailingPreLaunchHookStartsNothing) {
+  add_instance("c4", "client", R"({"pre_launch":"exit 4"})");
+  auto failed = start("c4");
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_NE(failed.error().display().find("4"), std::string::npos);
+  EXPECT_FALSE(game_processes().contains("c4"));
+  EXPECT_TRUE(host_->events().empty());
+  EXPECT_EQ(read_instance_by_id("c4")->status, InstanceStatus::Stopped);
+}
+
+TEST_F(LaunchTest, ServerNeedsItsEulaAndStopsGracefully) {
+  const fs::path dir = add_instance("s1", "server", "{}");
+  fs::copy_file(work_->path() / "server.jar", dir / "server.jar");
+  write_file(dir / "server.properties", "server-port=0\n");
+  for (std::string_view eula : {"eula=false\n", "#eula=true\neula=false\n"}) {
+    write_file(dir / "eula.txt", eula);
+    EXPECT_FALSE(start("s1").has_value()) << eula;
+  }
+  write_file(dir / "eula.txt", "#By changing the setting below to TRUE\neula=true\n");
+  ASSERT_TRUE(start("s1").has_value());
+  ASSERT_TRUE(graceful_stop_server("s1", game_processes(), *host_, std::chrono::seconds(30)).has_value());
+  ASSERT_TRUE(host_->wait_status("s1", "stopped"));
+  EXPECT_EQ(host_->statuses("s1"), (std::vector<std::string>{"running", "stopping", "stopped"}));
+  EXPECT_NE(read_file(dir / "logs" / "latest-stdout.log").find("Stopping the server"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace corvane::instances
