@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: MIT
-// The instance commands that touch the program's running processes: repair
-// and deletion consult the child registry the launch fills.
+// The application host's ties to the rest of the program: repair and deletion
+// consult the child registry the launch fills, and downloads take the mirror
+// table from the endpoint settings.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include "corvane/base/cancellation_registry.hpp"
+#include "corvane/base/endpoints.hpp"
 #include "corvane/db/pool.hpp"
 #include "data_folder_fixture.hpp"
 #include "instances/host.hpp"
 #include "instances/lifecycle.hpp"
 #include "lib/app_handle.hpp"
+#include "settings/settings_store.hpp"
 
 namespace corvane::app {
 namespace {
@@ -55,6 +58,27 @@ TEST_F(ChildCommandsTest, DeleteEndsTheRegisteredProcessAndCancelsOperations) {
   EXPECT_TRUE(install.is_cancelled());
   EXPECT_FALSE(std::filesystem::exists(base::instances_dir() / "doomed"));
   EXPECT_FALSE(fetch_instance("doomed"));
+}
+
+TEST_F(ChildCommandsTest, HostDownloadsUseTheMirrorTableOfTheSettings) {
+  testing::exec_sql("DELETE FROM settings;");
+  ASSERT_TRUE(set_setting(base::endpoints::kMirrorBmclapi, "https://mirror.test"));
+  ASSERT_TRUE(set_setting(base::endpoints::kGameData, "https://data.test"));
+  ASSERT_TRUE(set_setting("disabled_download_mirrors", R"([["Mojang", "BMCLAPI (China) — Assets"]])"));
+  ASSERT_TRUE(set_setting("bandwidth_limit", "250000"));
+  auto downloads = app_instance_host()->download_manager();
+  ASSERT_TRUE(downloads);
+  EXPECT_EQ(downloads->config().bandwidth_limit, 250000u);
+  const auto mirrors = downloads->mirrors().mirrors_of(download::ResourceType::Mojang);
+  auto named = [&](std::string_view name) {
+    return std::find_if(mirrors.begin(), mirrors.end(), [&](const auto& m) { return m.name == name; });
+  };
+  ASSERT_NE(named("BMCLAPI (China) — Assets"), mirrors.end());
+  EXPECT_EQ(named("BMCLAPI (China) — Assets")->base_url, "https://mirror.test/assets");
+  EXPECT_FALSE(named("BMCLAPI (China) — Assets")->enabled);
+  EXPECT_EQ(named("Mojang (Original)")->base_url, "https://data.test");
+  EXPECT_TRUE(named("BMCLAPI (China) — Libraries")->enabled);
+  testing::exec_sql("DELETE FROM settings;");
 }
 
 }  // namespace
