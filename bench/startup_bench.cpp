@@ -13,6 +13,11 @@
 #include <filesystem>
 #include <string>
 
+#include "corvane/base/endpoints.hpp"
+#include "corvane/db/pool.hpp"
+#include "corvane/db/sqlite.hpp"
+#include "corvane/platform/shell/config.hpp"
+
 extern char** environ;
 
 namespace {
@@ -23,6 +28,26 @@ struct Started {
   pid_t pid = -1;
   FILE* out = nullptr;
 };
+
+// Points every external service at a closed port on 127.0.0.1 before the start,
+// as a user could, so the measured start never reaches out of this machine.
+bool seed_local_endpoints(const fs::path& home) {
+  const fs::path data = home / ".local/share" / corvane::platform::shell::kIdentifier;
+  fs::create_directories(data);
+  auto conn = corvane::db::Connection::open((data / "launcher.db").string(), corvane::db::kPoolOpenFlags);
+  if (!conn) return false;
+  if (!conn->execute_batch("CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL, "
+                           "updated_at TEXT NOT NULL);")) {
+    return false;
+  }
+  for (const auto& endpoint : corvane::base::endpoints::kEndpoints) {
+    if (!conn->execute("INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES (?1, ?2, ?3)",
+                       endpoint.key, "http://127.0.0.1:9", "2026-01-01T00:00:00+00:00")) {
+      return false;
+    }
+  }
+  return true;
+}
 
 Started start(const fs::path& home) {
   int pipe_fds[2];
@@ -49,8 +74,14 @@ void BM_StartupToFirstCommand(benchmark::State& state) {
   const fs::path root = fs::temp_directory_path() / fmt::format("corvane-bench-{}", ::getpid());
   int run = 0;
   for (auto _ : state) {
+    state.PauseTiming();
     const fs::path home = root / std::to_string(run++);
-    fs::create_directories(home);
+    const bool seeded = seed_local_endpoints(home);
+    state.ResumeTiming();
+    if (!seeded) {
+      state.SkipWithError("cannot prepare the data folder");
+      break;
+    }
     Started program = start(home);
     if (!program.out) {
       state.SkipWithError("cannot start the program");

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "corvane/base/hash.hpp"
 #include "corvane/base/paths.hpp"
 #include "corvane/db/pool.hpp"
+#include "corvane/game/manifest.hpp"
 #include "corvane/testing/data_folder.hpp"
 #include "corvane/testing/files.hpp"
 
@@ -131,6 +133,29 @@ class GameServices {
   void forget_requests() {
     std::lock_guard lock(mutex_);
     requests_.clear();
+  }
+
+  // Serves each version record under its content address and lists them all
+  // in the version manifest, the latest release being the first record.
+  void publish_versions(const std::vector<nlohmann::json>& records) {
+    nlohmann::json versions = nlohmann::json::array();
+    for (const nlohmann::json& record : records) {
+      const std::string text = record.dump();
+      const std::string id = record["id"].get<std::string>();
+      const std::string address = "/v1/packages/" + sha1_of(text) + "/" + id + ".json";
+      serve(address, text);
+      versions.push_back({{"id", id},
+                          {"type", "release"},
+                          {"url", url(address)},
+                          {"time", "2023-06-12T13:25:51+00:00"},
+                          {"releaseTime", "2023-06-07T09:35:21+00:00"},
+                          {"sha1", sha1_of(text)},
+                          {"complianceLevel", 1}});
+    }
+    const std::string latest = records.empty() ? "" : records.front()["id"].get<std::string>();
+    serve(std::string(kVersionManifestPath),
+          nlohmann::json{{"latest", {{"release", latest}, {"snapshot", latest}}}, {"versions", versions}}
+              .dump());
   }
 
  private:

@@ -229,23 +229,7 @@ class InstallTest : public ::testing::Test {
 
   // Publishes records under content addresses and lists them in the manifest.
   void publish(const std::vector<json>& records) {
-    json versions = json::array();
-    for (const json& record : records) {
-      const std::string text = record.dump(2);
-      const std::string address =
-          "/v1/packages/" + testing::sha1_of(text) + "/" + record["id"].get<std::string>() + ".json";
-      services.serve(address, text);
-      versions.push_back({{"id", record["id"]},
-                          {"type", "release"},
-                          {"url", services.url(address)},
-                          {"time", "2023-06-12T13:25:51+00:00"},
-                          {"releaseTime", "2023-06-07T09:35:21+00:00"},
-                          {"sha1", testing::sha1_of(text)},
-                          {"complianceLevel", 1}});
-    }
-    services.serve(
-        std::string(kVersionManifestPath),
-        json{{"latest", {{"release", "1.20.1"}, {"snapshot", "1.20.1"}}}, {"versions", versions}}.dump());
+    services.publish_versions(records);
     ASSERT_TRUE(fetch_minecraft_version_manifest());
   }
 
@@ -410,7 +394,7 @@ TEST_F(InstallTest, ARecordWhoseContentDiffersFromItsAddressIsRefused) {
   json record = new_style_record();
   publish({record});
   // The service now answers the content address with other bytes.
-  const std::string text = record.dump(2);
+  const std::string text = record.dump();
   services.serve("/v1/packages/" + testing::sha1_of(text) + "/1.20.1.json", text + " ");
   auto installed = install_version_files("1.20.1", false, downloader, std::nullopt);
   ASSERT_FALSE(installed);

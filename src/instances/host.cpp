@@ -5,12 +5,16 @@
 
 #include <mutex>
 
+#include "corvane/base/cancellation_registry.hpp"
+#include "corvane/base/endpoints.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/base/rt/pool.hpp"
-#include "corvane/download/slots.hpp"
+#include "corvane/game/java_commands.hpp"
 #include "corvane/instances/record.hpp"
 #include "corvane/instances/repair.hpp"
 #include "game_settings/game_settings.hpp"
+#include "lib/app_handle.hpp"
+#include "settings/mirror_settings.hpp"
 #include "settings/settings_store.hpp"
 
 namespace corvane::app {
@@ -26,15 +30,6 @@ std::atomic<std::uint64_t> g_running_games{0};
 
 std::mutex g_emitter_mutex;
 EventEmitter g_emitter;
-
-void emit_through_app(std::string_view event, const nlohmann::json& payload) {
-  EventEmitter emit;
-  {
-    std::lock_guard lock(g_emitter_mutex);
-    emit = g_emitter;
-  }
-  if (emit) emit(event, payload);
-}
 
 void send(const EventEmitter& emit, std::string_view event, const nlohmann::json& payload) {
   if (!emit) return;
@@ -97,12 +92,38 @@ void set_app_event_emitter(EventEmitter emit) {
   g_emitter = std::move(emit);
 }
 
-instances::SharedHost app_instance_host() { return std::make_shared<AppInstanceHost>(&emit_through_app); }
+void emit_app_event(std::string_view event, const nlohmann::json& payload) {
+  EventEmitter emit;
+  {
+    std::lock_guard lock(g_emitter_mutex);
+    emit = g_emitter;
+  }
+  send(emit, event, payload);
+}
+
+instances::SharedHost app_instance_host() { return std::make_shared<AppInstanceHost>(&emit_app_event); }
 
 base::Status run_instance_repair(std::string id) {
-  // No game or server process is started by this build yet, so none can be
-  // registered under the instance.
-  return instances::start_instance_repair(id, app_instance_host(), [](const std::string&) { return false; });
+  // A game or server the program started is in the child registry until it
+  // ends, whatever its row says.
+  const ChildMap* children = managed_child_map();
+  return instances::start_instance_repair(id, app_instance_host(),
+                                          [children](const std::string& instance_id) {
+                                            return children != nullptr && children->contains(instance_id);
+                                          });
+}
+
+bool cancel_operation(std::string operation_id) {
+  if (!base::cancel_registered_operation(operation_id)) return false;
+  emit_app_event("operation-cancelled", nlohmann::json{{"id", operation_id}, {"status", "cancelled"}});
+  return true;
+}
+
+Result<std::string> install_java(std::uint32_t version) {
+  auto downloads = app_instance_host()->download_manager();
+  if (!downloads) return std::unexpected(std::move(downloads.error()));
+  return game::install_java(version, *downloads,
+                            game::AdoptiumSource{endpoint_address(base::endpoints::kAdoptiumApi), {}});
 }
 
 std::shared_ptr<instances::InstallProgressSink> make_install_progress_sink(EventEmitter emit) {
@@ -117,17 +138,14 @@ void AppInstanceHost::emit(std::string_view event, nlohmann::json payload) { sen
 base::rt::Pool& AppInstanceHost::runtime_handle() { return base::rt::workers(); }
 
 Result<download::DownloadManager> AppInstanceHost::download_manager() {
-  auto bandwidth = get_bandwidth_limit();
-  if (!bandwidth) return std::unexpected(std::move(bandwidth.error()));
-  auto slots = get_max_concurrent_downloads();
-  if (!slots) return std::unexpected(std::move(slots.error()));
-  download::set_download_concurrency(static_cast<std::size_t>(std::max(*slots, 1)));
-  download::DownloadConfig config;
-  config.bandwidth_limit = *bandwidth;
-  // Direct downloads from the configured endpoints: the mirror hosts are not
-  // settings yet, and a table built without them would send requests nowhere.
-  return download::DownloadManager(std::make_shared<EmittingDownloadSink>(emit_), download::MirrorTable(),
-                                   config);
+  // Settings that can't be read never stop a download: no bandwidth limit,
+  // the parallel-download slots as they are, no mirror switched off.
+  download::DownloadSettings settings;
+  if (auto bandwidth = get_bandwidth_limit()) settings.bandwidth_limit = *bandwidth;
+  if (auto slots = get_max_concurrent_downloads()) settings.max_concurrent_downloads = *slots;
+  settings.disabled_download_mirrors = load_disabled_mirrors();
+  return download::create_download_manager(std::make_shared<EmittingDownloadSink>(emit_), settings,
+                                           mirror_hosts());
 }
 
 instances::LoaderInstaller AppInstanceHost::loader_installer(download::DownloadManager manager) {

@@ -68,12 +68,24 @@ class AppInstanceHost final : public instances::InstanceHost {
 // The emitter every application host sends through; until it is set (and
 // after it is set to an empty function) events are dropped.
 void set_app_event_emitter(EventEmitter emit);
+// Sends one event through the application's emitter; dropped while none is set.
+void emit_app_event(std::string_view event, const nlohmann::json& payload);
 // A host on the application's emitter.
 instances::SharedHost app_instance_host();
 
 // The body of the command `repair_instance`: starts the repair of the
-// instance and answers before any check is made.
+// instance and answers before any check is made. An instance whose game or
+// server is in the child registry is refused.
 base::Status run_instance_repair(std::string id);
+
+// The body of `cancel_operation`: cancels and forgets the operation registered
+// under the id and announces "operation-cancelled"; false when none was.
+bool cancel_operation(std::string operation_id);
+
+// The body of `install_java`: downloads the latest runtime of the major (also
+// when one is installed) with progress as "download-progress"; answers the
+// java executable's path.
+base::Result<std::string> install_java(std::uint32_t version);
 
 // The sink through which the loader installers report: each message becomes
 // an "instance-install-progress" event of step "loader".

@@ -1,11 +1,29 @@
 // SPDX-License-Identifier: MIT
 #include "instances/lifecycle.hpp"
 
+#include <sys/types.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <csignal>
 #include <utility>
 
+#include "corvane/instances/installation.hpp"
 #include "corvane/instances/store.hpp"
+#include "instances/host.hpp"
+#include "lib/app_handle.hpp"
 
 namespace corvane::app {
+namespace {
+
+// The installation pipeline creation and reset hand their background task.
+base::Status run_install_pipeline(const instances::Instance& instance, const instances::SharedHost& host,
+                                  const base::rt::CancellationToken& cancel,
+                                  const std::string& operation_id) {
+  return instances::install_instance(instance, host, cancel, operation_id);
+}
+
+}  // namespace
 
 base::Result<instances::Instance> fetch_instance(std::string id) {
   return instances::read_instance_by_id(id);
@@ -15,6 +33,39 @@ base::Result<std::vector<instances::Instance>> list_instances() { return instanc
 
 base::Result<instances::Instance> update_instance(std::string id, instances::UpdateInstanceRequest updates) {
   return instances::update_instance(id, updates);
+}
+
+base::Result<instances::Instance> create_instance_from_request(instances::CreateInstanceRequest req) {
+  return instances::create_instance_with_host(req, app_instance_host(), &run_install_pipeline);
+}
+
+base::Result<instances::Instance> reset_instance_version(std::string id, std::string new_version,
+                                                         std::string new_loader,
+                                                         std::optional<std::string> new_loader_version) {
+  return instances::reset_instance_version(app_instance_host(), id, new_version, new_loader,
+                                           std::move(new_loader_version), &run_install_pipeline);
+}
+
+base::Result<instances::Instance> convert_server_to_client(std::string instance_id, std::string new_name) {
+  return instances::convert_to_client(app_instance_host(), instance_id, new_name);
+}
+
+base::Status delete_instance(std::string id) {
+  return instances::delete_instance(app_instance_host(), &stop_registered_child, id);
+}
+
+void stop_registered_child(std::string_view instance_id) {
+  ChildMap* children = managed_child_map();
+  if (children == nullptr) return;
+  auto child = children->take(instance_id);
+  if (!child) return;
+  // A pid of 0 or below would signal a whole process group.
+  if (child->pid > 0 && ::kill(child->pid, SIGKILL) == 0) {
+    // The exit monitor may reap it first; then there is nothing to wait for.
+    while (::waitpid(child->pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  child->release();
 }
 
 }  // namespace corvane::app

@@ -79,6 +79,8 @@ void manage_child_map(ChildMap* map) {
   }
 }
 
+ChildMap* managed_child_map() { return g_child_map.load(); }
+
 ChildMap& child_map() {
   ChildMap* map = g_child_map.load();
   if (!map) fatal("state for type 'corvane::app::ChildMap' is not managed");

@@ -85,5 +85,8 @@ class HookList {
 // The application's registry. Registering it twice is a programming error.
 void manage_child_map(ChildMap* map);
 ChildMap& child_map();
+// The registry when the run has registered one; null before that (code that
+// runs without the application, such as a feature's own tests).
+ChildMap* managed_child_map();
 
 }  // namespace corvane::app

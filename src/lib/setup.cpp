@@ -12,8 +12,10 @@
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/db/database.hpp"
 #include "corvane/db/pool.hpp"
+#include "corvane/game/manifest.hpp"
 #include "corvane/platform/shell/config.hpp"
 #include "error_reporter/error_reporter.hpp"
+#include "instances/host.hpp"
 #include "lib/launch_request.hpp"
 #include "lib/logging.hpp"
 #include "lib/tray.hpp"
@@ -66,6 +68,12 @@ void start_database_tasks() {
     if (!result.success) log::error(kTarget, "Secure storage test FAILED: {}", result.message);
   });
   base::rt::spawn([] { (void)base::rt::run_blocking(cleanup_stale_parts); });
+  // New instances install from the cached version list, so it is filled
+  // before the page asks for it.
+  base::rt::spawn([] {
+    if (auto cached = game::fetch_minecraft_version_manifest(); !cached)
+      log::warn(kTarget, "Failed to cache Minecraft versions: {}", cached.error().display());
+  });
   for (auto& task : setup_tasks().snapshot()) base::rt::spawn(std::move(task));
 }
 
@@ -103,6 +111,13 @@ std::expected<fs::path, std::string> resolve_data_dir() {
 
 void add_setup_task(std::function<void()> task) { setup_tasks().add(std::move(task)); }
 
+void connect_app_events(AppHandle* app) {
+  set_app_event_emitter([app](std::string_view event, const nlohmann::json& payload) {
+    // An event the page can't take is lost; the work that sent it goes on.
+    (void)app->emit(event, payload);
+  });
+}
+
 std::expected<void, std::string> setup(AppHandle* app, const SetupOptions& options) {
   const fs::path& data_dir = options.data_dir;
   std::error_code ec;
@@ -111,6 +126,7 @@ std::expected<void, std::string> setup(AppHandle* app, const SetupOptions& optio
   if (auto based = base::init_base_dir(data_dir); !based) return std::unexpected(based.error().display());
 
   set_app_handle(app);
+  connect_app_events(app);
   set_log_line_handler([app](const LogLineEvent& line) { (void)app->emit(kLogLineEvent, line.to_json()); });
   init_logging(data_dir);
   start_background_tasks();

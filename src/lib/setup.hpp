@@ -27,6 +27,11 @@ struct SetupOptions {
   std::function<std::expected<void, std::string>()> init_tray;
 };
 
+// Sends the events of the instance host and of the commands that announce
+// their work ("instance-created", "download-progress", ...) to the page
+// through the application.
+void connect_app_events(AppHandle* app);
+
 // Runs once. An error text ends the start.
 std::expected<void, std::string> setup(AppHandle* app, const SetupOptions& options);
 

@@ -253,9 +253,10 @@ TEST_F(Tray, ExitIsCancelledOnlyForAGameWhoseWindowWasClosed) {
 }
 
 TEST(ExitSequence, DetachesChildrenAndBoundsTheShutdownWork) {
-  static ChildMap children;
-  static bool managed = (manage_child_map(&children), true);
-  ASSERT_TRUE(managed);
+  // One registry per program: another suite may have registered it already.
+  static ChildMap own;
+  if (!managed_child_map()) manage_child_map(&own);
+  ChildMap& children = *managed_child_map();
   int pipe_fds[2];
   ASSERT_EQ(::pipe(pipe_fds), 0);
   children.insert("a", {::getpid(), pipe_fds[0], pipe_fds[1], -1});

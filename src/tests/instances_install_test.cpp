@@ -28,8 +28,8 @@ namespace corvane::app {
 namespace {
 
 using nlohmann::json;
-using testing::read_file;
 using testing::exec_sql;
+using testing::read_file;
 using testing::write_file;
 namespace fs = std::filesystem;
 using instances::InstanceStatus;
@@ -117,19 +117,7 @@ class InstancesInstallTest : public testing::DataFolderTest {
         {"mainClass", "net.minecraft.client.main.Main"},
         {"arguments", {{"game", json::array()}, {"jvm", json::array()}}},
     };
-    const std::string text = record.dump();
-    const std::string address = "/v1/packages/" + sha1_of(text) + "/1.20.1.json";
-    services.serve(address, text);
-    services.serve(std::string(game::kVersionManifestPath),
-                   json{{"latest", {{"release", kVersion}, {"snapshot", kVersion}}},
-                        {"versions", json::array({{{"id", kVersion},
-                                                   {"type", "release"},
-                                                   {"url", services.url(address)},
-                                                   {"time", "2023-06-12T13:25:51+00:00"},
-                                                   {"releaseTime", "2023-06-07T09:35:21+00:00"},
-                                                   {"sha1", sha1_of(text)},
-                                                   {"complianceLevel", 1}}})}}
-                       .dump());
+    services.publish_versions({record});
     ASSERT_TRUE(game::fetch_minecraft_version_manifest());
   }
 
@@ -226,7 +214,8 @@ TEST_F(InstancesInstallTest, CreatedInstanceInstallsInTheBackground) {
   // A registered runtime of the version's major spares the Java download.
   const fs::path java = base::java_dir() / "java-17" / "bin" / "java";
   write_file(java, "#!/bin/sh\n");
-  exec_sql("INSERT INTO java_installations (version, path, vendor, is_auto_installed, installed_at) VALUES ('17', "
+  exec_sql(
+      "INSERT INTO java_installations (version, path, vendor, is_auto_installed, installed_at) VALUES ('17', "
       "'" +
       java.string() + "', 'Eclipse', 1, 't')");
   instances::CreateInstanceRequest request;
