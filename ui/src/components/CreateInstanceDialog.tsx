@@ -225,7 +225,10 @@ function CreateFormBody({ onDone }: { onDone: (id: string) => void }) {
             className={input}
             value={form.version}
             disabled={versions === null}
-            onChange={(e) => setForm((f) => ({ ...f, version: e.target.value }))}
+            onChange={(e) => {
+              setError(null);
+              setForm((f) => ({ ...f, version: e.target.value }));
+            }}
           >
             <option value="">{versions === null && !versionsError ? t("create.versionLoading") : t("create.versionChoose")}</option>
             {shown.map((v) => (
