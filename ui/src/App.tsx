@@ -17,7 +17,13 @@ import {
 import { useEffect, useState } from "react";
 import { invoke } from "./lib/bridge";
 import { formatError } from "./lib/errors";
+import { CreateInstanceDialog } from "./components/CreateInstanceDialog";
+import { DownloadsButton, DownloadsPanel } from "./components/DownloadsPanel";
+import { Toaster } from "./components/Toaster";
+import { HomeScreen } from "./screens/Home";
 import { SettingsScreen } from "./screens/Settings";
+import { useDownloads } from "./stores/downloads";
+import { useInstances } from "./stores/instances";
 import { useApp, useT } from "./stores/app";
 import { highlighted, useNavigation, type Screen } from "./stores/navigation";
 
@@ -71,6 +77,7 @@ function TitleBar() {
     <header className="flex h-9 items-center justify-between border-b border-white/10 bg-black/30 pl-3 select-none">
       <span className="text-sm font-semibold tracking-wide">Corvane</span>
       <div className="flex">
+        <DownloadsButton />
         <button className="px-3 py-2 hover:bg-white/10" aria-label={t("titleBar.minimize")} onClick={action("minimize")}>
           <Minus size={14} />
         </button>
@@ -99,7 +106,7 @@ const system: [Screen, LucideIcon][] = [
 
 function Sidebar() {
   const t = useT();
-  const { open, show } = useNavigation();
+  const { open, show, setCreating } = useNavigation();
   const current = highlighted(open);
   const item = ([screen, Icon]: [Screen, LucideIcon]) => (
     <Tooltip.Root key={screen}>
@@ -129,7 +136,10 @@ function Sidebar() {
       {library.map(item)}
       <p className="px-3 pt-4 text-xs uppercase text-white/40">{t("sidebar.system")}</p>
       {system.map(item)}
-      <button className="mt-auto flex items-center gap-2 rounded bg-emerald-700 px-3 py-2 text-sm hover:bg-emerald-600">
+      <button
+        className="mt-auto flex items-center gap-2 rounded bg-emerald-700 px-3 py-2 text-sm hover:bg-emerald-600"
+        onClick={() => setCreating(true)}
+      >
         <Plus size={16} />
         {t("sidebar.newInstance")}
       </button>
@@ -145,11 +155,30 @@ function ScreenTitle({ screen }: { screen: Screen }) {
 function Content() {
   const open = useNavigation((s) => s.open);
   const screen = highlighted(open);
+  if (screen === "home") {
+    return (
+      <main className="flex min-w-0 flex-1" data-open-screen={screen}>
+        <HomeScreen />
+      </main>
+    );
+  }
   return (
     <main className="flex-1 overflow-auto p-6" data-open-screen={screen}>
       {screen === "settings" ? <SettingsScreen /> : <ScreenTitle screen={screen} />}
     </main>
   );
+}
+
+// The shared stores live as long as the page's application does.
+function useSharedStores() {
+  useEffect(() => {
+    useDownloads.getState().start();
+    useInstances.getState().start();
+    return () => {
+      useInstances.getState().stop();
+      useDownloads.getState().stop();
+    };
+  }, []);
 }
 
 function UpdateScreen() {
@@ -184,6 +213,8 @@ export function App() {
     });
   }, [loadSettings]);
   useUpdateStep(ready);
+  useSharedStores();
+  const showDownloads = useDownloads((s) => s.showDownloadsPanel);
 
   useEffect(() => {
     document.documentElement.lang = language;
@@ -197,8 +228,11 @@ export function App() {
         <div className="flex min-h-0 flex-1">
           <Sidebar />
           <Content />
+          {showDownloads && <DownloadsPanel />}
         </div>
       </div>
+      <CreateInstanceDialog />
+      <Toaster />
     </Tooltip.Provider>
   );
 }

@@ -83,3 +83,18 @@ describe("language names", () => {
     expect(languageDisplayName(code, dictionary)).toBe(expected);
   });
 });
+
+describe("Russian plural forms of the dictionary", () => {
+  it.each([
+    ["downloads.entries", 1, "1 задача"],
+    ["downloads.entries", 3, "3 задачи"],
+    ["downloads.entries", 5, "5 задач"],
+    ["downloads.files", 21, "21 файл"],
+    ["downloads.files", 112, "112 файлов"],
+    ["instances.count", 24, "24 сборки"],
+    ["instances.playtime.minutes", 11, "11 минут"],
+    ["instances.playtime.hours", 2, "2 часа"],
+  ])("%s with %d", (key, count, expected) => {
+    expect(translate(dictionaries.ru, "ru", key, { count })).toBe(expected);
+  });
+});

@@ -4,7 +4,8 @@ import { useEffect, useState } from "react";
 import { invoke } from "../lib/bridge";
 import { formatError } from "../lib/errors";
 import { readSettingsTab, storageKeys } from "../lib/storage";
-import { useT } from "../stores/app";
+import { dictionaries, languageDisplayName } from "../i18n";
+import { useApp, useT } from "../stores/app";
 
 const tabs = ["account", "general", "interface", "connect", "game", "mods", "data", "privacy"] as const;
 
@@ -54,6 +55,40 @@ function PrivacyTab() {
   );
 }
 
+function GeneralTab() {
+  const t = useT();
+  const { language, setLanguage } = useApp();
+  const [error, setError] = useState<string | null>(null);
+  const change = (value: string) => {
+    setError(null);
+    setLanguage(value).catch((e) => setError(formatError(e)));
+  };
+  return (
+    <section className="max-w-md space-y-2">
+      <label htmlFor="settings-language" className="block text-sm text-white/70">
+        {t("ui.language")}
+      </label>
+      <select
+        id="settings-language"
+        className="w-full rounded border border-white/15 bg-black/30 px-3 py-2 text-sm"
+        value={language}
+        onChange={(e) => change(e.target.value)}
+      >
+        {Object.entries(dictionaries).map(([code, dictionary]) => (
+          <option key={code} value={code}>
+            {languageDisplayName(code, dictionary)}
+          </option>
+        ))}
+      </select>
+      {error !== null && (
+        <p role="alert" className="text-sm text-red-300">
+          {error}
+        </p>
+      )}
+    </section>
+  );
+}
+
 export function SettingsScreen() {
   const t = useT();
   const [tab, setTab] = useState(() => readSettingsTab(sessionStorage));
@@ -76,6 +111,9 @@ export function SettingsScreen() {
             </Tabs.Trigger>
           ))}
         </Tabs.List>
+        <Tabs.Content value="general" className="pt-4">
+          <GeneralTab />
+        </Tabs.Content>
         <Tabs.Content value="privacy" className="pt-4">
           <PrivacyTab />
         </Tabs.Content>

@@ -20,6 +20,7 @@ interface AppState {
   updateDone: boolean;
   loadSettings: () => Promise<void>;
   finishUpdate: (error?: unknown) => void;
+  setLanguage: (language: string) => Promise<void>;
 }
 
 export const useApp = create<AppState>((set) => ({
@@ -45,6 +46,11 @@ export const useApp = create<AppState>((set) => ({
     }
   },
   finishUpdate: (error) => set({ updateDone: true, updateError: error ?? null }),
+  // Saved first, so the page never shows a language the back end did not keep.
+  setLanguage: async (language) => {
+    await invoke("set_interface_language", { language });
+    set({ language, texts: dictionaries[language] ?? dictionaries.ru });
+  },
 }));
 
 export function useT() {
@@ -52,4 +58,10 @@ export function useT() {
   const language = useApp((s) => s.language);
   const locale = localeFor(language);
   return (key: string, params?: Params, fallback?: string) => translate(texts, locale, key, params, fallback);
+}
+
+// Texts for code outside components (stores, toasts).
+export function translateNow(key: string, params?: Params, fallback?: string): string {
+  const { texts, language } = useApp.getState();
+  return translate(texts, localeFor(language), key, params, fallback);
 }

@@ -16,11 +16,20 @@ const only = (screen: Screen): OpenFlags =>
 interface NavigationState {
   open: OpenFlags;
   show: (screen: Screen) => void;
+  // The instance creation form is an overlay above whatever screen is open.
+  creating: boolean;
+  setCreating: (creating: boolean) => void;
+  selectedInstance: string | null;
+  selectInstance: (id: string | null) => void;
 }
 
 export const useNavigation = create<NavigationState>((set) => ({
   open: only("home"),
   show: (screen) => set({ open: only(screen) }),
+  creating: false,
+  setCreating: (creating) => set({ creating }),
+  selectedInstance: null,
+  selectInstance: (id) => set({ selectedInstance: id }),
 }));
 
 export function highlighted(open: OpenFlags): Screen {

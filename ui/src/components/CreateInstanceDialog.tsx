@@ -1,0 +1,394 @@
+// SPDX-License-Identifier: MIT
+import * as Dialog from "@radix-ui/react-dialog";
+import { X } from "lucide-react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
+import {
+  availableLoaders,
+  buildRequest,
+  FALLBACK_TOTAL_MEMORY,
+  initialForm,
+  loaders,
+  memoryStep,
+  withMemoryMax,
+  withMemoryMin,
+  type CreateForm,
+} from "../lib/createForm";
+import { invoke } from "../lib/bridge";
+import { formatError } from "../lib/errors";
+import { readCurrentGame } from "../lib/storage";
+import { useT } from "../stores/app";
+import { useInstances } from "../stores/instances";
+import { useNavigation } from "../stores/navigation";
+
+interface GameVersion {
+  id: string;
+  type: string;
+  release_time: string;
+}
+
+const input =
+  "w-full rounded border border-white/15 bg-black/30 px-3 py-2 text-sm focus:border-emerald-500 focus:outline-none disabled:opacity-50";
+
+function Label({ text, htmlFor, children }: { text: string; htmlFor?: string; children: ReactNode }) {
+  return (
+    <div className="space-y-1">
+      <label htmlFor={htmlFor} className="block text-sm text-white/70">
+        {text}
+      </label>
+      {children}
+    </div>
+  );
+}
+
+function Slider(props: {
+  id: string;
+  label: string;
+  value: number;
+  min: number;
+  max: number;
+  step: number;
+  disabled: boolean;
+  onChange: (v: number) => void;
+}) {
+  const t = useT();
+  return (
+    <Label text={`${props.label}: ${t("create.memoryValue", { value: props.value })}`} htmlFor={props.id}>
+      <input
+        id={props.id}
+        type="range"
+        className="w-full accent-emerald-500"
+        min={props.min}
+        max={Math.max(props.min, props.max)}
+        step={props.step}
+        value={props.value}
+        disabled={props.disabled}
+        onChange={(e) => props.onChange(Number(e.target.value))}
+      />
+    </Label>
+  );
+}
+
+function useVersions() {
+  const [versions, setVersions] = useState<GameVersion[] | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  useEffect(() => {
+    invoke<GameVersion[]>("fetch_minecraft_versions")
+      .then(setVersions)
+      .catch((e) => setError(formatError(e)));
+  }, []);
+  return { versions, error };
+}
+
+// Memory defaults: the machine's total and the user's saved defaults.
+function useMemoryDefaults(setForm: (update: (f: CreateForm) => CreateForm) => void) {
+  const [total, setTotal] = useState(FALLBACK_TOTAL_MEMORY);
+  useEffect(() => {
+    invoke<number>("get_total_memory")
+      .then((mb) => {
+        if (mb <= 0) return;
+        setTotal(mb);
+        setForm((f) => (f.memoryMin === 512 ? { ...f, memoryMin: memoryStep(mb) } : f));
+      })
+      .catch((e) => console.error("Failed to get total memory:", e));
+    invoke<{ default_memory_min?: unknown; default_memory_max?: unknown }>("get_settings")
+      .then((s) =>
+        setForm((f) => ({
+          ...f,
+          memoryMin: typeof s.default_memory_min === "number" && f.memoryMin === 512 ? s.default_memory_min : f.memoryMin,
+          memoryMax: typeof s.default_memory_max === "number" && f.memoryMax === 2048 ? s.default_memory_max : f.memoryMax,
+        })),
+      )
+      .catch((e) => console.error("Failed to get default memory settings:", e));
+  }, [setForm]);
+  return total;
+}
+
+function NameDialog(props: { proposal: string; onCreate: (name: string) => void; onClose: () => void }) {
+  const t = useT();
+  const [name, setName] = useState(props.proposal);
+  const field = useRef<HTMLInputElement>(null);
+  useEffect(() => field.current?.select(), []);
+  const create = () => name.trim() !== "" && props.onCreate(name);
+  return (
+    <Dialog.Root open onOpenChange={(open) => !open && props.onClose()}>
+      <Dialog.Portal>
+        <Dialog.Overlay className="fixed inset-0 z-50 bg-black/60" />
+        <Dialog.Content className="fixed top-1/2 left-1/2 z-50 w-96 -translate-x-1/2 -translate-y-1/2 space-y-3 rounded-lg border border-white/10 bg-[#1a1d24] p-5">
+          <Dialog.Title className="font-semibold">{t("create.nameDialogTitle")}</Dialog.Title>
+          <Dialog.Description className="text-sm text-white/60">{t("create.nameDialogHint")}</Dialog.Description>
+          <input
+            ref={field}
+            className={input}
+            aria-label={t("create.name")}
+            value={name}
+            onChange={(e) => setName(e.target.value)}
+            onKeyDown={(e) => e.key === "Enter" && create()}
+          />
+          <div className="flex justify-end gap-2">
+            <button className="rounded px-3 py-1.5 text-sm hover:bg-white/10" onClick={props.onClose}>
+              {t("common.cancel")}
+            </button>
+            <button
+              className="rounded bg-emerald-700 px-3 py-1.5 text-sm hover:bg-emerald-600 disabled:opacity-50"
+              disabled={name.trim() === ""}
+              onClick={create}
+            >
+              {t("create.submit")}
+            </button>
+          </div>
+        </Dialog.Content>
+      </Dialog.Portal>
+    </Dialog.Root>
+  );
+}
+
+function CreateFormBody({ onDone }: { onDone: (id: string) => void }) {
+  const t = useT();
+  const createInstance = useInstances((s) => s.createInstance);
+  const [form, setFormState] = useState<CreateForm>(initialForm);
+  const setForm = useRef((update: (f: CreateForm) => CreateForm) => setFormState(update)).current;
+  const total = useMemoryDefaults(setForm);
+  const { versions, error: versionsError } = useVersions();
+  const [snapshots, setSnapshots] = useState(false);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [proposal, setProposal] = useState<string | null>(null);
+  const step = memoryStep(total);
+  const server = form.type === "server";
+  const shown = (versions ?? []).filter((v) => v.type === "release" || (snapshots && v.type === "snapshot"));
+
+  const create = async (name: string) => {
+    setProposal(null);
+    setBusy(true);
+    setError(null);
+    try {
+      const created = await createInstance(buildRequest({ ...form, name }, readCurrentGame(localStorage)));
+      if (created) onDone(created.id);
+      else setError(useInstances.getState().error);
+    } catch (e) {
+      console.error("Failed to create instance:", e);
+      setError(formatError(e));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const submit = () => {
+    if (form.version === "") {
+      setError(t("create.noVersion"));
+      return;
+    }
+    if (form.name.trim() === "") {
+      setProposal(`${t(`instances.loaders.${form.loader}`)} ${form.version}`);
+      return;
+    }
+    void create(form.name);
+  };
+
+  return (
+    <form
+      className="space-y-4"
+      onSubmit={(e) => {
+        e.preventDefault();
+        submit();
+      }}
+    >
+      <fieldset disabled={busy} className="space-y-4">
+        <Label text={t("create.name")} htmlFor="create-name">
+          <input
+            id="create-name"
+            className={input}
+            placeholder={t("create.namePlaceholder")}
+            value={form.name}
+            onChange={(e) => setForm((f) => ({ ...f, name: e.target.value }))}
+          />
+        </Label>
+        <div role="radiogroup" aria-label={t("create.type")} className="flex gap-2">
+          {(["client", "server"] as const).map((type) => (
+            <button
+              key={type}
+              type="button"
+              role="radio"
+              aria-checked={form.type === type}
+              onClick={() => setForm((f) => ({ ...f, type }))}
+              className={`flex-1 rounded border px-3 py-2 text-sm ${
+                form.type === type ? "border-emerald-500 bg-emerald-900/30" : "border-white/15 hover:bg-white/5"
+              }`}
+            >
+              {t(`instances.type.${type}`)}
+            </button>
+          ))}
+        </div>
+        <Label text={t("create.version")} htmlFor="create-version">
+          <select
+            id="create-version"
+            className={input}
+            value={form.version}
+            disabled={versions === null}
+            onChange={(e) => {
+              setError(null);
+              setForm((f) => ({ ...f, version: e.target.value }));
+            }}
+          >
+            <option value="">{versions === null && !versionsError ? t("create.versionLoading") : t("create.versionChoose")}</option>
+            {shown.map((v) => (
+              <option key={v.id} value={v.id}>
+                {v.id}
+              </option>
+            ))}
+          </select>
+          {versionsError && (
+            <p role="alert" className="text-xs text-red-300">
+              {versionsError}
+            </p>
+          )}
+          <label className="flex items-center gap-2 text-xs text-white/60">
+            <input type="checkbox" checked={snapshots} onChange={(e) => setSnapshots(e.target.checked)} />
+            {t("create.showSnapshots")}
+          </label>
+        </Label>
+        <div className="space-y-1">
+          <p className="text-sm text-white/70">{t("create.loader")}</p>
+          <div role="radiogroup" aria-label={t("create.loader")} className="flex flex-wrap gap-2">
+            {loaders.map((loader) => (
+              <button
+                key={loader}
+                type="button"
+                role="radio"
+                aria-checked={form.loader === loader}
+                disabled={!availableLoaders.has(loader)}
+                onClick={() => setForm((f) => ({ ...f, loader, loaderVersion: "" }))}
+                className={`rounded border px-3 py-1.5 text-sm disabled:cursor-not-allowed disabled:opacity-40 ${
+                  form.loader === loader ? "border-emerald-500 bg-emerald-900/30" : "border-white/15 hover:bg-white/5"
+                }`}
+              >
+                {t(`instances.loaders.${loader}`)}
+              </button>
+            ))}
+          </div>
+          <p className="text-xs text-white/50">{t("create.loadersLater")}</p>
+        </div>
+        {server ? (
+          <div className="space-y-2">
+            <Slider
+              id="create-memory-min"
+              label={t("create.memoryMin")}
+              value={form.memoryMin}
+              min={memoryStep(Math.min(form.memoryMax, total))}
+              max={Math.min(form.memoryMax, total)}
+              step={memoryStep(Math.min(form.memoryMax, total))}
+              disabled={busy}
+              onChange={(v) => setForm((f) => withMemoryMin(f, v))}
+            />
+            <Slider
+              id="create-memory-max"
+              label={t("create.memoryMax")}
+              value={form.memoryMax}
+              min={Math.max(512, form.memoryMin)}
+              max={total}
+              step={step}
+              disabled={busy}
+              onChange={(v) => setForm((f) => withMemoryMax(f, v))}
+            />
+            <p className="text-xs text-white/50">{t("create.memoryServerHint")}</p>
+            <Label text={t("create.port")} htmlFor="create-port">
+              <input
+                id="create-port"
+                type="number"
+                min={1024}
+                max={65535}
+                className={input}
+                value={form.port}
+                onChange={(e) => setForm((f) => ({ ...f, port: Number(e.target.value) }))}
+              />
+            </Label>
+          </div>
+        ) : (
+          <div className="space-y-1">
+            <Slider
+              id="create-memory"
+              label={t("create.memory")}
+              value={form.memoryMax}
+              min={step}
+              max={total}
+              step={step}
+              disabled={busy}
+              onChange={(v) => setForm((f) => withMemoryMax(f, v))}
+            />
+            <p className="text-xs text-white/50">{t("create.memoryHint")}</p>
+          </div>
+        )}
+        <details className="rounded border border-white/10 p-3">
+          <summary className="cursor-pointer text-sm">{t("create.advanced")}</summary>
+          <div className="mt-3 space-y-3">
+            <p className="text-xs text-white/50">{t("create.emptyMeansGlobal")}</p>
+            {!server && (
+              <Label text={t("create.username")} htmlFor="create-username">
+                <input id="create-username" className={input} value={form.username} onChange={(e) => setForm((f) => ({ ...f, username: e.target.value }))} />
+              </Label>
+            )}
+            <Label text={t("create.javaArgs")} htmlFor="create-java-args">
+              <input id="create-java-args" className={input} value={form.javaArgs} onChange={(e) => setForm((f) => ({ ...f, javaArgs: e.target.value }))} />
+            </Label>
+            {!server && (
+              <Label text={t("create.gameArgs")} htmlFor="create-game-args">
+                <input id="create-game-args" className={input} value={form.gameArgs} onChange={(e) => setForm((f) => ({ ...f, gameArgs: e.target.value }))} />
+              </Label>
+            )}
+            <Label text={t("create.notes")} htmlFor="create-notes">
+              <textarea id="create-notes" className={input} rows={2} value={form.notes} onChange={(e) => setForm((f) => ({ ...f, notes: e.target.value }))} />
+            </Label>
+          </div>
+        </details>
+      </fieldset>
+      {error !== null && (
+        <p role="alert" data-testid="create-error" className="rounded bg-red-900/40 p-2 text-sm text-red-200">
+          {error}
+        </p>
+      )}
+      <div className="flex justify-end gap-2">
+        <Dialog.Close asChild>
+          <button type="button" disabled={busy} className="rounded px-4 py-2 text-sm hover:bg-white/10 disabled:opacity-50">
+            {t("common.cancel")}
+          </button>
+        </Dialog.Close>
+        <button type="submit" disabled={busy} className="rounded bg-emerald-700 px-4 py-2 text-sm hover:bg-emerald-600 disabled:opacity-50">
+          {busy ? t("create.creating") : t("create.submit")}
+        </button>
+      </div>
+      {proposal !== null && <NameDialog proposal={proposal} onCreate={(name) => void create(name)} onClose={() => setProposal(null)} />}
+    </form>
+  );
+}
+
+export function CreateInstanceDialog() {
+  const t = useT();
+  const { creating, setCreating, selectInstance, show } = useNavigation();
+  return (
+    <Dialog.Root open={creating} onOpenChange={setCreating}>
+      <Dialog.Portal>
+        <Dialog.Overlay className="fixed inset-0 z-40 bg-black/60" />
+        <Dialog.Content
+          aria-describedby={undefined}
+          className="fixed top-1/2 left-1/2 z-40 max-h-[90vh] w-[34rem] -translate-x-1/2 -translate-y-1/2 overflow-auto rounded-lg border border-white/10 bg-[#1a1d24] p-6"
+        >
+          <div className="mb-4 flex items-center justify-between">
+            <Dialog.Title className="text-lg font-semibold">{t("create.title")}</Dialog.Title>
+            <Dialog.Close className="rounded p-1 hover:bg-white/10" aria-label={t("common.close")}>
+              <X size={16} />
+            </Dialog.Close>
+          </div>
+          {creating && (
+            <CreateFormBody
+              onDone={(id) => {
+                setCreating(false);
+                show("home");
+                selectInstance(id);
+              }}
+            />
+          )}
+        </Dialog.Content>
+      </Dialog.Portal>
+    </Dialog.Root>
+  );
+}

@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+// How the back end's progress records become the rows and jobs of the
+// downloads panel. Pure functions, so the store and the panel agree.
+
+export interface DownloadProgress {
+  id: string;
+  name: string;
+  downloaded: number;
+  total: number;
+  speed: number;
+  percentage: number;
+  status: string;
+  operation_id: string | null;
+  instance_id: string | null;
+  cancellable: boolean;
+  source?: string;
+}
+
+export const endStatuses = new Set(["completed", "cancelled", "failed", "stalled"]);
+const finishedStatuses = new Set(["completed", "cancelled", "failed"]);
+
+export const isFinished = (row: DownloadProgress) => finishedStatuses.has(row.status);
+
+export type OperationKind =
+  | "install"
+  | "repair"
+  | "reset"
+  | "reimport"
+  | "update"
+  | "integrity"
+  | "coopPacks"
+  | "collectionExport"
+  | "crvneExport"
+  | "mod"
+  | "other";
+
+// The back end forms its operation ids from these prefixes; the first match wins.
+const kindPrefixes: [string, OperationKind][] = [
+  ["instance-install-", "install"],
+  ["modpack-install-", "install"],
+  ["instance-repair-", "repair"],
+  ["instance-reset-", "reset"],
+  ["reimport-", "reimport"],
+  ["modpack-update-", "update"],
+  ["integrity-repair-", "integrity"],
+  ["coop-packs-", "coopPacks"],
+  ["collection-export-", "collectionExport"],
+  ["crvne-export-", "crvneExport"],
+  ["mod-install-", "mod"],
+];
+
+export function operationKind(operationId: string | null | undefined): OperationKind {
+  if (!operationId) return "other";
+  return kindPrefixes.find(([prefix]) => operationId.startsWith(prefix))?.[1] ?? "other";
+}
+
+export function guessSource(name: string, id: string): string | undefined {
+  const n = name.toLowerCase();
+  const i = id.toLowerCase();
+  if (n.includes("modrinth") || i.includes("modrinth")) return "modrinth";
+  if (n.includes("curseforge") || n.includes("forgecdn") || i.includes("curseforge")) return "curseforge";
+  return undefined;
+}
+
+// A "requesting" row only stands for its operation until a real row of it appears.
+export function activeRows(rows: DownloadProgress[]): DownloadProgress[] {
+  const working = new Set(
+    rows.filter((r) => !isFinished(r) && r.status !== "requesting" && r.operation_id).map((r) => r.operation_id),
+  );
+  return rows.filter(
+    (r) => !isFinished(r) && !(r.status === "requesting" && r.operation_id && working.has(r.operation_id)),
+  );
+}
+
+export function groupKey(row: DownloadProgress): string {
+  if (operationKind(row.operation_id) === "install" && row.instance_id) return `build:${row.instance_id}`;
+  if (row.operation_id) return `op:${row.operation_id}`;
+  return `row:${row.id}`;
+}
+
+export interface Job {
+  key: string;
+  kind: OperationKind;
+  instanceId: string | null;
+  rows: DownloadProgress[];
+  operations: string[];
+}
+
+export type Entry = { row: DownloadProgress } | { job: Job };
+
+export function groupRows(rows: DownloadProgress[]): Entry[] {
+  const groups = new Map<string, DownloadProgress[]>();
+  for (const row of activeRows(rows)) {
+    const key = groupKey(row);
+    const group = groups.get(key);
+    if (group) group.push(row);
+    else groups.set(key, [row]);
+  }
+  return [...groups].map(([key, all]) => {
+    const working = all.filter((r) => r.status !== "requesting");
+    const used = working.length > 0 ? working : all;
+    if (used.length === 1) return { row: used[0] };
+    const operations = [...new Set(used.filter((r) => r.cancellable && r.operation_id).map((r) => r.operation_id!))];
+    return {
+      job: { key, kind: operationKind(used[0].operation_id), instanceId: used[0].instance_id, rows: used, operations },
+    };
+  });
+}
+
+export const cancelKey = (row: DownloadProgress) => row.operation_id || row.id;
+
+export const canCancel = (row: DownloadProgress) => row.cancellable && !isFinished(row) && row.status !== "requesting";
+
+export function totalSpeed(rows: DownloadProgress[]): number {
+  return activeRows(rows).reduce((sum, r) => sum + r.speed, 0);
+}
+
+export function overallProgress(rows: DownloadProgress[]): number {
+  const active = activeRows(rows);
+  if (active.length === 0) return 100;
+  const total = active.reduce((sum, r) => sum + r.total, 0);
+  if (total === 0) return 0;
+  return Math.round((active.reduce((sum, r) => sum + r.downloaded, 0) / total) * 100);
+}
+
+// The part of the page's texts a display name needs: key and parameters.
+export type NameText = { key: string; params: Record<string, string> } | { plain: string };
+
+export function displayName(name: string): NameText {
+  const game = name.match(/^Minecraft (.+) (Client|Server|Manifest)$/);
+  if (game) return { key: `downloads.names.${game[2].toLowerCase()}`, params: { version: game[1] } };
+  const index = name.match(/^Asset Index (.+)$/);
+  if (index) return { key: "downloads.names.assetIndex", params: { version: index[1] } };
+  const asset = name.match(/^Asset ([0-9a-fA-F]{40})$/);
+  if (asset) return { key: "downloads.names.asset", params: { hash: asset[1].slice(0, 8) } };
+  if (name.endsWith(" Installer")) {
+    return { key: "downloads.names.installer", params: { loader: name.slice(0, -" Installer".length) } };
+  }
+  return { plain: name };
+}

@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: MIT
+import { Box, Loader2, Server } from "lucide-react";
+import { type ReactNode } from "react";
+import { formatPlaytime } from "../lib/format";
+import { localeFor } from "../i18n";
+import { useApp, useT } from "../stores/app";
+import { useDownloads } from "../stores/downloads";
+import { useInstances, type Instance } from "../stores/instances";
+import { useNavigation } from "../stores/navigation";
+
+const statusColour: Record<string, string> = {
+  running: "bg-emerald-500",
+  starting: "bg-amber-400",
+  stopping: "bg-amber-400",
+  installing: "bg-sky-400",
+  error: "bg-red-500",
+  crashed: "bg-red-500",
+};
+
+function StatusBadge({ status }: { status: string }) {
+  const t = useT();
+  return (
+    <span className="inline-flex items-center gap-1.5 text-xs text-white/70" data-status={status}>
+      <span className={`h-2 w-2 rounded-full ${statusColour[status] ?? "bg-white/40"}`} />
+      {t(`instances.status.${status}`, {}, status)}
+    </span>
+  );
+}
+
+function loaderText(t: ReturnType<typeof useT>, instance: Instance) {
+  const loader = t(`instances.loaders.${instance.loader}`, {}, instance.loader);
+  return instance.loader_version ? `${loader} ${instance.loader_version}` : loader;
+}
+
+function InstanceCard({ instance, selected, onSelect }: { instance: Instance; selected: boolean; onSelect: () => void }) {
+  const t = useT();
+  const Icon = instance.instance_type === "server" ? Server : Box;
+  return (
+    <button
+      onClick={onSelect}
+      aria-pressed={selected}
+      data-testid="instance-card"
+      data-instance-id={instance.id}
+      className={`flex flex-col gap-2 rounded-lg border p-4 text-left transition-colors focus-visible:outline-2 focus-visible:outline-emerald-400 ${
+        selected ? "border-emerald-500/70 bg-white/10" : "border-white/10 bg-white/5 hover:bg-white/10"
+      }`}
+    >
+      <span className="flex items-center gap-2 font-medium">
+        <Icon size={16} className="shrink-0 text-white/60" />
+        <span className="truncate">{instance.name}</span>
+      </span>
+      <span className="text-xs text-white/60">
+        {instance.version} · {loaderText(t, instance)} · {t(`instances.type.${instance.instance_type}`)}
+      </span>
+      <StatusBadge status={instance.status} />
+    </button>
+  );
+}
+
+function Field({ label, children }: { label: string; children: ReactNode }) {
+  return (
+    <>
+      <dt className="text-white/50">{label}</dt>
+      <dd className="break-words">{children}</dd>
+    </>
+  );
+}
+
+function Action(props: { onClick: () => void; disabled?: boolean; danger?: boolean; children: ReactNode }) {
+  return (
+    <button
+      onClick={props.onClick}
+      disabled={props.disabled}
+      className={`rounded px-3 py-1.5 text-sm disabled:opacity-40 ${
+        props.danger ? "bg-red-800/70 hover:bg-red-700" : "bg-white/10 hover:bg-white/20"
+      }`}
+    >
+      {props.children}
+    </button>
+  );
+}
+
+function Details({ instance }: { instance: Instance }) {
+  const t = useT();
+  const locale = localeFor(useApp((s) => s.language));
+  const { operatingInstances, repairing, repairInstance, cancelRepair, deleteInstance } = useInstances();
+  const { cancelDownload, isCancelling } = useDownloads();
+  const busy = operatingInstances.has(instance.id);
+  const repairText = repairing.get(instance.id);
+  const installing = instance.status === "installing";
+  const installOperation = `instance-install-${instance.id}`;
+  const date = (text: string) => new Date(text).toLocaleString(locale);
+  const memory =
+    instance.memory_max === null
+      ? t("instances.details.memoryDefault")
+      : t("instances.details.memoryValue", { min: instance.memory_min ?? "—", max: instance.memory_max });
+  return (
+    <section
+      aria-label={instance.name}
+      className="flex w-80 shrink-0 flex-col gap-4 border-l border-white/10 p-5"
+      data-testid="instance-details"
+    >
+      <div>
+        <h2 className="text-lg font-semibold break-words">{instance.name}</h2>
+        <StatusBadge status={instance.status} />
+        {repairText && <p className="mt-1 text-xs text-sky-300">{repairText}</p>}
+      </div>
+      <dl className="grid grid-cols-[auto_1fr] gap-x-3 gap-y-1.5 text-sm">
+        <Field label={t("instances.details.version")}>{instance.version}</Field>
+        <Field label={t("instances.details.loader")}>{loaderText(t, instance)}</Field>
+        <Field label={t("instances.details.type")}>{t(`instances.type.${instance.instance_type}`)}</Field>
+        <Field label={t("instances.details.memory")}>{memory}</Field>
+        <Field label={t("instances.details.playtime")}>{formatPlaytime(t, instance.total_playtime)}</Field>
+        <Field label={t("instances.details.lastPlayed")}>
+          {instance.last_played ? date(instance.last_played) : t("instances.details.never")}
+        </Field>
+        <Field label={t("instances.details.created")}>{date(instance.created_at)}</Field>
+      </dl>
+      {instance.status === "error" && instance.installation_error && (
+        <p role="alert" className="rounded bg-red-900/40 p-2 text-sm text-red-200">
+          {t("instances.details.installError")}: {instance.installation_error}
+        </p>
+      )}
+      <div className="flex flex-wrap gap-2">
+        {installing && !repairText && (
+          <Action onClick={() => void cancelDownload(installOperation)} disabled={isCancelling(installOperation)}>
+            {t("instances.actions.cancelInstall")}
+          </Action>
+        )}
+        {repairText ? (
+          <Action onClick={() => void cancelRepair(instance.id)}>{t("instances.actions.cancelRepair")}</Action>
+        ) : (
+          <Action onClick={() => void repairInstance(instance.id)} disabled={busy || installing}>
+            {t("instances.actions.repair")}
+          </Action>
+        )}
+        <Action
+          danger
+          disabled={busy || installing}
+          onClick={() => {
+            if (confirm(t("instances.actions.confirmDelete", { name: instance.name }))) void deleteInstance(instance.id);
+          }}
+        >
+          {t("instances.actions.delete")}
+        </Action>
+      </div>
+    </section>
+  );
+}
+
+export function HomeScreen() {
+  const t = useT();
+  const { instances, loading, error } = useInstances();
+  const { selectedInstance, selectInstance } = useNavigation();
+  const selected = instances.find((i) => i.id === selectedInstance) ?? null;
+  return (
+    <div className="flex min-h-0 flex-1">
+      <div className="flex-1 space-y-4 overflow-auto p-6">
+        <div className="flex items-baseline justify-between">
+          <h1 className="text-xl font-semibold">{t("instances.title")}</h1>
+          <span className="text-sm text-white/50">{t("instances.count", { count: instances.length })}</span>
+        </div>
+        {error !== null && (
+          <p role="alert" data-testid="instances-error" className="rounded bg-red-900/40 p-3 text-sm text-red-200">
+            {error}
+          </p>
+        )}
+        {loading && instances.length === 0 ? (
+          <p className="flex items-center gap-2 text-white/60">
+            <Loader2 size={16} className="animate-spin" />
+            {t("common.loading")}
+          </p>
+        ) : instances.length === 0 ? (
+          <p className="text-white/60">{t("instances.empty")}</p>
+        ) : (
+          <div className="grid grid-cols-[repeat(auto-fill,minmax(14rem,1fr))] gap-3">
+            {instances.map((instance) => (
+              <InstanceCard
+                key={instance.id}
+                instance={instance}
+                selected={instance.id === selectedInstance}
+                onSelect={() => selectInstance(instance.id)}
+              />
+            ))}
+          </div>
+        )}
+        {instances.length > 0 && selected === null && <p className="text-sm text-white/40">{t("instances.select")}</p>}
+      </div>
+      {selected && <Details instance={selected} />}
+    </div>
+  );
+}

@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: MIT
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { answers, fire, invoke, resetBridge } from "../test/fakeBridge";
+import type { Instance } from "./instances";
+
+vi.mock("../lib/bridge", () => import("../test/fakeBridge"));
+const { useInstances } = await import("./instances");
+
+function instance(over: Partial<Instance>): Instance {
+  return {
+    id: "a",
+    name: "A",
+    game_type: "minecraft",
+    version: "1.20.1",
+    loader: "vanilla",
+    loader_version: null,
+    instance_type: "client",
+    java_version: null,
+    memory_min: null,
+    memory_max: null,
+    dir: "/x",
+    port: null,
+    status: "stopped",
+    last_played: null,
+    total_playtime: 0,
+    notes: null,
+    installation_step: null,
+    installation_error: null,
+    created_at: "2024-01-01T00:00:00Z",
+    updated_at: "2024-01-01T00:00:00Z",
+    ...over,
+  };
+}
+
+const settle = () => new Promise((r) => setTimeout(r, 0));
+const state = () => useInstances.getState();
+const commands = () => invoke.mock.calls.map(([c]) => c);
+
+describe("useInstances", () => {
+  let backEnd: Instance[];
+  beforeEach(async () => {
+    resetBridge();
+    backEnd = [instance({})];
+    answers.set("list_instances", () => structuredClone(backEnd));
+    useInstances.setState({ instances: [], error: null, operatingInstances: new Set(), repairing: new Map() });
+    state().start();
+    await settle();
+    invoke.mockClear();
+  });
+  afterEach(() => state().stop());
+
+  it("follows an installation through its events", async () => {
+    backEnd.unshift(instance({ id: "n", name: "New", status: "installing" }));
+    fire("instance-creating", { id: "n", name: "New", status: "creating" });
+    await settle();
+    expect(state().instances.map((i) => `${i.id}:${i.status}`)).toEqual(["n:installing", "a:stopped"]);
+    fire("instance-created", { id: "n", name: "New" });
+    await settle();
+    expect(state().instances[0].status).toBe("stopped");
+
+    fire("instance-creation-failed", { id: "a", error: "Нет сети. Проверьте подключение" });
+    await settle();
+    expect(state().instances[1]).toMatchObject({ status: "error", installation_error: "Нет сети. Проверьте подключение" });
+    fire("instance-removed", { id: "n" });
+    expect(state().instances.map((i) => i.id)).toEqual(["a"]);
+  });
+
+  it("a status event for an unknown instance adds it at the front", async () => {
+    backEnd.push(instance({ id: "z" }));
+    fire("instance-status-changed", { id: "z", status: "running" });
+    await settle();
+    expect(state().instances.map((i) => `${i.id}:${i.status}`)).toEqual(["z:running", "a:stopped"]);
+  });
+
+  it.each(["running", "starting", "stopping"])("starting an instance that is %s calls no command", async (status) => {
+    useInstances.setState({ instances: [instance({ status })] });
+    await state().startInstance("a");
+    expect(commands()).toEqual([]);
+  });
+
+  it("starting an instance with an operation in progress calls no command", async () => {
+    useInstances.setState({ operatingInstances: new Set(["a"]) });
+    await state().startInstance("a");
+    expect(commands()).toEqual([]);
+  });
+
+  it("a final status ends the operation mark", async () => {
+    answers.set("start_instance", () => {
+      backEnd[0].status = "starting";
+      return null;
+    });
+    await state().startInstance("a");
+    expect(state().operatingInstances.has("a")).toBe(true);
+    fire("instance-status-changed", { id: "a", status: "running" });
+    await settle();
+    expect(state().operatingInstances.has("a")).toBe(false);
+    expect(state().instances[0].status).toBe("running");
+  });
+
+  it("a failed start puts the instance back to stopped with the one-line error", async () => {
+    answers.set("start_instance", () => {
+      throw { code: "JAVA", message: "Java не найдена", recovery_hint: "Установите Java 17", details: null };
+    });
+    await state().startInstance("a");
+    expect(state().error).toBe("Java не найдена. Установите Java 17");
+    expect(state().instances[0].status).toBe("stopped");
+    expect(state().operatingInstances.size).toBe(0);
+  });
+
+  it.each([
+    ["INSTANCE_NOT_RUNNING", "stopped", null],
+    ["IO", "running", "boom"],
+  ])("a stop failing with %s leaves the instance %s", async (code, status, error) => {
+    useInstances.setState({ instances: [instance({ status: "running" })] });
+    answers.set("stop_instance", () => {
+      throw { code, message: "boom", recovery_hint: null, details: null };
+    });
+    await state().stopInstance("a");
+    expect(state().instances[0].status).toBe(status);
+    expect(state().error).toBe(error);
+  });
+
+  it("a play-time answer overtaken by a play-time event is ignored", async () => {
+    let answer: (list: Instance[]) => void = () => {};
+    answers.set("list_instances", () => new Promise((r) => (answer = r)));
+    fire("instance-status-changed", { id: "a", status: "stopped" });
+    fire("playtime-session", { instance_id: "a", type: "ended", total_playtime: 600 });
+    answer([instance({ total_playtime: 60 })]);
+    await settle();
+    expect(state().instances[0].total_playtime).toBe(600);
+  });
+
+  it("a creation puts the new instance first; a failure answers nothing", async () => {
+    answers.set("create_instance", ({ req }) => instance({ id: "c", name: (req as { name: string }).name }));
+    const made = await state().createInstance({ name: "C", game_type: "minecraft", version: "1.20.1", loader: "vanilla", instance_type: "client" });
+    expect(made?.id).toBe("c");
+    expect(state().instances.map((i) => i.id)).toEqual(["c", "a"]);
+    answers.delete("create_instance");
+    expect(await state().createInstance({ name: "D", game_type: "minecraft", version: "1", loader: "vanilla", instance_type: "client" })).toBeNull();
+    expect(state().error).toBe("Command create_instance not found");
+  });
+});

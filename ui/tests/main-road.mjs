@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: MIT
+// The main road through the page against `corvane --headless` in a private
+// home, with the game's services served by a fixture on 127.0.0.1: create an
+// instance in the form, watch its installation in the downloads panel, see it
+// installed, switch the page to English, and see a back-end error in its
+// one-line form. A screenshot of each step goes to the test output folder.
+//
+//   node tests/main-road.mjs [path to corvane] [output folder]
+import { execFileSync, spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+import { gameVersion, startGameServices } from "./game-services.mjs";
+import { privateHomeEnv } from "./private-home.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const binary = resolve(process.argv[2] ?? join(here, "../../build/src/corvane"));
+const output = resolve(process.argv[3] ?? join(here, "../test-results"));
+const timeout = 30_000;
+const installTimeout = 120_000;
+
+function launch(home) {
+  const child = spawn(binary, ["--headless"], { env: privateHomeEnv(home), stdio: ["ignore", "pipe", "inherit"] });
+  const address = new Promise((resolveAddress, reject) => {
+    let seen = "";
+    child.stdout.on("data", (chunk) => {
+      seen += chunk.toString();
+      const match = seen.match(/^Corvane listening on (http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{64})$/m);
+      if (match) resolveAddress(match[1]);
+    });
+    child.on("exit", (code) => reject(new Error(`corvane exited early with ${code}`)));
+    setTimeout(() => reject(new Error(`no address printed within ${timeout} ms`)), timeout);
+  });
+  return { child, address };
+}
+
+function ended(child) {
+  return new Promise((resolveExit) => {
+    if (child.exitCode !== null) return resolveExit(child.exitCode);
+    child.once("exit", (code) => resolveExit(code));
+    child.kill("SIGTERM");
+  });
+}
+
+function findDatabase(folder) {
+  for (const entry of readdirSync(folder, { withFileTypes: true })) {
+    const path = join(folder, entry.name);
+    if (entry.isFile() && entry.name === "launcher.db") return path;
+    if (entry.isDirectory()) {
+      const found = findDatabase(path);
+      if (found) return found;
+    }
+  }
+  return null;
+}
+
+// The endpoint settings are read on every use, so writing them into the
+// settings table of the running program points it at the fixture.
+function pointAt(home, endpoints) {
+  const database = findDatabase(home);
+  if (!database) throw new Error("the program made no database");
+  const quote = (text) => `'${text.replaceAll("'", "''")}'`;
+  const rows = Object.entries(endpoints)
+    .map(([key, value]) => `(${quote(key)}, ${quote(value)}, '2024-01-01T00:00:00Z')`)
+    .join(", ");
+  execFileSync("sqlite3", [database, `INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES ${rows};`]);
+}
+
+const services = await startGameServices();
+const home = mkdtempSync(join(tmpdir(), "corvane-road-home-"));
+const profile = mkdtempSync(join(tmpdir(), "corvane-road-profile-"));
+mkdirSync(output, { recursive: true });
+const { child, address } = launch(home);
+let context;
+let failed = false;
+try {
+  const url = await address;
+  pointAt(home, services.endpoints);
+  context = await chromium.launchPersistentContext(profile, {
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-sync"],
+    viewport: { width: 1280, height: 800 },
+  });
+  const page = context.pages()[0] ?? (await context.newPage());
+  const shot = (name) => page.screenshot({ path: join(output, `main-road-${name}.png`) });
+  await page.goto(url, { timeout });
+
+  // An empty library in Russian.
+  await page.getByText("Сборок пока нет").waitFor({ timeout });
+  await shot("1-empty");
+
+  // An error of the back end in its one-line form "message. recovery hint":
+  // the game's metadata service answers nothing at first.
+  pointAt(home, { ...services.endpoints, endpoint_game_meta: `${services.endpoints.endpoint_game_meta}/nowhere` });
+  await page.getByRole("button", { name: "Новая сборка" }).click();
+  const dialog = page.getByRole("dialog", { name: "Новая сборка" });
+  const problem = await page.evaluate(async () => (await fetch("/ipc/fetch_minecraft_versions", { method: "POST", body: "{}" })).json());
+  if (!problem.message || !problem.recovery_hint) throw new Error(`not an error with a hint: ${JSON.stringify(problem)}`);
+  await dialog.getByRole("alert").getByText(`${problem.message}. ${problem.recovery_hint}`, { exact: true }).waitFor({ timeout });
+  await shot("2-error");
+  await dialog.getByRole("button", { name: "Закрыть" }).click();
+
+  // The form: the version list comes from the fixture; loaders wait for their installers.
+  pointAt(home, services.endpoints);
+  await page.getByRole("button", { name: "Новая сборка" }).click();
+  await dialog.locator(`#create-version option[value="${gameVersion}"]`).waitFor({ state: "attached", timeout });
+  await dialog.getByRole("button", { name: "Создать" }).click();
+  await dialog.getByText("Укажите версию Minecraft").waitFor({ timeout });
+  await dialog.locator("#create-version").selectOption(gameVersion);
+  await dialog.getByLabel("Название").fill("Тестовый мир");
+  if (!(await dialog.getByRole("radio", { name: "Forge", exact: true }).isDisabled())) throw new Error("Forge is offered without its installer");
+  await shot("3-form");
+  await dialog.getByRole("button", { name: "Создать" }).click();
+
+  // The installation in the downloads panel.
+  const card = page.getByTestId("instance-card").filter({ hasText: "Тестовый мир" });
+  await card.waitFor({ timeout });
+  await page.getByTestId("downloads-button").click();
+  const panel = page.getByTestId("downloads-panel");
+  await panel.locator('[data-testid="download-job"], [data-testid="download-row"]').first().waitFor({ timeout });
+  await shot("4-installing");
+
+  // Installed: the card reads ready and the details pane shows the instance.
+  await card.locator('[data-status="stopped"]').waitFor({ timeout: installTimeout });
+  await card.click();
+  await page.getByTestId("instance-details").getByText(gameVersion).first().waitFor({ timeout });
+  await panel.getByText("Сейчас ничего не загружается.").waitFor({ timeout });
+  await shot("5-installed");
+
+  // English.
+  await page.click('[data-screen="settings"]');
+  await page.getByRole("tab", { name: "Основные" }).click();
+  await page.getByLabel("Язык").selectOption("en");
+  await page.getByRole("tab", { name: "General" }).waitFor({ timeout });
+  await page.click('[data-screen="home"]');
+  await card.getByText("Ready").waitFor({ timeout });
+  await page.getByRole("heading", { name: "Instances" }).waitFor({ timeout });
+  await shot("6-english");
+  console.log("main road test: created, installed and shown an instance; English texts; one-line errors");
+} catch (e) {
+  failed = true;
+  console.error("main road test failed:", e);
+} finally {
+  await context?.close();
+  const code = await ended(child);
+  if (code !== 0 && code !== null) {
+    failed = true;
+    console.error(`corvane exited with ${code}`);
+  }
+  await services.close();
+  rmSync(home, { recursive: true, force: true });
+  rmSync(profile, { recursive: true, force: true });
+}
+process.exit(failed ? 1 : 0);
