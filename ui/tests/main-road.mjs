@@ -103,6 +103,15 @@ try {
   await shot("2-error");
   await dialog.getByRole("button", { name: "Закрыть" }).click();
 
+  // Java 17 from this machine, registered as a person does in the Java settings.
+  const added = await page.evaluate(async () => {
+    const call = async (name, args) =>
+      (await fetch(`/ipc/${name}`, { method: "POST", body: JSON.stringify(args) })).json();
+    const found = (await call("scan_system_java", {})).find((j) => j.major_version === 17);
+    return found ? call("add_custom_java", { path: found.path }) : null;
+  });
+  if (!added) throw new Error("no Java 17 found on this machine");
+
   // The form: the version list comes from the fixture; loaders wait for their installers.
   pointAt(home, services.endpoints);
   await page.getByRole("button", { name: "Новая сборка" }).click();
