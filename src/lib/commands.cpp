@@ -22,6 +22,7 @@
 #include "lib/links.hpp"
 #include "lib/system_info.hpp"
 #include "paths/background.hpp"
+#include "paths/java_cleanup.hpp"
 #include "paths/launcher_logs.hpp"
 #include "paths/orphans.hpp"
 #include "paths/storage.hpp"
@@ -46,6 +47,9 @@ constexpr std::array kCommands = {
     CommandEntry{"check_java_compatibility_for_path", Mode::Task,
                  &handler<&game::check_java_compatibility_for_path, Param<"javaPath", string>,
                           Param<"minecraftVersion", string>>},
+    CommandEntry{"cleanup_all_unused_java", Mode::Task, &handler<&cleanup_all_unused_java_command>},
+    CommandEntry{"cleanup_java_version", Mode::Task,
+                 &handler<&cleanup_java_version_command, Param<"version", string>>},
     CommandEntry{"cleanup_old_reports", Mode::Task, &handler<&cleanup_old_reports_command>},
     CommandEntry{"clear_cache", Mode::Task, &handler<&clear_cache>},
     CommandEntry{"clear_logs", Mode::Task, &handler<&clear_logs>},
@@ -107,6 +111,8 @@ constexpr std::array kCommands = {
                  &handler<&get_rcon_password_command, Param<"instanceId", string>>},
     CommandEntry{"get_secret", Mode::Task, &handler<&get_secret_command, Param<"key", string>>},
     CommandEntry{"get_settings", Mode::Task, &handler<&get_settings_command>},
+    CommandEntry{"get_shared_resources_breakdown", Mode::Task,
+                 &handler<&get_shared_resources_breakdown_command>},
     CommandEntry{"get_spark_privacy_warning", Mode::Inline, &handler<&get_spark_privacy_warning>},
     CommandEntry{"get_storage_backend", Mode::Task, &handler<&get_storage_backend_command>},
     CommandEntry{"get_storage_info", Mode::Task, &handler<&get_storage_info>},

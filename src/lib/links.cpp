@@ -124,12 +124,9 @@ std::optional<std::string> telegram_app_link(std::string_view url) {
 }
 
 std::optional<std::string> resolve_app_link(std::string_view url, const SchemeCheck& registered) {
-  auto app = telegram_app_link(url);
+  auto app = app_link_if_installed(url, registered);
   if (!app) return std::nullopt;
-  const std::string scheme = app->substr(0, app->find(':'));
-  auto known = base::rt::run_blocking([&] { return registered(scheme); });
-  if (!known || !*known) return std::nullopt;
-  return app;
+  return std::move(app->url);
 }
 
 base::Status set_link_opening(LinkOpening mode) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "coop/app_link.hpp"
 #include "corvane/base/error.hpp"
 #include "lib/dispatch_args.hpp"
 #include "settings/settings.hpp"
@@ -17,8 +18,6 @@ namespace corvane::app {
 
 // Opens a target with the system's default program; the error is its text.
 using Opener = std::function<std::expected<void, std::string>(std::string_view)>;
-// Whether a default program is registered for a link scheme.
-using SchemeCheck = std::function<bool(std::string_view)>;
 
 // The link itself when it is an "http" or "https" address; otherwise the
 // rejection BAD_LINK.

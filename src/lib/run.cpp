@@ -31,6 +31,7 @@
 #include "lib/launch_request.hpp"
 #include "lib/setup.hpp"
 #include "lib/tray.hpp"
+#include "server/client_mods.hpp"
 
 namespace corvane::app {
 namespace {
@@ -268,6 +269,7 @@ int run(int argc, char** argv) {
     };
   }
 #endif
+  register_client_mods_setup();
   if (auto ready = setup(&app, setup_options); !ready) {
     fmt::print(stderr, "corvane: {}\n", ready.error());
     return 1;

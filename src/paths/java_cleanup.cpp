@@ -14,6 +14,7 @@
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/base/utils.hpp"
 #include "corvane/db/pool.hpp"
+#include "corvane/game/java_requirement.hpp"
 #include "paths/storage.hpp"
 
 namespace corvane::app {
@@ -178,6 +179,18 @@ Result<std::uint64_t> cleanup_all_unused_java(const RequiredJavaMajor& required_
     }
   }
   return total;
+}
+
+Result<SharedResourcesBreakdown> get_shared_resources_breakdown_command() {
+  return get_shared_resources_breakdown(game::required_java_major);
+}
+
+Result<std::uint64_t> cleanup_java_version_command(std::string version) {
+  return cleanup_java_version(version, game::required_java_major);
+}
+
+Result<std::uint64_t> cleanup_all_unused_java_command() {
+  return cleanup_all_unused_java(game::required_java_major);
 }
 
 }  // namespace corvane::app

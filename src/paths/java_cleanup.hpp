@@ -50,4 +50,10 @@ inline base::Result<std::uint64_t> cleanup_java_version(const std::string& versi
 }
 base::Result<std::uint64_t> cleanup_all_unused_java(const RequiredJavaMajor& required_java_major);
 
+// The commands as the page calls them: the bodies above with the Java runtime
+// feature's own requirement lookup.
+base::Result<SharedResourcesBreakdown> get_shared_resources_breakdown_command();
+base::Result<std::uint64_t> cleanup_java_version_command(std::string version);
+base::Result<std::uint64_t> cleanup_all_unused_java_command();
+
 }  // namespace corvane::app

@@ -45,5 +45,30 @@ TEST_F(DataCommandsTest, CommandsAnswerTheirJsonAndRefuseBadArguments) {
   EXPECT_EQ(nlohmann::json::parse(unknown.json)["details"], "Unknown folder type: database");
 }
 
+TEST_F(DataCommandsTest, JavaCommandsAskTheRuntimeFeatureWhichMajorAnInstanceNeeds) {
+  testing::exec_sql(
+      "INSERT INTO java_installations (version, path, is_auto_installed, installed_at) VALUES "
+      "('17', '/j17', 1, 'now'), ('8', '/j8', 1, 'now')");
+  testing::write_file(base::java_dir() / "java-8" / "bin" / "java", "12345");
+  add_instance("a", "A", "1.20.1");  // needs Java 17
+
+  auto breakdown =
+      nlohmann::json::parse(call("get_shared_resources_breakdown", nlohmann::json::object()).json);
+  ASSERT_EQ(breakdown["java_versions"].size(), 2u);
+  EXPECT_EQ(breakdown["java_versions"][1]["version"], "17");
+  EXPECT_EQ(breakdown["java_versions"][1]["used_by_instances"], nlohmann::json::array({"A"}));
+  EXPECT_EQ(breakdown["total_unused_size"], 5);
+
+  auto used = call("cleanup_java_version", {{"version", "17"}});
+  EXPECT_FALSE(used.ok);
+  EXPECT_EQ(nlohmann::json::parse(used.json)["details"], "Java version 17 is used by instances: A");
+  EXPECT_FALSE(call("cleanup_java_version", nlohmann::json::object()).ok);
+
+  auto all = call("cleanup_all_unused_java", nlohmann::json::object());
+  ASSERT_TRUE(all.ok) << all.json;
+  EXPECT_EQ(all.json, "5");
+  EXPECT_FALSE(std::filesystem::exists(base::java_dir() / "java-8"));
+}
+
 }  // namespace
 }  // namespace corvane::app

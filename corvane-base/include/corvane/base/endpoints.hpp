@@ -37,6 +37,8 @@ inline constexpr std::string_view kNeoForgeMaven = "endpoint_neoforge_maven";
 inline constexpr std::string_view kMirrorBmclapi = "endpoint_mirror_bmclapi";
 inline constexpr std::string_view kMirrorTuna = "endpoint_mirror_tuna";
 inline constexpr std::string_view kMirrorCreeperhost = "endpoint_mirror_creeperhost";
+// The Modrinth catalogue's API, including its "/v2" segment.
+inline constexpr std::string_view kModrinthApi = "endpoint_modrinth_api";
 
 struct Endpoint {
   std::string_view key;
@@ -57,6 +59,7 @@ inline constexpr std::array kEndpoints{
     Endpoint{kMirrorBmclapi, "https://bmclapi2.bangbang93.com"},
     Endpoint{kMirrorTuna, "https://mirrors.tuna.tsinghua.edu.cn"},
     Endpoint{kMirrorCreeperhost, "https://maven.creeperhost.net"},
+    Endpoint{kModrinthApi, "https://api.modrinth.com/v2"},
 };
 
 // The public address of a key; none for a key that is not an endpoint.
