@@ -58,6 +58,11 @@ class Row {
   Status read(T&... out) const {
     return read_from(0, out...);
   }
+  // Reads columns first, first + 1, ... the same way.
+  template <class... T>
+  Status read_at(int first, T&... out) const {
+    return read_from(first, out...);
+  }
 
   // Reads columns 0, 1, ... as a pair or tuple (for readers of plain column lists).
   template <class A, class B>

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+#include "telemetry/attribution.hpp"
+
+#include <charconv>
+
+#include "settings/settings_store.hpp"
+
+namespace corvane::app {
+
+namespace {
+constexpr std::string_view kAttributionKey = "telemetry_attribution";
+}  // namespace
+
+TelemetryAttribution load_telemetry_attribution() {
+  auto stored = get_setting(kAttributionKey);
+  if (!stored || !*stored) return {};
+  auto parsed = base::codec::from_json<TelemetryAttribution>(**stored);
+  return parsed ? std::move(*parsed) : TelemetryAttribution{};
+}
+
+base::Status save_telemetry_attribution(const TelemetryAttribution& attribution) {
+  return set_setting(kAttributionKey, base::codec::to_json(attribution));
+}
+
+bool is_telemetry_enabled() {
+  auto stored = get_setting("telemetry_enabled");
+  return !(stored && *stored && **stored == "false");
+}
+
+std::optional<std::uint32_t> accepted_agreement_version() {
+  auto stored = get_setting("agreement_accepted");
+  if (!stored || !*stored) return std::nullopt;
+  std::string_view text = **stored;
+  if (text.starts_with('+')) text.remove_prefix(1);
+  std::uint32_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+PrivacyState privacy_state() {
+  auto attribution = load_telemetry_attribution();
+  PrivacyState state;
+  state.agreement_accepted = accepted_agreement_version();
+  state.telemetry_enabled = is_telemetry_enabled();
+  state.attribution_code = std::move(attribution.code);
+  state.attribution_via = attribution.via;
+  state.heard = attribution.heard;
+  state.heard_text = std::move(attribution.heard_text);
+  return state;
+}
+
+}  // namespace corvane::app
