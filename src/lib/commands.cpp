@@ -13,6 +13,7 @@
 #include "corvane/instances/file_utils.hpp"
 #include "corvane/instances/groups.hpp"
 #include "corvane/instances/images.hpp"
+#include "corvane/instances/launch_tracker.hpp"
 #include "corvane/instances/playtime.hpp"
 #include "instances/host.hpp"
 #include "instances/lifecycle.hpp"
@@ -95,6 +96,11 @@ constexpr std::array kCommands = {
                  &handler<&inst::get_instance_playtime, Param<"instanceId", string>>},
     CommandEntry{"get_java_for_version", Mode::Inline,
                  &handler<&game::get_java_for_version, Param<"majorVersion", uint32_t>>},
+    CommandEntry{"get_launch_changes", Mode::Task,
+                 &handler<&inst::get_launch_changes, Param<"instanceId", string>>},
+    CommandEntry{"get_launch_changes_with_snapshot", Mode::Task,
+                 &handler<&inst::get_launch_changes_with_snapshot, Param<"instanceId", string>,
+                          Param<"snapshotId", string>>},
     CommandEntry{"get_mirror_settings", Mode::Inline, &handler<&get_mirror_settings>},
     CommandEntry{"get_mod_file_path", Mode::Inline,
                  &handler<&get_mod_file_path, Param<"instanceId", string>, Param<"fileName", string>>},
