@@ -399,7 +399,8 @@ Result<std::optional<std::int64_t>> mark_instance_running(const std::string& ins
   if (!open_session) return std::optional<std::int64_t>{};
   auto session = start_playtime_session(**conn, instance_id, instance_name, started_at, started_instant);
   if (!session) {
-    log::warn(kPlaytimeLogTarget, "Не удалось завести сессию игры для {}: {}", instance_id,
+    // The launch's own line: it belongs to the launch's log, not the counter's.
+    log::warn("corvane_instances::execution", "Не удалось завести сессию игры для {}: {}", instance_id,
               session.error().display());
     return std::optional<std::int64_t>{};
   }
