@@ -231,9 +231,18 @@ int run(int argc, char** argv) {
 
   shell::FileScope files(shell::application_folders(shell::kIdentifier), {*data_dir / "webview"});
   BridgeApp* app_ptr = nullptr;
-  shell::ServiceHost services{window, &files, {}, &platform::open_with_default_handler, [&app_ptr](int code) {
+  shell::ServiceHost services{.window = window,
+                              .files = &files,
+                              .open_url = &platform::open_with_default_handler,
+                              .exit = [&app_ptr](int code) {
                                 if (app_ptr) app_ptr->exit(code);
                               }};
+#if CORVANE_DESKTOP
+  if (desktop) {
+    services.windows = &desktop->windows();
+    services.dialogs = desktop->dialogs();
+  }
+#endif
   auto bridge =
       shell::Bridge::start({options->port, &dispatch_command, context.assets, context.policy, services});
   if (!bridge) {

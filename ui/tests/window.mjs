@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Starts `corvane` with a window under a private X server (Xvfb) and a
 // private home, checks that the main window is real and shown by the page,
-// takes a screenshot into the test output folder, then closes the window
-// through the bridge, which ends the program. Skips when Xvfb is missing.
+// opens and closes the console window through the bridge, answers a message
+// box with the keyboard (xdotool), takes a screenshot into the test output
+// folder, then closes the main window through the bridge, which ends the
+// program. Skips when Xvfb is missing.
 //
 //   node tests/window.mjs [path to corvane] [output folder]
 import { spawn, spawnSync } from "node:child_process";
@@ -94,6 +96,16 @@ async function call(address, command, args = {}) {
   return body;
 }
 
+function windowTree(screen) {
+  return spawnSync("xwininfo", ["-display", screen, "-root", "-tree"], { encoding: "utf8", timeout: stepLimit })
+    .stdout;
+}
+
+function xdotool(screen, ...args) {
+  const env = { ...process.env, DISPLAY: screen };
+  return spawnSync("xdotool", args, { encoding: "utf8", timeout: stepLimit, env });
+}
+
 async function until(what, check) {
   const deadline = Date.now() + stepLimit;
   while (Date.now() < deadline) {
@@ -121,8 +133,55 @@ try {
   await until("the page showing the window", () => call(address, "plugin:window|is_visible"));
   if ((await call(address, "plugin:window|title")) !== "Corvane") throw new Error("the window has another title");
   if (found("xwininfo")) {
-    const tree = spawnSync("xwininfo", ["-display", screen, "-root", "-tree"], { encoding: "utf8" }).stdout;
-    if (!/"Corvane": \(.*\)\s+1200x800/.test(tree)) throw new Error(`no 1200x800 window "Corvane" on ${screen}`);
+    if (!/"Corvane": \(.*\)\s+1200x800/.test(windowTree(screen))) {
+      throw new Error(`no 1200x800 window "Corvane" on ${screen}`);
+    }
+  }
+
+  // The page's detachable console: a second, decorated window of its own page.
+  await call(address, "plugin:webview|create_webview_window", {
+    options: {
+      label: "console",
+      url: "index.html?mode=console",
+      title: "Corvane Console",
+      width: 800,
+      height: 600,
+      minWidth: 400,
+      minHeight: 300,
+      center: true,
+    },
+  });
+  const labels = await call(address, "plugin:window|get_all_windows");
+  if (JSON.stringify(labels) !== JSON.stringify(["console", "main"])) throw new Error(`windows: ${labels}`);
+  if ((await call(address, "plugin:window|title", { label: "console" })) !== "Corvane Console") {
+    throw new Error("the console window has another title");
+  }
+  if (found("xwininfo")) {
+    const console800x600 = /"Corvane Console": \(.*\)\s+800x600/;
+    await until("the console window on screen", () => console800x600.test(windowTree(screen)));
+  }
+  await call(address, "plugin:window|destroy", { label: "console" });
+  if (JSON.stringify(await call(address, "plugin:window|get_all_windows")) !== JSON.stringify(["main"])) {
+    throw new Error("the console window is still there");
+  }
+
+  // A message box waits for the user; the keyboard answers it.
+  if (found("xdotool")) {
+    const answer = call(address, "plugin:dialog|message", {
+      options: { title: "Corvane question", message: "Go on?", buttons: "OkCancel" },
+    });
+    let box = "";
+    await until("the message box on screen", () => {
+      box = xdotool(screen, "search", "--name", "^Corvane question$").stdout.trim().split("\n")[0];
+      return box !== "";
+    });
+    xdotool(screen, "windowfocus", "--sync", box);
+    xdotool(screen, "key", "--clearmodifiers", "Return");
+    if ((await withLimit(answer, stepLimit, "the message box's answer")) !== true) {
+      throw new Error("Return did not accept the message box");
+    }
+  } else {
+    console.log("window test: no message box, xdotool is not installed");
   }
   const entry = join(home, ".local/share/applications/ru.velmoradev.corvane.desktop");
   await until("the desktop entry for corvane: links", () => existsSync(entry));
@@ -145,7 +204,10 @@ try {
   await call(address, "plugin:window|close");
   const code = await withLimit(corvane.exited, stepLimit, "exit after the window closed");
   if (code !== 0) throw new Error(`corvane exited with ${code}`);
-  console.log("window test: the page showed the main window; closing it ended the program");
+  console.log(
+    "window test: the page showed the main window, its console window opened and closed, a message box took" +
+      " its answer; closing the main window ended the program",
+  );
 } catch (e) {
   failed = true;
   console.error("window test failed:", e);

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The event loop on the main thread and the main window: a frameless GTK
-// window holding a WebKit view of the page.
+// The event loop on the main thread and the program's windows: GTK windows
+// holding a WebKit view of one of the page's own addresses. The main window is
+// frameless; the page opens further ones (its console) itself.
 #include <fmt/format.h>
 #include <glib-unix.h>
 #include <pthread.h>
 #include <webkit2/webkit2.h>
 
 #include <cmath>
+#include <map>
 
 #include "corvane/platform/shell/config.hpp"
 #include "desktop_impl.hpp"
@@ -23,30 +25,55 @@ struct Press {
   guint32 time = 0;
 };
 
-class GtkMainWindow final : public MainWindow {
+WindowRequest main_window_request() {
+  const WindowSettings& s = kMainWindowSettings;
+  return {std::string(s.label), "", std::string(s.title), s.shape};
+}
+
+// One of the page's own addresses in the main window's form: the bridge's
+// origin, the page and the run's token, which lets the page in.
+std::string page_address(std::string_view main_address, std::string_view page) {
+  const std::size_t query = main_address.find('?');
+  const std::string_view base = main_address.substr(0, query);
+  const std::string_view token = query == std::string_view::npos ? "" : main_address.substr(query + 1);
+  if (page.starts_with('/')) page.remove_prefix(1);
+  const std::size_t hash = page.find('#');
+  std::string address = fmt::format("{}{}", base, page.substr(0, hash));
+  if (!token.empty())
+    address +=
+        fmt::format("{}{}", page.substr(0, hash).find('?') == std::string_view::npos ? '?' : '&', token);
+  if (hash != std::string_view::npos) address += page.substr(hash);
+  return address;
+}
+
+class GtkPageWindow final : public MainWindow {
  public:
-  GtkMainWindow(Desktop::Impl& desktop, WebKitWebContext* context) : desktop_(desktop), context_(context) {}
-  ~GtkMainWindow() override {
+  GtkPageWindow(Desktop::Impl& desktop, WebKitWebContext* context, WindowRequest spec)
+      : desktop_(desktop), context_(context), spec_(std::move(spec)) {}
+  ~GtkPageWindow() override {
     if (window_) {
       g_signal_handlers_disconnect_by_data(window_, this);
       gtk_widget_destroy(window_);
     }
-    g_object_unref(context_);
   }
 
+  void set_spec(WindowRequest spec) { spec_ = std::move(spec); }
   void set_address(std::string address) { address_ = std::move(address); }
+  GtkWindow* gtk_window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
 
   // Builds the window on the loop thread.
   void build() {
-    const WindowSettings& s = kMainWindowSettings;
+    const WindowShape& s = spec_.shape;
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* w = GTK_WINDOW(window_);
-    gtk_window_set_title(w, std::string(s.title).c_str());
+    gtk_window_set_title(w, spec_.title.c_str());
     gtk_window_set_default_size(w, s.width, s.height);
-    GdkGeometry hints{};
-    hints.min_width = s.min_width;
-    hints.min_height = s.min_height;
-    gtk_window_set_geometry_hints(w, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    if (s.min_width > 0 || s.min_height > 0) {
+      GdkGeometry hints{};
+      hints.min_width = s.min_width;
+      hints.min_height = s.min_height;
+      gtk_window_set_geometry_hints(w, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
     if (s.center) gtk_window_set_position(w, GTK_WIN_POS_CENTER);
     gtk_window_set_decorated(w, s.decorations);
     gtk_window_set_resizable(w, s.resizable);
@@ -56,10 +83,10 @@ class GtkMainWindow final : public MainWindow {
     }
     GtkWidget* view = webkit_web_view_new_with_context(context_);
     gtk_container_add(GTK_CONTAINER(window_), view);
-    g_signal_connect(view, "button-press-event", G_CALLBACK(&GtkMainWindow::on_press), this);
-    g_signal_connect(view, "decide-policy", G_CALLBACK(&GtkMainWindow::on_policy), this);
-    g_signal_connect(window_, "window-state-event", G_CALLBACK(&GtkMainWindow::on_state), this);
-    g_signal_connect(window_, "destroy", G_CALLBACK(&GtkMainWindow::on_destroy), this);
+    g_signal_connect(view, "button-press-event", G_CALLBACK(&GtkPageWindow::on_press), this);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(&GtkPageWindow::on_policy), this);
+    g_signal_connect(window_, "window-state-event", G_CALLBACK(&GtkPageWindow::on_state), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(&GtkPageWindow::on_destroy), this);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), address_.c_str());
     gtk_widget_show(view);
     if (s.visible) gtk_widget_show(window_);
@@ -71,7 +98,7 @@ class GtkMainWindow final : public MainWindow {
   WindowStatus recreate() override {
     return desktop_.call<void>([this]() -> WindowStatus {
       if (window_)
-        return std::unexpected(fmt::format("a window with label `{}` already exists", kMainWindow));
+        return std::unexpected(fmt::format("a window with label `{}` already exists", spec_.label));
       build();
       return {};
     });
@@ -150,7 +177,7 @@ class GtkMainWindow final : public MainWindow {
   // The page starts a window drag from its own title bar; the drag needs the
   // press that began it.
   static gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer self) {
-    auto* me = static_cast<GtkMainWindow*>(self);
+    auto* me = static_cast<GtkPageWindow*>(self);
     if (event->type == GDK_BUTTON_PRESS) {
       me->press_ = {event->button, static_cast<gint>(std::lround(event->x_root)),
                     static_cast<gint>(std::lround(event->y_root)), event->time};
@@ -161,7 +188,7 @@ class GtkMainWindow final : public MainWindow {
   static gboolean on_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                             gpointer self) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
-    auto* me = static_cast<GtkMainWindow*>(self);
+    auto* me = static_cast<GtkPageWindow*>(self);
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const bool plain_click =
@@ -178,26 +205,85 @@ class GtkMainWindow final : public MainWindow {
   }
 
   static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
-    static_cast<GtkMainWindow*>(self)->minimized_ =
+    static_cast<GtkPageWindow*>(self)->minimized_ =
         (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
     return FALSE;
   }
 
   static void on_destroy(GtkWidget*, gpointer self) {
-    auto* me = static_cast<GtkMainWindow*>(self);
+    auto* me = static_cast<GtkPageWindow*>(self);
     me->window_ = nullptr;
     me->press_ = {};
     me->exists_.store(false);
-    if (me->desktop_.options.on_window_destroyed) me->desktop_.options.on_window_destroyed(kMainWindow);
+    if (me->desktop_.options.on_window_destroyed) me->desktop_.options.on_window_destroyed(me->spec_.label);
   }
 
   Desktop::Impl& desktop_;
   WebKitWebContext* context_;
+  WindowRequest spec_;
   std::string address_;
   GtkWidget* window_ = nullptr;
   std::atomic<bool> exists_{false};
   bool minimized_ = false;
   Press press_;
+};
+
+// The windows by label. Only the loop thread adds to the map, and nothing is
+// ever taken out, so a window found once stays valid for the run.
+class PageWindows final : public WindowSet {
+ public:
+  PageWindows(Desktop::Impl& desktop, WebKitWebContext* context) : desktop_(desktop), context_(context) {
+    windows_.emplace(std::string(kMainWindow),
+                     std::make_unique<GtkPageWindow>(desktop, context, main_window_request()));
+  }
+  ~PageWindows() override {
+    windows_.clear();
+    g_object_unref(context_);
+  }
+
+  GtkPageWindow& main() { return *windows_.find(kMainWindow)->second; }
+  void set_main_address(std::string address) {
+    main_address_ = address;
+    main().set_address(std::move(address));
+  }
+
+  MainWindow* find(std::string_view label) override {
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(label);
+    return it == windows_.end() ? nullptr : it->second.get();
+  }
+  std::vector<std::string> labels() override {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& [label, window] : windows_) {
+      if (window->exists()) out.push_back(label);
+    }
+    return out;
+  }
+  WindowStatus create(const WindowRequest& request) override {
+    return desktop_.call<void>([this, request]() -> WindowStatus {
+      GtkPageWindow* window = static_cast<GtkPageWindow*>(find(request.label));
+      if (window && window->exists())
+        return std::unexpected(fmt::format("a window with label `{}` already exists", request.label));
+      if (!window) {
+        std::lock_guard lock(mutex_);
+        auto made = std::make_unique<GtkPageWindow>(desktop_, context_, request);
+        window = made.get();
+        windows_.emplace(request.label, std::move(made));
+      }
+      window->set_spec(request);
+      window->set_address(page_address(main_address_, request.url));
+      window->build();
+      return {};
+    });
+  }
+
+ private:
+  Desktop::Impl& desktop_;
+  WebKitWebContext* context_;
+  std::string main_address_;
+  std::mutex mutex_;
+  std::map<std::string, std::unique_ptr<GtkPageWindow>, std::less<>> windows_;
 };
 
 gboolean run_posted(gpointer data) {
@@ -250,6 +336,15 @@ GdkPixbuf* default_window_icon() {
   return icon;
 }
 
+GtkWindow* Desktop::Impl::main_gtk_window() {
+  return static_cast<PageWindows&>(*windows).main().gtk_window();
+}
+
+bool Desktop::Impl::ended() {
+  std::lock_guard lock(mutex);
+  return stopped;
+}
+
 bool Desktop::Impl::post(std::function<void()> work) {
   std::lock_guard lock(mutex);
   if (stopped) return false;
@@ -266,7 +361,7 @@ Desktop::Desktop(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Desktop::~Desktop() {
   for (guint source : impl_->signal_sources) g_source_remove(source);
-  impl_->window.reset();
+  impl_->windows.reset();
   g_main_loop_unref(impl_->loop);
 }
 
@@ -281,17 +376,19 @@ std::expected<std::unique_ptr<Desktop>, std::string> Desktop::open(DesktopOption
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
-  impl->window = std::make_unique<GtkMainWindow>(*impl, context);
+  impl->windows = std::make_unique<PageWindows>(*impl, context);
   return std::unique_ptr<Desktop>(new Desktop(std::move(impl)));
 }
 
 void Desktop::create_main_window(std::string address) {
-  auto& window = static_cast<GtkMainWindow&>(*impl_->window);
-  window.set_address(std::move(address));
-  window.build();
+  auto& windows = static_cast<PageWindows&>(*impl_->windows);
+  windows.set_main_address(std::move(address));
+  windows.main().build();
 }
 
-MainWindow& Desktop::main_window() { return *impl_->window; }
+MainWindow& Desktop::main_window() { return static_cast<PageWindows&>(*impl_->windows).main(); }
+
+WindowSet& Desktop::windows() { return *impl_->windows; }
 
 bool Desktop::post(std::function<void()> work) { return impl_->post(std::move(work)); }
 
@@ -316,6 +413,8 @@ void Desktop::run() {
     std::lock_guard lock(impl_->mutex);
     impl_->stopped = true;
   }
+  // A dialog still open would keep its caller waiting: it counts as cancelled.
+  for (auto& [id, cancel] : std::exchange(impl_->open_dialogs, {})) cancel();
   // Callers on other threads wait for their posted work; let it run.
   while (impl_->outstanding.load() > 0) g_main_context_iteration(nullptr, TRUE);
 }

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <expected>
+#include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,11 +29,19 @@ struct Desktop::Impl {
   std::mutex mutex;
   bool stopped = false;
   std::atomic<int> outstanding{0};
-  std::unique_ptr<MainWindow> window;
+  std::unique_ptr<WindowSet> windows;
   std::vector<guint> signal_sources;
   std::function<void(int)> on_signal;
+  // The dialogs on screen, each with what closes it unanswered; only the
+  // loop thread touches them.
+  std::map<unsigned, std::function<void()>> open_dialogs;
+  unsigned next_dialog = 0;
 
   bool post(std::function<void()> work);
+  // True once the loop has ended.
+  bool ended();
+  // The main window while it exists, the parent of dialogs; loop thread only.
+  GtkWindow* main_gtk_window();
 
   // Runs `work` on the loop thread and hands its answer back; directly when
   // already there, so handlers of the loop may call the window freely.

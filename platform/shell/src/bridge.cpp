@@ -311,6 +311,11 @@ std::expected<std::unique_ptr<Bridge>, std::string> Bridge::start(BridgeOptions 
   impl->options = std::move(options);
   impl->token = std::move(*token);
   Impl* self = impl.get();
+  // The page's own events (through the event service) go to every page, like
+  // the back end's.
+  impl->options.services.emit = [self](std::string_view event, const nlohmann::json& payload) {
+    self->emit(event, payload);
+  };
 
   auto& server = impl->server;
   server.set_pre_routing_handler(

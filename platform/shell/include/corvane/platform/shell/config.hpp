@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "corvane/platform/shell/assets.hpp"
+#include "corvane/platform/shell/window.hpp"
 
 namespace corvane::platform::shell {
 
@@ -22,17 +23,18 @@ inline constexpr std::string_view kLinkScheme = "corvane";
 struct WindowSettings {
   std::string_view label;
   std::string_view title;
-  int width = 0;  // inner size at creation, logical pixels
-  int height = 0;
-  int min_width = 0;
-  int min_height = 0;
-  bool center = true;
-  bool visible = false;
-  bool decorations = false;
-  bool resizable = true;
+  WindowShape shape;
 };
-inline constexpr WindowSettings kMainWindowSettings{kMainWindow, kProductName, 1200,  800,   900,
-                                                    600,         true,         false, false, true};
+inline constexpr WindowSettings kMainWindowSettings{kMainWindow,
+                                                    kProductName,
+                                                    {.width = 1200,
+                                                     .height = 800,
+                                                     .min_width = 900,
+                                                     .min_height = 600,
+                                                     .center = true,
+                                                     .visible = false,
+                                                     .decorations = false,
+                                                     .resizable = true}};
 
 // The content-security policy of the interface page: twelve directives, each
 // "name sources;", joined by single blanks.

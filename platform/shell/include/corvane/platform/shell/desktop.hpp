@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corvane/platform/shell/services.hpp"
 #include "corvane/platform/shell/window.hpp"
 
 namespace corvane::platform::shell {
@@ -53,6 +54,13 @@ class Desktop {
   // wait for it; after the loop ended they fail. It exists from `open` on and
   // reports no window until `create_main_window`.
   MainWindow& main_window();
+  // Every window by label, the main window among them; the page opens the
+  // others. Safe from any thread, like the main window.
+  WindowSet& windows();
+  // Native file and message dialogs, shown on the event loop over the main
+  // window; the calling thread waits for the user's answer. A dialog still
+  // open when the loop ends answers as cancelled.
+  DialogHost dialogs();
 
   // Runs `work` on the event-loop thread; false once the loop has ended.
   bool post(std::function<void()> work);
