@@ -61,6 +61,7 @@ constexpr std::array kCommands = {
     CommandEntry{"delete_background_image", Mode::Task, &handler<&delete_background_image>},
     CommandEntry{"delete_error_report", Mode::Task,
                  &handler<&delete_error_report_command, Param<"id", string>>},
+    CommandEntry{"delete_instance", Mode::Task, &handler<&delete_instance, Param<"id", string>>},
     CommandEntry{"delete_instance_group", Mode::Task,
                  &handler<&inst::delete_instance_group, Param<"id", string>>},
     CommandEntry{
@@ -72,6 +73,7 @@ constexpr std::array kCommands = {
                  &handler<&delete_rcon_password_command, Param<"instanceId", string>>},
     CommandEntry{"delete_secret", Mode::Task, &handler<&delete_secret_command, Param<"key", string>>},
     CommandEntry{"fetch_minecraft_versions", Mode::Task, &handler<&game::fetch_minecraft_versions>},
+    CommandEntry{"force_kill_server", Mode::Task, &handler<&force_kill_server, Param<"id", string>>},
     CommandEntry{"generate_github_issue_url", Mode::Inline,
                  &handler<&generate_github_issue_url, Param<"reportId", string>>},
     CommandEntry{"get_app_paths", Mode::Task, &handler<&get_app_paths>},

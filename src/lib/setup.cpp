@@ -14,6 +14,7 @@
 #include "corvane/db/pool.hpp"
 #include "corvane/platform/shell/config.hpp"
 #include "error_reporter/error_reporter.hpp"
+#include "instances/launch.hpp"
 #include "lib/launch_request.hpp"
 #include "lib/logging.hpp"
 #include "lib/tray.hpp"
@@ -128,6 +129,7 @@ std::expected<void, std::string> setup(AppHandle* app, const SetupOptions& optio
     if (auto tray = options.init_tray(); !tray)
       log::warn(kTarget, "Failed to initialize system tray: {}", tray.error());
   }
+  watch_adopted_games();
   if (auto* window = app->main_window(); window && window->exists()) schedule_show_fallback(app);
   hand_over_start_requests(app, options.args);
   return {};

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+// Following a game or server that an earlier run of the launcher left
+// running: it is watched until it ends, and then its instance is set back to
+// "stopped" like a game this run started.
+#pragma once
+
+#include <chrono>
+
+#include "corvane/instances/host.hpp"
+#include "corvane/instances/utilities.hpp"
+
+namespace corvane::instances {
+
+// Takes a launch generation for the process and starts its watcher thread,
+// which checks every `poll` whether the process still exists.
+void watch_adopted_process(SharedHost host, AdoptedSession session,
+                           std::chrono::milliseconds poll = std::chrono::seconds(3));
+
+}  // namespace corvane::instances
