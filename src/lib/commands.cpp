@@ -13,6 +13,8 @@
 #include "corvane/instances/file_utils.hpp"
 #include "corvane/instances/groups.hpp"
 #include "corvane/instances/images.hpp"
+#include "corvane/instances/launch_tracker.hpp"
+#include "corvane/instances/playtime.hpp"
 #include "instances/host.hpp"
 #include "instances/launch.hpp"
 #include "instances/lifecycle.hpp"
@@ -93,12 +95,20 @@ constexpr std::array kCommands = {
     CommandEntry{"get_instance", Mode::Task, &handler<&fetch_instance, Param<"id", string>>},
     CommandEntry{"get_instance_image", Mode::Task,
                  &handler<&inst::commands::get_instance_image, Param<"id", string>>},
+    CommandEntry{"get_instance_playtime", Mode::Task,
+                 &handler<&inst::get_instance_playtime, Param<"instanceId", string>>},
     CommandEntry{"get_java_for_version", Mode::Inline,
                  &handler<&game::get_java_for_version, Param<"majorVersion", uint32_t>>},
+    CommandEntry{"get_launch_changes", Mode::Task,
+                 &handler<&inst::get_launch_changes, Param<"instanceId", string>>},
+    CommandEntry{"get_launch_changes_with_snapshot", Mode::Task,
+                 &handler<&inst::get_launch_changes_with_snapshot, Param<"instanceId", string>,
+                          Param<"snapshotId", string>>},
     CommandEntry{"get_mirror_settings", Mode::Inline, &handler<&get_mirror_settings>},
     CommandEntry{"get_mod_file_path", Mode::Inline,
                  &handler<&get_mod_file_path, Param<"instanceId", string>, Param<"fileName", string>>},
     CommandEntry{"get_orphaned_folders", Mode::Task, &handler<&get_orphaned_folders>},
+    CommandEntry{"get_playtime_stats", Mode::Task, &handler<&inst::get_playtime_stats>},
     CommandEntry{"get_rcon_password", Mode::Task,
                  &handler<&get_rcon_password_command, Param<"instanceId", string>>},
     CommandEntry{"get_secret", Mode::Task, &handler<&get_secret_command, Param<"key", string>>},
