@@ -13,35 +13,35 @@ void ChildRegistry::release_reservation(const std::string& id) {
   if (auto it = entries_.find(id); it != entries_.end() && !it->second) entries_.erase(it);
 }
 
-void ChildRegistry::insert(const std::string& id, RunningGame game) {
+void ChildRegistry::insert(const std::string& id, RegisteredChild game) {
   std::lock_guard lock(mutex_);
   entries_[id] = std::move(game);
 }
 
-std::optional<RunningGame> ChildRegistry::find(const std::string& id) const {
+std::optional<RegisteredChild> ChildRegistry::find(const std::string& id) const {
   std::lock_guard lock(mutex_);
   auto it = entries_.find(id);
   if (it == entries_.end()) return std::nullopt;
   return it->second;
 }
 
-std::optional<RunningGame> ChildRegistry::take(const std::string& id,
+std::optional<RegisteredChild> ChildRegistry::take(const std::string& id,
                                                std::optional<std::uint64_t> generation) {
   std::lock_guard lock(mutex_);
   auto it = entries_.find(id);
   if (it == entries_.end() || !it->second) return std::nullopt;
   if (generation && it->second->generation != *generation) return std::nullopt;
-  RunningGame game = std::move(*it->second);
+  RegisteredChild game = std::move(*it->second);
   entries_.erase(it);
   return game;
 }
 
-std::optional<RunningGame> ChildRegistry::take_then(
-    const std::string& id, const std::function<void(const RunningGame&)>& under_lock) {
+std::optional<RegisteredChild> ChildRegistry::take_then(
+    const std::string& id, const std::function<void(const RegisteredChild&)>& under_lock) {
   std::lock_guard lock(mutex_);
   auto it = entries_.find(id);
   if (it == entries_.end() || !it->second) return std::nullopt;
-  RunningGame game = std::move(*it->second);
+  RegisteredChild game = std::move(*it->second);
   entries_.erase(it);
   under_lock(game);
   return game;
@@ -59,9 +59,9 @@ std::size_t ChildRegistry::size() const {
   return running;
 }
 
-std::vector<std::pair<std::string, RunningGame>> ChildRegistry::drain() {
+std::vector<std::pair<std::string, RegisteredChild>> ChildRegistry::drain() {
   std::lock_guard lock(mutex_);
-  std::vector<std::pair<std::string, RunningGame>> out;
+  std::vector<std::pair<std::string, RegisteredChild>> out;
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (!it->second) {
       ++it;

@@ -23,6 +23,8 @@
 #include "corvane/instances/generation.hpp"
 #include "corvane/instances/hooks.hpp"
 #include "corvane/instances/installation.hpp"
+#include "corvane/instances/launch_tracker.hpp"
+#include "corvane/instances/playtime.hpp"
 #include "corvane/instances/process.hpp"
 #include "corvane/instances/store.hpp"
 
@@ -51,6 +53,7 @@ struct LaunchShared {
   std::mutex mutex;
   std::condition_variable changed;
   std::optional<platform::ExitStatus> exit;  // set once the process has ended
+  std::chrono::steady_clock::time_point ended_at;
   bool wait_failed = false;
   enum class Decision { Pending, HandedOver, Abandoned } decision = Decision::Pending;
   std::atomic<bool> started{false};
@@ -68,6 +71,8 @@ struct MonitorContext {
   std::uint64_t generation = 0;
   bool is_client = true;
   LaunchOptions options;
+  std::optional<std::string> snapshot_id;
+  std::optional<std::int64_t> play_session;
 };
 
 // Appends to a log file of the instance; a file that can't be opened loses
@@ -161,6 +166,15 @@ void monitor_game_exit(MonitorContext context, LaunchShared& shared) {
   const bool user_stop = launch_generations().take_stop_request(context.id, context.generation);
   const bool current = launch_generations().is_current_launch(context.id, context.generation);
   const bool crashed = !user_stop && (shared.wait_failed || !shared.exit || !shared.exit->success());
+  if (context.snapshot_id) {
+    if (auto marked = mark_launch_result(context.dir, *context.snapshot_id, !crashed); !marked) {
+      log::warn(kTarget, "Failed to mark the launch result: {}", marked.error().display());
+    }
+  }
+  if (context.play_session) {
+    end_playtime_session(host, *context.play_session, user_stop ? PlayOutcome::Stopped : PlayOutcome::Exited,
+                         shared.ended_at);
+  }
   if (current) host.clear_now_playing(context.id);
   RestartDecision restart = RestartDecision::None;
   if (crashed && context.is_client) {
@@ -242,6 +256,7 @@ void watch_process(std::shared_ptr<platform::Child> child, std::shared_ptr<Launc
   log::info(kTarget, "Monitoring thread started for instance {}", context->id);
   auto result = child->wait_with_output(std::nullopt, handling);
   std::unique_lock lock(shared->mutex);
+  shared->ended_at = std::chrono::steady_clock::now();
   if (result && result->status) {
     shared->exit = *result->status;
   } else {
@@ -377,20 +392,6 @@ Result<std::shared_ptr<platform::Child>> spawn_instance_process(const Instance& 
   return std::make_shared<platform::Child>(std::move(*child));
 }
 
-Status mark_running(const std::string& id, pid_t pid) {
-  return base::rt::run_blocking([&]() -> Status {
-    auto conn = db::get_pooled_conn();
-    if (!conn) return std::unexpected(std::move(conn.error()));
-    const std::string now = now_text();
-    auto updated = (*conn)->execute(
-        "UPDATE instances SET status = 'running', pid = ?1, last_played = ?2, updated_at = ?2, "
-        "installation_error = NULL, installation_step = NULL WHERE id = ?3",
-        static_cast<std::int64_t>(pid), now, id);
-    if (!updated) return std::unexpected(std::move(updated.error()));
-    return {};
-  });
-}
-
 // The launch between its claim and the hand-over; the caller gives the claim
 // back when this fails.
 Status run_launch(const std::string& id, const SharedHost& host, ChildRegistry& children,
@@ -426,6 +427,13 @@ Status run_launch(const std::string& id, const SharedHost& host, ChildRegistry& 
   const LaunchHooksConfig hooks = load_effective_hooks(*instance, *host);
   const download::HookContext hook_context = build_hook_context(*instance, java, hooks);
   if (auto ran = run_pre_launch_hook(hooks, hook_context); !ran) return ran;
+  std::optional<std::string> snapshot_id;
+  if (auto snapshot = capture_launch_snapshot(*instance)) {
+    log::info(kLaunchTrackerLogTarget, "Launch snapshot saved for instance {}", id);
+    snapshot_id = std::move(*snapshot);
+  } else {
+    log::warn(kLaunchTrackerLogTarget, "Failed to save launch snapshot: {}", snapshot.error().display());
+  }
   const std::uint64_t generation = launch_generations().register_launch(id);
   host->clear_now_playing(id);
   auto dir = base::instance_dir(id);
@@ -449,6 +457,7 @@ Status run_launch(const std::string& id, const SharedHost& host, ChildRegistry& 
   context->generation = generation;
   context->is_client = is_client;
   context->options = options;
+  context->snapshot_id = snapshot_id;
   std::thread(watch_process, *child, shared, context, *logs_dir, instance->is_server()).detach();
 
   auto abandon = [&] {
@@ -468,11 +477,18 @@ Status run_launch(const std::string& id, const SharedHost& host, ChildRegistry& 
     }
   }
   log::info(kTarget, "Process is running");
-  if (auto marked = mark_running(id, pid); !marked) {
+  const auto started_at = std::chrono::system_clock::now();
+  auto marked = base::rt::run_blocking([&] {
+    return mark_instance_running(id, instance->name, started_at, static_cast<std::uint32_t>(pid),
+                                 std::chrono::steady_clock::now(), is_client);
+  });
+  if (!marked) {
     abandon();
-    return marked;
+    return std::unexpected(std::move(marked.error()));
   }
+  context->play_session = *marked;
   emit_status(*host, id, "running");
+  if (context->play_session) emit_playtime_started(*host, id, *context->play_session, started_at);
   if (is_client) {
     context->guard = host->game_session_guard();
     host->emit("live-crash-event", nlohmann::json{{"type", "started"}, {"instance_id", id}});
@@ -489,7 +505,7 @@ Status run_launch(const std::string& id, const SharedHost& host, ChildRegistry& 
     }
     host->register_server(id);
   }
-  children.insert(id, RunningGame{*child, pid, generation, !is_client});
+  children.insert(id, RegisteredChild{*child, pid, generation, !is_client});
   if (is_client) host->set_now_playing(*instance);
   context->post_exit = prepare_post_exit_hook(hooks.post_exit, hook_context);
   std::lock_guard lock(shared->mutex);

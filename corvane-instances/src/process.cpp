@@ -44,7 +44,7 @@ std::optional<std::uint32_t> stored_pid(db::Connection& conn, const std::string&
 // registry is locked, so a new launch of the id can't take the request; the
 // kill follows. The game's watcher sees the exit.
 bool stop_child(ChildRegistry& children, const std::string& id, bool log_stop) {
-  auto game = children.take_then(id, [&](const RunningGame& taken) {
+  auto game = children.take_then(id, [&](const RegisteredChild& taken) {
     if (log_stop) log::info(kTarget, "Stopping instance {} via ChildMap", id);
     launch_generations().mark_stop_requested(id);
     taken.child->kill();

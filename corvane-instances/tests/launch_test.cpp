@@ -11,6 +11,7 @@
 
 #include "corvane/base/paths.hpp"
 #include "corvane/instances/adopt_watch.hpp"
+#include "corvane/instances/launch_tracker.hpp"
 #include "corvane/instances/process.hpp"
 #include "corvane/instances/store.hpp"
 #include "instances_fixture.hpp"
@@ -206,6 +207,14 @@ TEST_F(LaunchTest, ClientRunsWithHooksAndEndsStopped) {
   EXPECT_NE(out.find("--accessToken secret-token"), std::string::npos);
   EXPECT_NE(read_file(dir / "logs" / "latest.log").find("Loading game"), std::string::npos);
   EXPECT_FALSE(children().contains("c1"));
+  // The launch's snapshot took the run's outcome, and its play session closed.
+  auto snapshot = load_last_launch_snapshot(dir);
+  ASSERT_TRUE(snapshot);
+  EXPECT_EQ(snapshot->was_successful, true);
+  auto sessions = conn()->query_value<std::int64_t>(
+      "SELECT COUNT(*) FROM play_sessions WHERE instance_id = 'c1' AND ended_at IS NOT NULL");
+  ASSERT_TRUE(sessions && *sessions);
+  EXPECT_EQ(**sessions, 1);
 }
 
 TEST_F(LaunchTest, CrashingClientReportsTheCrashWithItsOutput) {
@@ -217,6 +226,9 @@ TEST_F(LaunchTest, CrashingClientReportsTheCrashWithItsOutput) {
   EXPECT_EQ(crash->payload["instance_id"], "c2");
   EXPECT_NE(crash->payload["output"].get<std::string>().find("Setting user"), std::string::npos);
   EXPECT_EQ(read_instance_by_id("c2")->status, InstanceStatus::Error);
+  auto snapshot = load_last_launch_snapshot(*base::instance_dir("c2"));
+  ASSERT_TRUE(snapshot);
+  EXPECT_EQ(snapshot->was_successful, false);
   EXPECT_NE(read_file(*base::instance_dir("c2") / "logs" / "latest-stderr.log").find("boom in render thread"),
             std::string::npos);
 }
@@ -260,7 +272,8 @@ TEST_F(LaunchTest, AdoptedGameIsWatchedAndStoppedByItsPid) {
   const auto pid = static_cast<std::uint32_t>(std::stoul(printed->stdout_bytes));
   update_row("a1", fmt::format("status = 'running', pid = {}", pid));
   ASSERT_TRUE(LaunchHost::wait_until([&] { return is_java_process(pid); }));
-  watch_adopted_process(host_, AdoptedSession{"a1", "A", pid, true}, std::chrono::milliseconds(50));
+  watch_adopted_process(host_, AdoptedSession{"a1", "A", pid, true}, std::nullopt,
+                        std::chrono::milliseconds(50));
   ASSERT_TRUE(kill_instance_process("a1", children(), host_).has_value());
   ASSERT_TRUE(host_->wait_status("a1", "stopped"));
   EXPECT_FALSE(is_process_alive(pid) && is_java_process(pid));

@@ -7,6 +7,7 @@
 #include "corvane/instances/adopt_watch.hpp"
 #include "corvane/instances/launch.hpp"
 #include "corvane/instances/lifecycle.hpp"
+#include "corvane/instances/playtime.hpp"
 #include "corvane/instances/process.hpp"
 #include "corvane/instances/utilities.hpp"
 #include "instances/host.hpp"
@@ -61,8 +62,24 @@ void watch_adopted_games() {
                     adopted.error().display());
     return;
   }
+  std::vector<inst::RunningGame> running;
+  for (const auto& session : *adopted) running.push_back({session.id, session.name});
+  auto recovered = inst::recover_play_sessions(running);
+  if (!recovered) {
+    base::log::warn(inst::kExecutionLogTarget, "Не удалось восстановить сессии игры: {}",
+                    recovered.error().display());
+    recovered = inst::PlaySessionRecovery{};
+  }
+  if (recovered->closed > 0) {
+    base::log::info(inst::kExecutionLogTarget, "Закрыто брошенных сессий игры: {}", recovered->closed);
+  }
   auto host = app_instance_host();
-  for (auto& session : *adopted) inst::watch_adopted_process(host, std::move(session));
+  for (auto& session : *adopted) {
+    std::optional<std::int64_t> play_session;
+    if (auto it = recovered->adopted.find(session.id); it != recovered->adopted.end())
+      play_session = it->second;
+    inst::watch_adopted_process(host, std::move(session), play_session);
+  }
 }
 
 }  // namespace corvane::app

@@ -21,8 +21,9 @@ std::expected<void, std::string> graceful_stop_server(std::string id);
 // Deletes the instance, stopping its game first when this run started one.
 base::Status delete_instance(std::string id);
 
-// Adopts the games still running from an earlier run and follows each to
-// its end; for the set-up.
+// Adopts the games still running from an earlier run, settles the play
+// sessions the earlier run left open and follows each game to its end; for
+// the set-up.
 void watch_adopted_games();
 
 }  // namespace corvane::app

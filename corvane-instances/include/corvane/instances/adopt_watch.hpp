@@ -5,6 +5,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 
 #include "corvane/instances/host.hpp"
 #include "corvane/instances/utilities.hpp"
@@ -12,8 +14,9 @@
 namespace corvane::instances {
 
 // Takes a launch generation for the process and starts its watcher thread,
-// which checks every `poll` whether the process still exists.
-void watch_adopted_process(SharedHost host, AdoptedSession session,
+// which checks every `poll` whether the process still exists and then ends
+// the play session still open for the game, if any.
+void watch_adopted_process(SharedHost host, AdoptedSession session, std::optional<std::int64_t> play_session,
                            std::chrono::milliseconds poll = std::chrono::seconds(3));
 
 }  // namespace corvane::instances

@@ -23,7 +23,7 @@
 namespace corvane::instances {
 
 // One running game as the registry holds it.
-struct RunningGame {
+struct RegisteredChild {
   std::shared_ptr<platform::Child> child;
   pid_t pid = -1;
   std::uint64_t generation = 0;
@@ -43,22 +43,22 @@ class ChildRegistry {
   // Gives a claim back after a failed launch (a running game stays).
   void release_reservation(const std::string& id);
   // Turns the claim into the running game.
-  void insert(const std::string& id, RunningGame game);
-  std::optional<RunningGame> find(const std::string& id) const;
+  void insert(const std::string& id, RegisteredChild game);
+  std::optional<RegisteredChild> find(const std::string& id) const;
   // Takes the game out; with a generation, only when the entry is of that launch.
-  std::optional<RunningGame> take(const std::string& id, std::optional<std::uint64_t> generation = {});
+  std::optional<RegisteredChild> take(const std::string& id, std::optional<std::uint64_t> generation = {});
   // Takes the game out and runs `under_lock` on it before anyone else can
   // reach the id (a stop records its request there, before the kill).
-  std::optional<RunningGame> take_then(const std::string& id,
-                                       const std::function<void(const RunningGame&)>& under_lock);
+  std::optional<RegisteredChild> take_then(const std::string& id,
+                                       const std::function<void(const RegisteredChild&)>& under_lock);
   bool contains(const std::string& id) const;
   std::size_t size() const;
   // Takes every running game out, in id order; claims of launches under way stay.
-  std::vector<std::pair<std::string, RunningGame>> drain();
+  std::vector<std::pair<std::string, RegisteredChild>> drain();
 
  private:
   mutable std::mutex mutex_;
-  std::map<std::string, std::optional<RunningGame>> entries_;  // none: a launch under way
+  std::map<std::string, std::optional<RegisteredChild>> entries_;  // none: a launch under way
 };
 
 }  // namespace corvane::instances
