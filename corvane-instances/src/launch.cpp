@@ -23,6 +23,9 @@
 #include "corvane/instances/generation.hpp"
 #include "corvane/instances/hooks.hpp"
 #include "corvane/instances/installation.hpp"
+#include "corvane/instances/launch_tracker.hpp"
+#include "corvane/instances/playtime.hpp"
+#include "corvane/instances/process.hpp"
 #include "corvane/instances/store.hpp"
 
 namespace corvane::instances {
@@ -50,6 +53,7 @@ struct LaunchShared {
   std::mutex mutex;
   std::condition_variable changed;
   std::optional<platform::ExitStatus> exit;  // set once the process has ended
+  std::chrono::steady_clock::time_point ended_at;
   bool wait_failed = false;
   enum class Decision { Pending, HandedOver, Abandoned } decision = Decision::Pending;
   std::atomic<bool> started{false};
@@ -62,10 +66,13 @@ struct MonitorContext {
   fs::path dir;
   std::optional<PostExitHook> post_exit;
   SharedHost host;
-  GameProcesses* children = nullptr;
+  ChildRegistry* children = nullptr;
   std::unique_ptr<GameSessionGuard> guard;
   std::uint64_t generation = 0;
   bool is_client = true;
+  LaunchOptions options;
+  std::optional<std::string> snapshot_id;
+  std::optional<std::int64_t> play_session;
 };
 
 // Appends to a log file of the instance; a file that can't be opened loses
@@ -104,6 +111,54 @@ void write_final_status(const std::string& id, std::string_view status) {
   if (!updated) log::warn(kTarget, "Failed to update status for {}: {}", id, updated.error().display());
 }
 
+enum class RestartDecision { None, Restart, GaveUp };
+
+// A crashed server restarts when its instance asks for it and the rate limit
+// allows it.
+RestartDecision decide_restart(const std::string& id) {
+  auto conn = db::get_pooled_conn();
+  if (!conn) return RestartDecision::None;
+  auto wanted = (*conn)->query_value<std::int64_t>("SELECT auto_restart FROM instances WHERE id = ?1", id);
+  if (!wanted || !*wanted || **wanted != 1) return RestartDecision::None;
+  return allow_auto_restart(id, std::chrono::steady_clock::now()) ? RestartDecision::Restart
+                                                                  : RestartDecision::GaveUp;
+}
+
+// Starts a crashed server again after the delay, unless a stop or a newer
+// launch came in meanwhile.
+void restart_server(const MonitorContext& context) {
+  InstanceHost& host = *context.host;
+  log::info(kTarget, "Auto-restart enabled for server {}, restarting in {} seconds...", context.id,
+            std::chrono::duration_cast<std::chrono::seconds>(context.options.restart_delay).count());
+  host.emit("server-auto-restart",
+            nlohmann::json{
+                {"instance_id", context.id},
+                {"delay_seconds",
+                 std::chrono::duration_cast<std::chrono::seconds>(context.options.restart_delay).count()},
+                {"gave_up", false}});
+  std::this_thread::sleep_for(context.options.restart_delay);
+  {
+    auto conn = db::get_pooled_conn();
+    if (!conn) return;
+    auto status = (*conn)->query_value<std::string>("SELECT status FROM instances WHERE id = ?1", context.id);
+    if (!status || !*status || **status != "restarting") return;
+  }
+  if (!launch_generations().is_current_launch(context.id, context.generation)) return;
+  auto restarted = launch_instance(context.id, context.host, *context.children, context.options);
+  if (restarted) {
+    log::info(kTarget, "Server {} restarted after a crash", context.id);
+    return;
+  }
+  log::error(kTarget, "Auto-restart of server {} failed: {}", context.id, restarted.error().display());
+  if (auto conn = db::get_pooled_conn()) {
+    (void)(*conn)->execute(
+        "UPDATE instances SET status = 'crashed', pid = NULL, updated_at = ?1 WHERE id = ?2 AND status = "
+        "'restarting'",
+        now_text(), context.id);
+  }
+  emit_status(host, context.id, "crashed");
+}
+
 void monitor_game_exit(MonitorContext context, LaunchShared& shared) {
   InstanceHost& host = *context.host;
   context.children->take(context.id, context.generation);
@@ -111,7 +166,17 @@ void monitor_game_exit(MonitorContext context, LaunchShared& shared) {
   const bool user_stop = launch_generations().take_stop_request(context.id, context.generation);
   const bool current = launch_generations().is_current_launch(context.id, context.generation);
   const bool crashed = !user_stop && (shared.wait_failed || !shared.exit || !shared.exit->success());
+  if (context.snapshot_id) {
+    if (auto marked = mark_launch_result(context.dir, *context.snapshot_id, !crashed); !marked) {
+      log::warn(kTarget, "Failed to mark the launch result: {}", marked.error().display());
+    }
+  }
+  if (context.play_session) {
+    end_playtime_session(host, *context.play_session, user_stop ? PlayOutcome::Stopped : PlayOutcome::Exited,
+                         shared.ended_at);
+  }
   if (current) host.clear_now_playing(context.id);
+  RestartDecision restart = RestartDecision::None;
   if (crashed && context.is_client) {
     log::warn(kTarget, "Instance {} crashed, analyzing...", context.id);
     std::string output;
@@ -126,9 +191,12 @@ void monitor_game_exit(MonitorContext context, LaunchShared& shared) {
                                                  {"timestamp", now_text()}});
   } else if (crashed) {
     log::warn(kTarget, "Server {} crashed with non-zero exit code", context.id);
+    if (current) restart = decide_restart(context.id);
   }
-  const std::string_view status = crashed ? "crashed" : "stopped";
+  const std::string_view status =
+      restart == RestartDecision::Restart ? "restarting" : (crashed ? "crashed" : "stopped");
   if (current) write_final_status(context.id, status);
+  sync_game_settings_back(host, context.id, context.dir);
   if (!context.is_client && current) host.mark_server_stopped_blocking(context.id);
   if (current) emit_status(host, context.id, status);
   if (context.post_exit) {
@@ -138,6 +206,12 @@ void monitor_game_exit(MonitorContext context, LaunchShared& shared) {
       log::warn(kTarget, "Post-exit хук завершился с ошибкой: {}", ran.error().display());
     }
   }
+  if (restart == RestartDecision::GaveUp) {
+    log::warn(kTarget, "Server {} keeps crashing, auto-restart stopped after {} attempts", context.id, 3);
+    host.emit("server-auto-restart",
+              nlohmann::json{{"instance_id", context.id}, {"delay_seconds", 0}, {"gave_up", true}});
+  }
+  if (restart == RestartDecision::Restart) restart_server(context);
   if (current && context.is_client) {
     host.emit("live-crash-event", nlohmann::json{{"type", "stopped"}, {"instance_id", context.id}});
     host.on_game_stopped();
@@ -182,6 +256,7 @@ void watch_process(std::shared_ptr<platform::Child> child, std::shared_ptr<Launc
   log::info(kTarget, "Monitoring thread started for instance {}", context->id);
   auto result = child->wait_with_output(std::nullopt, handling);
   std::unique_lock lock(shared->mutex);
+  shared->ended_at = std::chrono::steady_clock::now();
   if (result && result->status) {
     shared->exit = *result->status;
   } else {
@@ -317,23 +392,9 @@ Result<std::shared_ptr<platform::Child>> spawn_instance_process(const Instance& 
   return std::make_shared<platform::Child>(std::move(*child));
 }
 
-Status mark_running(const std::string& id, pid_t pid) {
-  return base::rt::run_blocking([&]() -> Status {
-    auto conn = db::get_pooled_conn();
-    if (!conn) return std::unexpected(std::move(conn.error()));
-    const std::string now = now_text();
-    auto updated = (*conn)->execute(
-        "UPDATE instances SET status = 'running', pid = ?1, last_played = ?2, updated_at = ?2, "
-        "installation_error = NULL, installation_step = NULL WHERE id = ?3",
-        static_cast<std::int64_t>(pid), now, id);
-    if (!updated) return std::unexpected(std::move(updated.error()));
-    return {};
-  });
-}
-
 // The launch between its claim and the hand-over; the caller gives the claim
 // back when this fails.
-Status run_launch(const std::string& id, const SharedHost& host, GameProcesses& children,
+Status run_launch(const std::string& id, const SharedHost& host, ChildRegistry& children,
                   const LaunchOptions& options) {
   auto instance = read_instance_by_id(id);
   if (!instance) return std::unexpected(std::move(instance.error()));
@@ -366,6 +427,13 @@ Status run_launch(const std::string& id, const SharedHost& host, GameProcesses& 
   const LaunchHooksConfig hooks = load_effective_hooks(*instance, *host);
   const download::HookContext hook_context = build_hook_context(*instance, java, hooks);
   if (auto ran = run_pre_launch_hook(hooks, hook_context); !ran) return ran;
+  std::optional<std::string> snapshot_id;
+  if (auto snapshot = capture_launch_snapshot(*instance)) {
+    log::info(kLaunchTrackerLogTarget, "Launch snapshot saved for instance {}", id);
+    snapshot_id = std::move(*snapshot);
+  } else {
+    log::warn(kLaunchTrackerLogTarget, "Failed to save launch snapshot: {}", snapshot.error().display());
+  }
   const std::uint64_t generation = launch_generations().register_launch(id);
   host->clear_now_playing(id);
   auto dir = base::instance_dir(id);
@@ -388,6 +456,8 @@ Status run_launch(const std::string& id, const SharedHost& host, GameProcesses& 
   context->children = &children;
   context->generation = generation;
   context->is_client = is_client;
+  context->options = options;
+  context->snapshot_id = snapshot_id;
   std::thread(watch_process, *child, shared, context, *logs_dir, instance->is_server()).detach();
 
   auto abandon = [&] {
@@ -407,19 +477,35 @@ Status run_launch(const std::string& id, const SharedHost& host, GameProcesses& 
     }
   }
   log::info(kTarget, "Process is running");
-  if (auto marked = mark_running(id, pid); !marked) {
+  const auto started_at = std::chrono::system_clock::now();
+  auto marked = base::rt::run_blocking([&] {
+    return mark_instance_running(id, instance->name, started_at, static_cast<std::uint32_t>(pid),
+                                 std::chrono::steady_clock::now(), is_client);
+  });
+  if (!marked) {
     abandon();
-    return marked;
+    return std::unexpected(std::move(marked.error()));
   }
+  context->play_session = *marked;
   emit_status(*host, id, "running");
+  if (context->play_session) emit_playtime_started(*host, id, *context->play_session, started_at);
   if (is_client) {
     context->guard = host->game_session_guard();
     host->emit("live-crash-event", nlohmann::json{{"type", "started"}, {"instance_id", id}});
     host->on_game_started();
   }
   shared->started = true;
-  if (!is_client) host->register_server(id);
-  children.insert(id, RunningGame{*child, pid, generation, !is_client});
+  if (!is_client) {
+    // The console owns the server's input from here; the launch keeps no
+    // copy of it.
+    if (ServerStdin input((*child)->take_stdin()); input) {
+      host->runtime_handle().post([host, id, input = std::make_shared<ServerStdin>(std::move(input))] {
+        host->register_server_stdin(id, std::move(*input));
+      });
+    }
+    host->register_server(id);
+  }
+  children.insert(id, RegisteredChild{*child, pid, generation, !is_client});
   if (is_client) host->set_now_playing(*instance);
   context->post_exit = prepare_post_exit_hook(hooks.post_exit, hook_context);
   std::lock_guard lock(shared->mutex);
@@ -444,49 +530,6 @@ void announce_stopping(const std::string& id, InstanceHost& host) {
 
 }  // namespace
 
-bool GameProcesses::reserve(const std::string& id) {
-  std::lock_guard lock(mutex_);
-  return entries_.try_emplace(id).second;
-}
-
-void GameProcesses::release_reservation(const std::string& id) {
-  std::lock_guard lock(mutex_);
-  if (auto it = entries_.find(id); it != entries_.end() && !it->second) entries_.erase(it);
-}
-
-void GameProcesses::insert(const std::string& id, RunningGame game) {
-  std::lock_guard lock(mutex_);
-  entries_[id] = std::move(game);
-}
-
-std::optional<RunningGame> GameProcesses::find(const std::string& id) const {
-  std::lock_guard lock(mutex_);
-  auto it = entries_.find(id);
-  if (it == entries_.end()) return std::nullopt;
-  return it->second;
-}
-
-std::optional<RunningGame> GameProcesses::take(const std::string& id,
-                                               std::optional<std::uint64_t> generation) {
-  std::lock_guard lock(mutex_);
-  auto it = entries_.find(id);
-  if (it == entries_.end() || !it->second) return std::nullopt;
-  if (generation && it->second->generation != *generation) return std::nullopt;
-  RunningGame game = std::move(*it->second);
-  entries_.erase(it);
-  return game;
-}
-
-bool GameProcesses::contains(const std::string& id) const {
-  std::lock_guard lock(mutex_);
-  return entries_.contains(id);
-}
-
-GameProcesses& game_processes() {
-  static GameProcesses registry;
-  return registry;
-}
-
 bool contains_crash_marker(std::string_view line) {
   for (std::string_view marker : {"/FATAL]", "/ERROR]", "Exception in thread", "Caused by:", "Game crashed!",
                                   "A fatal error has been detected"}) {
@@ -495,7 +538,7 @@ bool contains_crash_marker(std::string_view line) {
   return false;
 }
 
-Status launch_instance(std::string id, SharedHost host, GameProcesses& children,
+Status launch_instance(std::string id, SharedHost host, ChildRegistry& children,
                        const LaunchOptions& options) {
   if (!children.reserve(id)) return std::unexpected(LauncherError::instance_already_running());
   auto launched = run_launch(id, host, children, options);
@@ -503,26 +546,14 @@ Status launch_instance(std::string id, SharedHost host, GameProcesses& children,
   return launched;
 }
 
-Status kill_instance_process(const std::string& id, GameProcesses& children, InstanceHost& host) {
-  auto game = children.find(id);
-  if (!game) return std::unexpected(LauncherError::instance_not_running());
-  announce_stopping(id, host);
-  game->child->kill();
-  return {};
-}
-
-Status graceful_stop_server(const std::string& id, GameProcesses& children, InstanceHost& host,
-                            std::chrono::milliseconds grace) {
-  auto game = children.find(id);
-  if (!game || !game->is_server) return std::unexpected(LauncherError::instance_not_running());
-  announce_stopping(id, host);
-  if (auto sent = game->child->write_stdin("stop\n", false); !sent) {
-    log::warn(kTarget, "Failed to send stop to server {}: {}", id, sent.error().message);
-    game->child->kill();
-    return {};
+std::expected<void, std::string> graceful_stop_server(const std::string& id, InstanceHost& host) {
+  log::info(kTarget, "Attempting graceful stop for server {}", id);
+  const CommandOutcome sent = host.send_server_command(id, "stop");
+  if (!sent.success) {
+    return std::unexpected(sent.error.value_or("Failed to send stop command"));
   }
-  // Killing a child that has already ended and been reaped does nothing.
-  base::rt::run_after(grace, [child = game->child] { child->kill(); });
+  log::info(kTarget, "Stop command sent to server {} via {}", id, sent.channel);
+  announce_stopping(id, host);
   return {};
 }
 

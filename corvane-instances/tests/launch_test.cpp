@@ -10,6 +10,9 @@
 #include <thread>
 
 #include "corvane/base/paths.hpp"
+#include "corvane/instances/adopt_watch.hpp"
+#include "corvane/instances/launch_tracker.hpp"
+#include "corvane/instances/process.hpp"
 #include "corvane/instances/store.hpp"
 #include "instances_fixture.hpp"
 
@@ -42,6 +45,7 @@ import java.io.*;
 public class Server {
   public static void main(String[] args) throws Exception {
     System.out.println("[12:00:00] [Server thread/INFO]: Done (1.0s)! For help, type \"help\"");
+    if ("crash".equals(System.getenv("SERVER_MODE"))) { Thread.sleep(800); System.exit(2); }
     BufferedReader in = new BufferedReader(new InputStreamReader(System.in));
     for (String line; (line = in.readLine()) != null;) {
       if (line.trim().equals("stop")) { System.out.println("Stopping the server"); return; }
@@ -50,6 +54,10 @@ public class Server {
   }
 }
 )";
+
+void update_row(const std::string& id, const std::string& assignments) {
+  ASSERT_TRUE(conn()->execute_batch("UPDATE instances SET " + assignments + " WHERE id = '" + id + "'"));
+}
 
 void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
 
@@ -68,6 +76,24 @@ class LaunchHost : public RecordingHost {
     return LaunchAccount{"Player", "00000000-0000-0000-0000-000000000001", "secret-token"};
   }
   Result<LaunchHooksConfig> default_launch_hooks() override { return LaunchHooksConfig{}; }
+  // A console that reaches the server through its standard input only.
+  void register_server_stdin(std::string id, ServerStdin input) override {
+    std::lock_guard lock(console_mutex_);
+    consoles_[id] = std::make_shared<ServerStdin>(std::move(input));
+  }
+  bool has_console(const std::string& id) {
+    std::lock_guard lock(console_mutex_);
+    return consoles_.contains(id);
+  }
+  CommandOutcome send_server_command(std::string id, std::string command) override {
+    std::lock_guard lock(console_mutex_);
+    auto it = consoles_.find(id);
+    if (it == consoles_.end()) return {"stdin", "Server not running: " + id, false};
+    command += "\n";
+    const bool written =
+        ::write(it->second->fd(), command.data(), command.size()) == static_cast<ssize_t>(command.size());
+    return {"stdin", std::nullopt, written};
+  }
 
   // Waits until the instance reached the status (bounded so a broken test ends).
   bool wait_status(const std::string& id, std::string_view status) {
@@ -86,6 +112,12 @@ class LaunchHost : public RecordingHost {
   bool wait_event(std::string_view name, std::string_view type) {
     return wait_until([&] { return find(name, type).has_value(); });
   }
+  std::vector<nlohmann::json> all(std::string_view name) {
+    std::vector<nlohmann::json> out;
+    for (const auto& e : events())
+      if (e.name == name) out.push_back(e.payload);
+    return out;
+  }
   std::vector<std::string> statuses(const std::string& id) {
     std::vector<std::string> out;
     for (const auto& e : events())
@@ -94,6 +126,10 @@ class LaunchHost : public RecordingHost {
   }
 
  private:
+  std::mutex console_mutex_;
+  std::map<std::string, std::shared_ptr<ServerStdin>> consoles_;
+
+ public:
   template <class F>
   static bool wait_until(F done) {
     for (int i = 0; i < 1500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -135,8 +171,15 @@ class LaunchTest : public ::testing::Test {
     return dir;
   }
 
+  // Watchers outlive a test whose game they still follow.
+  static ChildRegistry& children() {
+    static ChildRegistry registry;
+    return registry;
+  }
+
   Status start(const std::string& id) {
-    return launch_instance(id, host_, game_processes(), LaunchOptions{std::chrono::milliseconds(400)});
+    return launch_instance(id, host_, children(),
+                           LaunchOptions{std::chrono::milliseconds(400), std::chrono::milliseconds(0)});
   }
 
   static inline TempDir* work_ = nullptr;
@@ -149,7 +192,7 @@ TEST_F(LaunchTest, ClientRunsWithHooksAndEndsStopped) {
       R"({"pre_launch":"echo before > pre.txt","post_exit":"echo $INST_ID > post.txt","env":{"GAME_MODE":"ok"}})");
   ASSERT_TRUE(start("c1").has_value());
   EXPECT_EQ(read_file(dir / "pre.txt"), "before\n");
-  EXPECT_TRUE(game_processes().contains("c1"));
+  EXPECT_TRUE(children().contains("c1"));
   EXPECT_EQ(read_instance_by_id("c1")->status, InstanceStatus::Running);
   EXPECT_EQ(start("c1").error().kind, base::LauncherError::instance_already_running().kind);
 
@@ -163,7 +206,15 @@ TEST_F(LaunchTest, ClientRunsWithHooksAndEndsStopped) {
   EXPECT_NE(out.find("Setting user: Player"), std::string::npos);
   EXPECT_NE(out.find("--accessToken secret-token"), std::string::npos);
   EXPECT_NE(read_file(dir / "logs" / "latest.log").find("Loading game"), std::string::npos);
-  EXPECT_FALSE(game_processes().contains("c1"));
+  EXPECT_FALSE(children().contains("c1"));
+  // The launch's snapshot took the run's outcome, and its play session closed.
+  auto snapshot = load_last_launch_snapshot(dir);
+  ASSERT_TRUE(snapshot);
+  EXPECT_EQ(snapshot->was_successful, true);
+  auto sessions = conn()->query_value<std::int64_t>(
+      "SELECT COUNT(*) FROM play_sessions WHERE instance_id = 'c1' AND ended_at IS NOT NULL");
+  ASSERT_TRUE(sessions && *sessions);
+  EXPECT_EQ(**sessions, 1);
 }
 
 TEST_F(LaunchTest, CrashingClientReportsTheCrashWithItsOutput) {
@@ -175,18 +226,70 @@ TEST_F(LaunchTest, CrashingClientReportsTheCrashWithItsOutput) {
   EXPECT_EQ(crash->payload["instance_id"], "c2");
   EXPECT_NE(crash->payload["output"].get<std::string>().find("Setting user"), std::string::npos);
   EXPECT_EQ(read_instance_by_id("c2")->status, InstanceStatus::Error);
+  auto snapshot = load_last_launch_snapshot(*base::instance_dir("c2"));
+  ASSERT_TRUE(snapshot);
+  EXPECT_EQ(snapshot->was_successful, false);
   EXPECT_NE(read_file(*base::instance_dir("c2") / "logs" / "latest-stderr.log").find("boom in render thread"),
             std::string::npos);
 }
 
-TEST_F(LaunchTest, StopEndsARunningGameAsARequestedStop) {
-  add_instance("c3", "client", R"({"env":{"GAME_MODE":"hang"}})");
-  ASSERT_TRUE(start("c3").has_value());
-  ASSERT_TRUE(kill_instance_process("c3", game_processes(), *host_).has_value());
-  ASSERT_TRUE(host_->wait_status("c3", "stopped"));
-  EXPECT_EQ(host_->statuses("c3"), (std::vector<std::string>{"running", "stopping", "stopped"}));
+TEST_F(LaunchTest, StopsEndARunningGameAsARequestedStop) {
+  const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> stops{
+      {"stop", [&](const std::string& id) { ASSERT_TRUE(kill_instance_process(id, children(), host_)); }},
+      {"delete", [&](const std::string& id) { stop_registered_child(children(), id); }},
+  };
+  for (const auto& [name, stop] : stops) {
+    const std::string id = "c3-" + name;
+    add_instance(id, "client", R"({"env":{"GAME_MODE":"hang"}})");
+    ASSERT_TRUE(start(id).has_value());
+    stop(id);
+    ASSERT_TRUE(host_->wait_status(id, "stopped")) << name;
+    EXPECT_EQ(host_->statuses(id), (std::vector<std::string>{"running", "stopped"})) << name;
+    EXPECT_FALSE(children().contains(id));
+    EXPECT_EQ(read_instance_by_id(id)->status, InstanceStatus::Stopped);
+    EXPECT_EQ(kill_instance_process(id, children(), host_).error().kind,
+              base::LauncherError::instance_not_running().kind);
+  }
   EXPECT_FALSE(host_->find("live-crash-event", "crash"));
-  EXPECT_EQ(kill_instance_process("c3", game_processes(), *host_).error().kind,
+}
+
+// A game left running by an earlier run is followed by its stored pid; a
+// stop kills it only while the pid is still a Java process.
+TEST_F(LaunchTest, AdoptedGameIsWatchedAndStoppedByItsPid) {
+  // Started from a shell that ends at once, so the game is no child of this
+  // program, as a game of an earlier run isn't.
+  auto shell = platform::Child::spawn([&] {
+    auto spec =
+        platform::shell_command(fmt::format("GAME_MODE=hang '{}' -cp '{}' Game >/dev/null & echo $!",
+                                            (kJdk / "java").string(), (work_->path() / "game.jar").string()));
+    spec.working_dir = add_instance("a1", "client", "{}");
+    spec.stdout_mode = platform::Stdio::Pipe;
+    return spec;
+  }());
+  ASSERT_TRUE(shell.has_value());
+  auto printed = shell->wait_with_output(std::nullopt);
+  ASSERT_TRUE(printed.has_value());
+  const auto pid = static_cast<std::uint32_t>(std::stoul(printed->stdout_bytes));
+  update_row("a1", fmt::format("status = 'running', pid = {}", pid));
+  ASSERT_TRUE(LaunchHost::wait_until([&] { return is_java_process(pid); }));
+  watch_adopted_process(host_, AdoptedSession{"a1", "A", pid, true}, std::nullopt,
+                        std::chrono::milliseconds(50));
+  ASSERT_TRUE(kill_instance_process("a1", children(), host_).has_value());
+  ASSERT_TRUE(host_->wait_status("a1", "stopped"));
+  EXPECT_FALSE(is_process_alive(pid) && is_java_process(pid));
+  EXPECT_EQ(read_instance_by_id("a1")->status, InstanceStatus::Stopped);
+
+  // A pid that now belongs to another program is left alone; the row is reset.
+  add_instance("a2", "server", "{}");
+  auto other = platform::Child::spawn(platform::shell_command("exec sleep 30"));
+  ASSERT_TRUE(other.has_value());
+  update_row("a2", fmt::format("status = 'running', pid = {}", other->id()));
+  ASSERT_TRUE(force_kill_server_process("a2", children(), host_).has_value());
+  EXPECT_TRUE(is_process_alive(static_cast<std::uint32_t>(other->id())));
+  EXPECT_EQ(read_instance_by_id("a2")->status, InstanceStatus::Stopped);
+  EXPECT_TRUE(host_->wait_status("a2", "stopped"));
+  other->kill();
+  EXPECT_EQ(force_kill_server_process("a2", children(), host_).error().kind,
             base::LauncherError::instance_not_running().kind);
 }
 
@@ -195,7 +298,7 @@ TEST_F(LaunchTest, FailingPreLaunchHookStartsNothing) {
   auto failed = start("c4");
   ASSERT_FALSE(failed.has_value());
   EXPECT_NE(failed.error().display().find("4"), std::string::npos);
-  EXPECT_FALSE(game_processes().contains("c4"));
+  EXPECT_FALSE(children().contains("c4"));
   EXPECT_TRUE(host_->events().empty());
   EXPECT_EQ(read_instance_by_id("c4")->status, InstanceStatus::Stopped);
 }
@@ -210,10 +313,35 @@ TEST_F(LaunchTest, ServerNeedsItsEulaAndStopsGracefully) {
   }
   write_file(dir / "eula.txt", "#By changing the setting below to TRUE\neula=true\n");
   ASSERT_TRUE(start("s1").has_value());
-  ASSERT_TRUE(graceful_stop_server("s1", game_processes(), *host_, std::chrono::seconds(30)).has_value());
+  ASSERT_TRUE(LaunchHost::wait_until([&] { return host_->has_console("s1"); }));
+  ASSERT_TRUE(graceful_stop_server("s1", *host_).has_value());
   ASSERT_TRUE(host_->wait_status("s1", "stopped"));
   EXPECT_EQ(host_->statuses("s1"), (std::vector<std::string>{"running", "stopping", "stopped"}));
   EXPECT_NE(read_file(dir / "logs" / "latest-stdout.log").find("Stopping the server"), std::string::npos);
+}
+
+TEST_F(LaunchTest, CrashingServerRestartsThreeTimesThenGivesUp) {
+  const fs::path dir = add_instance("s2", "server", R"({"env":{"SERVER_MODE":"crash"}})");
+  update_row("s2", "auto_restart = 1");
+  fs::copy_file(work_->path() / "server.jar", dir / "server.jar");
+  write_file(dir / "server.properties", "server-port=0\n");
+  write_file(dir / "eula.txt", "eula=true\n");
+  ASSERT_TRUE(start("s2").has_value());
+  ASSERT_TRUE(host_->wait_status("s2", "crashed"));
+  std::vector<bool> gave_up;
+  for (const auto& e : host_->all("server-auto-restart")) {
+    EXPECT_EQ(e["instance_id"], "s2");
+    gave_up.push_back(e["gave_up"]);
+  }
+  EXPECT_EQ(gave_up, (std::vector<bool>{false, false, false, true}));
+  EXPECT_EQ(host_->statuses("s2"), (std::vector<std::string>{"running", "restarting", "running", "restarting",
+                                                             "running", "restarting", "running", "crashed"}));
+  EXPECT_EQ(read_instance_by_id("s2")->status, InstanceStatus::Error);
+}
+
+TEST_F(LaunchTest, GracefulStopNeedsAConsole) {
+  EXPECT_EQ(graceful_stop_server("nothing", *host_).error(), "Server not running: nothing");
+  EXPECT_TRUE(host_->events().empty());
 }
 
 }  // namespace

@@ -359,6 +359,8 @@ std::expected<ProcessOutput, base::IoError> Child::wait_with_output(std::optiona
   return out;
 }
 
+int Child::take_stdin() { return std::exchange(state_->stdin_fd, -1); }
+
 std::expected<void, base::IoError> Child::write_stdin(std::string_view bytes, bool close) {
   State& s = *state_;
   if (s.stdin_fd < 0) return std::unexpected(io_error(EBADF, "stdin"));

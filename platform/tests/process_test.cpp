@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -259,6 +260,19 @@ TEST(Process, StandardInputModes) {
   auto out = child->wait_with_output(std::nullopt);
   ASSERT_TRUE(out);
   EXPECT_EQ(out->stdout_bytes, "hello\n");
+
+  // The input handed over belongs to the taker; the child keeps none.
+  auto handed = Child::spawn(piped);
+  ASSERT_TRUE(handed);
+  const int input = handed->take_stdin();
+  ASSERT_GE(input, 0);
+  EXPECT_EQ(handed->take_stdin(), -1);
+  EXPECT_FALSE(handed->write_stdin("lost\n", true));
+  ASSERT_EQ(::write(input, "taken\n", 6), 6);
+  ::close(input);
+  auto taken = handed->wait_with_output(std::nullopt);
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->stdout_bytes, "taken\n");
 
   // Writing to a child that has gone is an error, not the end of the launcher.
   auto gone_spec = shell_command("exec 0<&-; exit 0");

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The bodies of the commands that start, restart and stop games.
+// The bodies of the commands that start, restart and stop games, and the
+// watchers of the games an earlier run of the launcher left running.
 #pragma once
 
+#include <expected>
 #include <string>
+#include <string_view>
 
 #include "corvane/base/error.hpp"
 
@@ -12,6 +15,15 @@ base::Status start_instance(std::string id);
 // Stops what runs for the instance, waits half a second and starts it again.
 base::Status relaunch_instance(std::string id);
 base::Status stop_instance(std::string id);
-base::Status graceful_stop_server(std::string id);
+base::Status force_kill_server(std::string id);
+// A failure is answered as the console's plain text.
+std::expected<void, std::string> graceful_stop_server(std::string id);
+// Deletes the instance, stopping its game first when this run started one.
+base::Status delete_instance(std::string id);
+
+// Adopts the games still running from an earlier run, settles the play
+// sessions the earlier run left open and follows each game to its end; for
+// the set-up.
+void watch_adopted_games();
 
 }  // namespace corvane::app

@@ -4,19 +4,15 @@
 // running child processes.
 #pragma once
 
-#include <sys/types.h>
-
 #include <expected>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "corvane/instances/child_registry.hpp"
 #include "corvane/platform/shell/window.hpp"
 
 namespace corvane::app {
@@ -37,38 +33,10 @@ class AppHandle {
 void set_app_handle(AppHandle* handle);
 AppHandle* app_handle();
 
-// A running game or server the program started: its process id and the pipe
-// ends the program holds.
-struct ChildProcess {
-  pid_t pid = -1;
-  int stdin_fd = -1;
-  int stdout_fd = -1;
-  int stderr_fd = -1;
-
-  // Closes the pipe ends without touching the process, which keeps running.
-  void release();
-};
-
-// The child-process registry: instance id to its running child. One per
-// application, created before the application runs.
-class ChildMap {
- public:
-  ChildMap() = default;
-  ChildMap(const ChildMap&) = delete;
-  ChildMap& operator=(const ChildMap&) = delete;
-
-  void insert(std::string id, ChildProcess child);
-  // The child of the id, taken out of the registry.
-  std::optional<ChildProcess> take(std::string_view id);
-  bool contains(std::string_view id) const;
-  std::size_t size() const;
-  // Takes every entry out, in id order.
-  std::vector<std::pair<std::string, ChildProcess>> drain();
-
- private:
-  mutable std::mutex mutex_;
-  std::map<std::string, ChildProcess, std::less<>> children_;
-};
+// The child-process registry: instance id to its running game or server. One
+// per application, created before the application runs; the launch, the stops
+// and the deletion of an instance share it with the exit.
+using ChildMap = instances::ChildRegistry;
 
 // Work that subsystems register at start for the program to run at a fixed
 // point (after the set-up, at the exit).

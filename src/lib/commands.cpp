@@ -84,6 +84,7 @@ constexpr std::array kCommands = {
                  &handler<&delete_rcon_password_command, Param<"instanceId", string>>},
     CommandEntry{"delete_secret", Mode::Task, &handler<&delete_secret_command, Param<"key", string>>},
     CommandEntry{"fetch_minecraft_versions", Mode::Task, &handler<&game::fetch_minecraft_versions>},
+    CommandEntry{"force_kill_server", Mode::Task, &handler<&force_kill_server, Param<"id", string>>},
     CommandEntry{"generate_github_issue_url", Mode::Inline,
                  &handler<&generate_github_issue_url, Param<"reportId", string>>},
     CommandEntry{"get_app_paths", Mode::Task, &handler<&get_app_paths>},

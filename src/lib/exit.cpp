@@ -46,10 +46,9 @@ void run_exit_sequence(std::chrono::milliseconds limit) {
   if (!children.empty()) {
     log::info(kTarget, "Detaching {}: running game process(es) on exit (they will keep running)",
               children.size());
-    for (auto& [id, child] : children) {
-      log::info(kTarget, "Detached child for instance {}", id);
-      child.release();
-    }
+    // Dropping the registry's handle leaves the process running; the game
+    // is adopted again at the next start.
+    for (const auto& [id, game] : children) log::info(kTarget, "Detached child for instance {}", id);
   }
   auto steps = shutdown_work().snapshot();
   // The work runs on the worker pool; a step that hangs is left behind when

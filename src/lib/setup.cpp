@@ -15,7 +15,11 @@
 #include "corvane/game/manifest.hpp"
 #include "corvane/platform/shell/config.hpp"
 #include "error_reporter/error_reporter.hpp"
+<<<<<<< HEAD
 #include "instances/host.hpp"
+=======
+#include "instances/launch.hpp"
+>>>>>>> launch3
 #include "lib/launch_request.hpp"
 #include "lib/logging.hpp"
 #include "lib/tray.hpp"
@@ -144,6 +148,7 @@ std::expected<void, std::string> setup(AppHandle* app, const SetupOptions& optio
     if (auto tray = options.init_tray(); !tray)
       log::warn(kTarget, "Failed to initialize system tray: {}", tray.error());
   }
+  watch_adopted_games();
   if (auto* window = app->main_window(); window && window->exists()) schedule_show_fallback(app);
   hand_over_start_requests(app, options.args);
   return {};

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The program's run around the commands: update acceptance, the issue link,
 // the uninstall switch, the exit path and the window around running games.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
+#include <vector>
 
 #include "corvane/base/log.hpp"
 #include "corvane/testing/files.hpp"
@@ -253,6 +255,7 @@ TEST_F(Tray, ExitIsCancelledOnlyForAGameWhoseWindowWasClosed) {
 }
 
 TEST(ExitSequence, DetachesChildrenAndBoundsTheShutdownWork) {
+<<<<<<< HEAD
   // One registry per program: another suite may have registered it already.
   static ChildMap own;
   if (!managed_child_map()) manage_child_map(&own);
@@ -261,6 +264,21 @@ TEST(ExitSequence, DetachesChildrenAndBoundsTheShutdownWork) {
   ASSERT_EQ(::pipe(pipe_fds), 0);
   children.insert("a", {::getpid(), pipe_fds[0], pipe_fds[1], -1});
   children.insert("b", {::getpid(), -1, -1, -1});
+=======
+  static ChildMap children;
+  static bool managed = (manage_child_map(&children), true);
+  ASSERT_TRUE(managed);
+  std::vector<std::weak_ptr<platform::Child>> handles;
+  std::vector<pid_t> pids;
+  for (const std::string id : {"a", "b"}) {
+    auto child = platform::Child::spawn(platform::shell_command("exec sleep 30"));
+    ASSERT_TRUE(child.has_value());
+    auto shared = std::make_shared<platform::Child>(std::move(*child));
+    handles.push_back(shared);
+    pids.push_back(shared->id());
+    children.insert(id, {shared, shared->id(), 1, false});
+  }
+>>>>>>> launch3
   std::promise<void> release;
   auto released = release.get_future().share();
   add_shutdown_work([released] { released.wait(); });  // a peer that never answers
@@ -273,7 +291,8 @@ TEST(ExitSequence, DetachesChildrenAndBoundsTheShutdownWork) {
   EXPECT_TRUE(capture.contains(base::log::Level::Warn, "P2P cleanup timed out, forcing exit..."));
   EXPECT_TRUE(capture.contains(base::log::Level::Info, "Cleanup complete, exiting..."));
   EXPECT_EQ(children.size(), 0u);
-  EXPECT_EQ(::fcntl(pipe_fds[0], F_GETFD), -1);  // the pipe ends were let go
+  for (const auto& handle : handles) EXPECT_TRUE(handle.expired());  // the program let go of the games
+  for (pid_t pid : pids) EXPECT_EQ(::kill(pid, SIGKILL), 0);         // which kept running
 }
 
 }  // namespace

@@ -106,6 +106,10 @@ class Child {
   // Writes to the child's piped standard input, then closes it when `close` is set.
   std::expected<void, base::IoError> write_stdin(std::string_view bytes, bool close);
 
+  // Hands the write end of the piped standard input to the caller, who then
+  // owns (and closes) it; -1 when there is none or it was handed over already.
+  int take_stdin();
+
   // Ends the child's whole process group with SIGKILL, including programs it
   // left running in the background. Reaps the child unless another thread is
   // waiting for it (that wait then sees the exit); does nothing once the

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+// Stopping games and servers and the bookkeeping of their process ids, and
+// the work every watcher of a game does after its end.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "corvane/base/error.hpp"
+#include "corvane/db/sqlite.hpp"
+#include "corvane/instances/child_registry.hpp"
+#include "corvane/instances/host.hpp"
+
+namespace corvane::instances {
+
+// Ends the instance's game: the child this run started, or else the stored
+// process id when it is still a live Java process. Writes "stopped" over the
+// statuses of a live game; the game's watcher reports the end.
+// InstanceNotRunning when there was nothing to stop.
+base::Status kill_instance_process(const std::string& id, ChildRegistry& children, const SharedHost& host);
+
+// Like `kill_instance_process`, but writes "stopped" whatever the status was,
+// drops the server's RCON connection and tells the interface at once.
+base::Status force_kill_server_process(const std::string& id, ChildRegistry& children,
+                                       const SharedHost& host);
+
+// Ends the child this run started for the instance, if any, as a requested
+// stop; for the deletion of an instance.
+void stop_registered_child(ChildRegistry& children, const std::string& id);
+
+// Sets an instance waiting for its automatic restart back to "stopped" (which
+// cancels the restart); whether a row changed.
+base::Result<bool> reset_restarting_to_stopped(db::Connection& conn, const std::string& id,
+                                               InstanceHost& host);
+
+// Kills the process (and the process group it leads) only when it is alive
+// and runs the Java launcher, since process ids are reused; true when killed.
+bool kill_orphan_pid(std::uint32_t pid);
+
+// Copies the game settings back to the shared ones after a game, unless the
+// instance keeps its own. Failures are logged.
+void sync_game_settings_back(InstanceHost& host, const std::string& id, const std::filesystem::path& dir);
+
+// Whether a crashed server may be restarted now (and records it when so): at
+// most 3 automatic restarts within 600 seconds. A refusal starts the
+// server's history afresh.
+bool allow_auto_restart(const std::string& id, std::chrono::steady_clock::time_point now);
+
+}  // namespace corvane::instances

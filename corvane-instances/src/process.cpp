@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: MIT
+#include "corvane/instances/process.hpp"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "corvane/base/log.hpp"
+#include "corvane/base/time.hpp"
+#include "corvane/db/pool.hpp"
+#include "corvane/instances/generation.hpp"
+#include "corvane/instances/launch.hpp"
+#include "corvane/instances/utilities.hpp"
+
+namespace corvane::instances {
+namespace {
+
+namespace log = base::log;
+using base::LauncherError;
+using base::Result;
+using base::Status;
+
+constexpr std::string_view kTarget = kExecutionLogTarget;
+constexpr std::size_t kMaxRestarts = 3;
+constexpr std::chrono::seconds kRestartWindow{600};
+
+std::string now_text() { return base::rfc3339_utc(std::chrono::system_clock::now()); }
+
+void emit_stopped(InstanceHost& host, const std::string& id) {
+  host.emit("instance-status-changed", nlohmann::json{{"id", id}, {"status", "stopped"}});
+}
+
+// The stored process id; none when there is no row, no pid or it can't be read.
+std::optional<std::uint32_t> stored_pid(db::Connection& conn, const std::string& id) {
+  auto pid = conn.query_value<std::int64_t>("SELECT pid FROM instances WHERE id = ?1", id);
+  if (!pid || !*pid) return std::nullopt;
+  return static_cast<std::uint32_t>(**pid & 0xFFFFFFFF);
+}
+
+// The child of this run: the stop request goes to its own launch while the
+// registry is locked, so a new launch of the id can't take the request; the
+// kill follows. The game's watcher sees the exit.
+bool stop_child(ChildRegistry& children, const std::string& id, bool log_stop) {
+  auto game = children.take_then(id, [&](const RegisteredChild& taken) {
+    if (log_stop) log::info(kTarget, "Stopping instance {} via ChildMap", id);
+    launch_generations().mark_stop_requested(id);
+    taken.child->kill();
+  });
+  return game.has_value();
+}
+
+enum class StopKind { Plain, Forced };
+
+Status stop_instance(const std::string& id, ChildRegistry& children, const SharedHost& shared,
+                     StopKind kind) {
+  InstanceHost& host = *shared;
+  const bool forced = kind == StopKind::Forced;
+  if (forced) log::warn(kTarget, "Force killing server {}", id);
+  const bool held = stop_child(children, id, !forced);
+  auto conn = db::get_pooled_conn();
+  if (!conn) return std::unexpected(std::move(conn.error()));
+  if (!held) {
+    const auto pid = stored_pid(**conn, id);
+    if (!pid) {
+      auto reset = reset_restarting_to_stopped(**conn, id, host);
+      if (!reset) return std::unexpected(std::move(reset.error()));
+      if (!*reset) return std::unexpected(LauncherError::instance_not_running());
+      return {};
+    }
+    if (forced) {
+      log::info(kTarget, "Force killing orphaned process {} for server {}", *pid, id);
+    } else {
+      log::info(kTarget, "Instance {} not in ChildMap, attempting to kill orphaned process with PID {}", id,
+                *pid);
+    }
+    launch_generations().mark_stop_requested(id);
+    const bool killed = kill_orphan_pid(*pid);
+    if (killed && !forced) {
+      log::info(kTarget, "Successfully killed orphaned Java process {} for instance {}", *pid, id);
+    } else if (!killed && forced) {
+      log::warn(
+          kTarget,
+          "PID {} for server {} was not killed (not running or not a Java process). Cleaning up DB state.",
+          *pid, id);
+    } else if (!killed) {
+      log::warn(kTarget, "Did not kill process {} for instance {} (not running, not Java, or already dead)",
+                *pid, id);
+    }
+  }
+  auto written =
+      forced ? (*conn)->execute(
+                   "UPDATE instances SET status = 'stopped', pid = NULL, updated_at = ?1 WHERE id = ?2",
+                   now_text(), id)
+             : (*conn)->execute(
+                   "UPDATE instances SET status = 'stopped', pid = NULL, updated_at = ?1 WHERE id = ?2 AND "
+                   "status "
+                   "IN ('running', 'starting', 'restarting', 'crashed')",
+                   now_text(), id);
+  if (!written) return std::unexpected(std::move(written.error()));
+  host.mark_server_stopped_blocking(id);
+  if (forced) {
+    host.runtime_handle().post([shared, id] { shared->disconnect_rcon(id); });
+    emit_stopped(host, id);
+    if (held) log::info(kTarget, "Server {} force killed successfully", id);
+  }
+  return {};
+}
+
+}  // namespace
+
+Status kill_instance_process(const std::string& id, ChildRegistry& children, const SharedHost& host) {
+  return stop_instance(id, children, host, StopKind::Plain);
+}
+
+Status force_kill_server_process(const std::string& id, ChildRegistry& children, const SharedHost& host) {
+  return stop_instance(id, children, host, StopKind::Forced);
+}
+
+void stop_registered_child(ChildRegistry& children, const std::string& id) { stop_child(children, id, true); }
+
+Result<bool> reset_restarting_to_stopped(db::Connection& conn, const std::string& id, InstanceHost& host) {
+  auto changed = conn.execute(
+      "UPDATE instances SET status = 'stopped', updated_at = ?1 WHERE id = ?2 AND status = 'restarting'",
+      now_text(), id);
+  if (!changed) return std::unexpected(std::move(changed.error()));
+  if (*changed > 0) emit_stopped(host, id);
+  return *changed > 0;
+}
+
+bool kill_orphan_pid(std::uint32_t pid) {
+  if (!is_process_alive(pid)) {
+    log::info(kTarget, "Orphaned PID {} is no longer running, nothing to kill", pid);
+    return false;
+  }
+  if (!is_java_process(pid)) {
+    log::warn(
+        kTarget,
+        "PID {} is running but is NOT a Java process — likely PID reuse by the OS. Skipping kill to avoid "
+        "harming an unrelated process.",
+        pid);
+    return false;
+  }
+  log::info(kTarget, "PID {} confirmed as Java process, proceeding with kill", pid);
+  // Games are started as leaders of their own process group; the group goes
+  // with them so that nothing the game started lingers.
+  const auto target = static_cast<pid_t>(pid);
+  if (::getpgid(target) == target) return ::kill(-target, SIGKILL) == 0;
+  return ::kill(target, SIGKILL) == 0;
+}
+
+void sync_game_settings_back(InstanceHost& host, const std::string& id, const std::filesystem::path& dir) {
+  if (auto conn = db::get_pooled_conn()) {
+    auto isolated = (*conn)->query_value<std::int64_t>(
+        "SELECT COALESCE(isolated_settings, 0) FROM instances WHERE id = ?1", id);
+    if (isolated && *isolated && **isolated != 0) return;
+  }
+  if (auto captured = host.capture_game_settings(dir); !captured) {
+    log::warn(kTarget, "Failed to sync game settings back to shared: {}", captured.error().display());
+  }
+}
+
+bool allow_auto_restart(const std::string& id, std::chrono::steady_clock::time_point now) {
+  static std::mutex mutex;
+  static std::map<std::string, std::deque<std::chrono::steady_clock::time_point>> history;
+  std::lock_guard lock(mutex);
+  auto& restarts = history[id];
+  while (!restarts.empty() &&
+         std::chrono::duration_cast<std::chrono::seconds>(now - restarts.front()) >= kRestartWindow) {
+    restarts.pop_front();
+  }
+  if (restarts.size() >= kMaxRestarts) {
+    history.erase(id);
+    return false;
+  }
+  restarts.push_back(now);
+  return true;
+}
+
+}  // namespace corvane::instances
