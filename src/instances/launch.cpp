@@ -49,12 +49,6 @@ std::expected<void, std::string> graceful_stop_server(std::string id) {
   return inst::graceful_stop_server(id, *app_instance_host());
 }
 
-base::Status delete_instance(std::string id) {
-  return inst::delete_instance(
-      app_instance_host(),
-      [](std::string_view child) { inst::stop_registered_child(child_map(), std::string(child)); }, id);
-}
-
 void watch_adopted_games() {
   auto adopted = inst::adopt_running_sessions();
   if (!adopted) {

@@ -18,8 +18,6 @@ base::Status stop_instance(std::string id);
 base::Status force_kill_server(std::string id);
 // A failure is answered as the console's plain text.
 std::expected<void, std::string> graceful_stop_server(std::string id);
-// Deletes the instance, stopping its game first when this run started one.
-base::Status delete_instance(std::string id);
 
 // Adopts the games still running from an earlier run, settles the play
 // sessions the earlier run left open and follows each game to its end; for

@@ -1,14 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "instances/lifecycle.hpp"
 
-#include <sys/types.h>
-#include <sys/wait.h>
-
-#include <cerrno>
-#include <csignal>
 #include <utility>
 
 #include "corvane/instances/installation.hpp"
+#include "corvane/instances/process.hpp"
 #include "corvane/instances/store.hpp"
 #include "instances/host.hpp"
 #include "lib/app_handle.hpp"
@@ -55,17 +51,10 @@ base::Status delete_instance(std::string id) {
 }
 
 void stop_registered_child(std::string_view instance_id) {
-  ChildMap* children = managed_child_map();
-  if (children == nullptr) return;
-  auto child = children->take(instance_id);
-  if (!child) return;
-  // A pid of 0 or below would signal a whole process group.
-  if (child->pid > 0 && ::kill(child->pid, SIGKILL) == 0) {
-    // The exit monitor may reap it first; then there is nothing to wait for.
-    while (::waitpid(child->pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+  // Feature tests run without the application's registry.
+  if (ChildMap* children = managed_child_map()) {
+    instances::stop_registered_child(*children, std::string(instance_id));
   }
-  child->release();
 }
 
 }  // namespace corvane::app

@@ -15,11 +15,8 @@
 #include "corvane/game/manifest.hpp"
 #include "corvane/platform/shell/config.hpp"
 #include "error_reporter/error_reporter.hpp"
-<<<<<<< HEAD
 #include "instances/host.hpp"
-=======
 #include "instances/launch.hpp"
->>>>>>> launch3
 #include "lib/launch_request.hpp"
 #include "lib/logging.hpp"
 #include "lib/tray.hpp"

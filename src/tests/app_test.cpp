@@ -255,19 +255,10 @@ TEST_F(Tray, ExitIsCancelledOnlyForAGameWhoseWindowWasClosed) {
 }
 
 TEST(ExitSequence, DetachesChildrenAndBoundsTheShutdownWork) {
-<<<<<<< HEAD
   // One registry per program: another suite may have registered it already.
   static ChildMap own;
   if (!managed_child_map()) manage_child_map(&own);
   ChildMap& children = *managed_child_map();
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
-  children.insert("a", {::getpid(), pipe_fds[0], pipe_fds[1], -1});
-  children.insert("b", {::getpid(), -1, -1, -1});
-=======
-  static ChildMap children;
-  static bool managed = (manage_child_map(&children), true);
-  ASSERT_TRUE(managed);
   std::vector<std::weak_ptr<platform::Child>> handles;
   std::vector<pid_t> pids;
   for (const std::string id : {"a", "b"}) {
@@ -278,7 +269,6 @@ TEST(ExitSequence, DetachesChildrenAndBoundsTheShutdownWork) {
     pids.push_back(shared->id());
     children.insert(id, {shared, shared->id(), 1, false});
   }
->>>>>>> launch3
   std::promise<void> release;
   auto released = release.get_future().share();
   add_shutdown_work([released] { released.wait(); });  // a peer that never answers

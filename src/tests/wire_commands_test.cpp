@@ -10,6 +10,7 @@
 #include "corvane/base/cancellation_registry.hpp"
 #include "corvane/base/endpoints.hpp"
 #include "corvane/db/pool.hpp"
+#include "corvane/platform/process.hpp"
 #include "data_folder_fixture.hpp"
 #include "instances/host.hpp"
 #include "instances/lifecycle.hpp"
@@ -32,7 +33,7 @@ using ChildCommandsTest = testing::DataFolderTest;
 
 TEST_F(ChildCommandsTest, RepairRefusesAnInstanceWithARegisteredProcess) {
   add_instance("live", "Live");
-  registry().insert("live", {::getpid(), -1, -1, -1});
+  registry().insert("live", {nullptr, ::getpid(), 1, false});
   const auto refused = run_instance_repair("live");
   registry().take("live");
   ASSERT_FALSE(refused);
@@ -45,10 +46,11 @@ TEST_F(ChildCommandsTest, DeleteEndsTheRegisteredProcessAndCancelsOperations) {
   add_instance("doomed", "Doomed");
   std::filesystem::create_directories(base::instances_dir() / "doomed" / "saves");
   auto install = base::register_cancellation_token("instance-install-doomed");
-  pid_t pid = -1;
-  char* argv[] = {const_cast<char*>("/bin/sleep"), const_cast<char*>("300"), nullptr};
-  ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv, nullptr), 0);
-  registry().insert("doomed", {pid, -1, -1, -1});
+  auto spawned = platform::Child::spawn(platform::shell_command("exec sleep 300"));
+  ASSERT_TRUE(spawned.has_value());
+  auto child = std::make_shared<platform::Child>(std::move(*spawned));
+  const pid_t pid = child->id();
+  registry().insert("doomed", {child, pid, 1, false});
 
   const auto deleted = delete_instance("doomed");
   EXPECT_TRUE(deleted) << deleted.error().display();
