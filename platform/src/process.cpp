@@ -361,12 +361,10 @@ std::expected<ProcessOutput, base::IoError> Child::wait_with_output(std::optiona
 
 int Child::take_stdin() { return std::exchange(state_->stdin_fd, -1); }
 
-std::expected<void, base::IoError> Child::write_stdin(std::string_view bytes, bool close) {
-  State& s = *state_;
-  if (s.stdin_fd < 0) return std::unexpected(io_error(EBADF, "stdin"));
-  // A child that no longer reads must give this call EPIPE, not end the
-  // launcher with SIGPIPE: the signal is held back for this thread while it
-  // writes, and one it raised is taken out before the mask is restored.
+std::expected<void, base::IoError> write_all_to_pipe(int fd, std::string_view bytes) {
+  // A reader that has gone must give this call EPIPE, not end the launcher
+  // with SIGPIPE: the signal is held back for this thread while it writes,
+  // and one it raised is taken out before the mask is restored.
   sigset_t pipe_only;
   sigset_t previous;
   sigemptyset(&pipe_only);
@@ -374,7 +372,7 @@ std::expected<void, base::IoError> Child::write_stdin(std::string_view bytes, bo
   pthread_sigmask(SIG_BLOCK, &pipe_only, &previous);
   int err = 0;
   while (!bytes.empty()) {
-    ssize_t w = ::write(s.stdin_fd, bytes.data(), bytes.size());
+    ssize_t w = ::write(fd, bytes.data(), bytes.size());
     if (w < 0) {
       if (errno == EINTR) continue;
       err = errno;
@@ -389,6 +387,13 @@ std::expected<void, base::IoError> Child::write_stdin(std::string_view bytes, bo
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (err != 0) return std::unexpected(io_error(err, "stdin"));
+  return {};
+}
+
+std::expected<void, base::IoError> Child::write_stdin(std::string_view bytes, bool close) {
+  State& s = *state_;
+  if (s.stdin_fd < 0) return std::unexpected(io_error(EBADF, "stdin"));
+  if (auto written = write_all_to_pipe(s.stdin_fd, bytes); !written) return written;
   if (close) close_fd(s.stdin_fd);
   return {};
 }

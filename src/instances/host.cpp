@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <map>
+#include <memory>
 #include <mutex>
 
 #include "corvane/base/cancellation_registry.hpp"
@@ -12,6 +14,7 @@
 #include "corvane/game/java_commands.hpp"
 #include "corvane/instances/record.hpp"
 #include "corvane/instances/repair.hpp"
+#include "corvane/platform/process.hpp"
 #include "game_settings/game_settings.hpp"
 #include "lib/app_handle.hpp"
 #include "settings/mirror_settings.hpp"
@@ -205,28 +208,59 @@ base::Status AppInstanceHost::capture_game_settings(std::filesystem::path instan
   return app::capture_game_settings(instance_dir);
 }
 
-void AppInstanceHost::handle_server_output(std::string instance_id, std::string) {
-  log_unavailable(kServerConsole, instance_id);
+void AppInstanceHost::handle_server_output(std::string, std::string) {
+  // Nothing shows a live console yet; a warning per output line would only
+  // flood the log.
 }
 void AppInstanceHost::register_server(std::string instance_id) {
   log_unavailable(kServerConsole, instance_id);
 }
-void AppInstanceHost::register_server_stdin(std::string instance_id, instances::ServerStdin) {
-  log_unavailable(kServerConsole, instance_id);
-}
-void AppInstanceHost::mark_server_stopped(std::string instance_id) {
-  log_unavailable(kServerConsole, instance_id);
-}
-void AppInstanceHost::mark_server_stopped_blocking(const std::string& instance_id) {
-  log_unavailable(kServerConsole, instance_id);
-}
-void AppInstanceHost::unregister_server(std::string instance_id) {
-  log_unavailable(kServerConsole, instance_id);
+namespace {
+
+// The standard input of every running server of this run, by instance id. The
+// console writes commands into it; it closes when the server stops.
+struct ServerInputs {
+  std::mutex mutex;
+  std::map<std::string, std::shared_ptr<instances::ServerStdin>, std::less<>> inputs;
+};
+
+ServerInputs& server_inputs() {
+  static ServerInputs table;
+  return table;
 }
 
-instances::CommandOutcome AppInstanceHost::send_server_command(std::string instance_id, std::string) {
-  // No console holds a standard input to deliver to.
-  return {"stdin", fmt::format("Server not running: {}", instance_id), false};
+void forget_server_input(const std::string& instance_id) {
+  auto& table = server_inputs();
+  std::lock_guard lock(table.mutex);
+  table.inputs.erase(instance_id);
+}
+
+}  // namespace
+
+void AppInstanceHost::register_server_stdin(std::string instance_id, instances::ServerStdin stdin_handle) {
+  auto& table = server_inputs();
+  std::lock_guard lock(table.mutex);
+  table.inputs[std::move(instance_id)] = std::make_shared<instances::ServerStdin>(std::move(stdin_handle));
+}
+void AppInstanceHost::mark_server_stopped(std::string instance_id) { forget_server_input(instance_id); }
+void AppInstanceHost::mark_server_stopped_blocking(const std::string& instance_id) {
+  forget_server_input(instance_id);
+}
+void AppInstanceHost::unregister_server(std::string instance_id) { forget_server_input(instance_id); }
+
+instances::CommandOutcome AppInstanceHost::send_server_command(std::string instance_id, std::string command) {
+  std::shared_ptr<instances::ServerStdin> input;
+  {
+    auto& table = server_inputs();
+    std::lock_guard lock(table.mutex);
+    if (auto it = table.inputs.find(instance_id); it != table.inputs.end()) input = it->second;
+  }
+  if (!input || !*input) return {"stdin", fmt::format("Server not running: {}", instance_id), false};
+  command.push_back('\n');
+  if (auto written = platform::write_all_to_pipe(input->fd(), command); !written) {
+    return {"stdin", fmt::format("Failed to write to server stdin: {}", written.error().message), false};
+  }
+  return {"stdin", std::nullopt, true};
 }
 
 void AppInstanceHost::start_server_metrics(std::string instance_id, std::uint32_t) {

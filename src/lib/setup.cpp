@@ -13,10 +13,12 @@
 #include "corvane/db/database.hpp"
 #include "corvane/db/pool.hpp"
 #include "corvane/game/manifest.hpp"
+#include "corvane/instances/playtime.hpp"
 #include "corvane/platform/shell/config.hpp"
 #include "error_reporter/error_reporter.hpp"
 #include "instances/host.hpp"
 #include "instances/launch.hpp"
+#include "lib/exit.hpp"
 #include "lib/launch_request.hpp"
 #include "lib/logging.hpp"
 #include "lib/tray.hpp"
@@ -146,6 +148,9 @@ std::expected<void, std::string> setup(AppHandle* app, const SetupOptions& optio
       log::warn(kTarget, "Failed to initialize system tray: {}", tray.error());
   }
   watch_adopted_games();
+  // Play time is counted from here on and written one last time at exit.
+  instances::start_playtime_tracking();
+  add_shutdown_work([] { instances::write_playtime_now(); });
   if (auto* window = app->main_window(); window && window->exists()) schedule_show_fallback(app);
   hand_over_start_requests(app, options.args);
   return {};

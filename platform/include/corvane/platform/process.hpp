@@ -80,6 +80,10 @@ struct ProcessOutput {
   std::string stderr_bytes;
 };
 
+// Writes all bytes to the write end of a pipe. A reader that has gone gives
+// the EPIPE error, never the SIGPIPE signal.
+std::expected<void, base::IoError> write_all_to_pipe(int fd, std::string_view bytes);
+
 class Child {
  public:
   using Clock = std::chrono::steady_clock;
