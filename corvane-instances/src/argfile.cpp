@@ -146,7 +146,10 @@ base::Result<LaunchArgfile> LaunchArgfile::write(platform::ProcessSpec& command,
   }
   log::info(kTarget, "Created argfile: {} ({} chars, ANSI codepage {})", fmt::format("{:?}", path.string()),
             char_count(text), "UTF-8");
-  command.args = {"@" + path.string()};
+  // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "@" + text.
+  std::string argument = "@";
+  argument += path.string();
+  command.args = {std::move(argument)};
   command.working_dir = instance_dir;
   command.stdout_mode = platform::Stdio::Pipe;
   command.stderr_mode = platform::Stdio::Pipe;
