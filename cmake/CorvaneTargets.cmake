@@ -4,6 +4,13 @@
 #   <lib>/tests/...                    GoogleTest sources, one test program per library
 
 set(CORVANE_WARNINGS -Wall -Wextra -Wpedantic -Werror)
+# GCC 12's flow-based checks report libstdc++'s own inlined code at -O3
+# (array-bounds, restrict, stringop-*, maybe-uninitialized) where nothing is
+# wrong; they stay visible as warnings but do not fail an optimised build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND CORVANE_WARNINGS -Wno-error=array-bounds -Wno-error=restrict -Wno-error=stringop-overflow
+       -Wno-error=stringop-overread -Wno-error=maybe-uninitialized)
+endif()
 
 function(corvane_apply_options target)
   target_compile_options(${target} PRIVATE ${CORVANE_WARNINGS})
