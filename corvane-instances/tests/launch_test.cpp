@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// A real Java game and a real Java server, launched, followed to their end
-// and stopped.
+// A real Java game and a real Java server, installed from a fixture of the
+// game services, launched, followed to their end and stopped.
 #include "corvane/instances/launch.hpp"
 
 #include <gtest/gtest.h>
@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <thread>
 
+#include "../../corvane-game/tests/game_fixture.hpp"
+#include "corvane/base/endpoints.hpp"
 #include "corvane/base/paths.hpp"
 #include "corvane/instances/adopt_watch.hpp"
+#include "corvane/instances/installation.hpp"
 #include "corvane/instances/launch_tracker.hpp"
 #include "corvane/instances/process.hpp"
 #include "corvane/instances/store.hpp"
@@ -22,12 +25,16 @@ namespace {
 using namespace testing;
 
 const fs::path kJdk = "/usr/lib/jvm/java-17-openjdk-amd64/bin";
+constexpr std::string_view kLibraryPath = "org/example/greeting/1.0/greeting-1.0.jar";
 
 constexpr std::string_view kGameSource = R"(
 import java.nio.file.*;
 public class Game {
   public static void main(String[] args) throws Exception {
     System.out.println("[12:00:00] [main/INFO]: Setting user: Player");
+    try (var greeting = Game.class.getResourceAsStream("/greeting.txt")) {
+      System.out.println("library says " + new String(greeting.readAllBytes()));
+    }
     Files.createDirectories(Paths.get("logs"));
     Files.writeString(Paths.get("logs/latest.log"), "[12:00:00] [main/INFO]: Loading game\n");
     System.out.println("args " + String.join(" ", args));
@@ -70,8 +77,21 @@ void build_jar(const fs::path& work, std::string_view name, std::string_view sou
       work.string(), kJdk.string(), name, kJdk.string(), jar.string(), name));
 }
 
+class NoProgress : public download::DownloadProgressSink {
+ public:
+  void report(const download::DownloadProgress&) override {}
+};
+
 class LaunchHost : public RecordingHost {
  public:
+  // Downloads from the fixture fail at once instead of retrying.
+  Result<download::DownloadManager> download_manager() override {
+    download::DownloadConfig config;
+    config.stall_timeout = std::chrono::seconds(5);
+    config.retry_base_delay_ms = 1;
+    config.max_retries = 0;
+    return download::DownloadManager(std::make_shared<NoProgress>(), download::MirrorTable(), config);
+  }
   Result<LaunchAccount> resolve_launch_account(std::optional<std::string>) override {
     return LaunchAccount{"Player", "00000000-0000-0000-0000-000000000001", "secret-token"};
   }
@@ -144,30 +164,77 @@ class LaunchTest : public ::testing::Test {
     work_ = new TempDir();
     build_jar(work_->path() / "game", "Game", kGameSource, work_->path() / "game.jar");
     build_jar(work_->path() / "server", "Server", kServerSource, work_->path() / "server.jar");
+    write_file(work_->path() / "greeting" / "greeting.txt", "hello");
+    run(fmt::format("'{}/jar' --create --file '{}' -C '{}' greeting.txt", kJdk.string(),
+                    (work_->path() / "greeting.jar").string(), (work_->path() / "greeting").string()));
+    services_ = new game::testing::GameServices();
+    publish_version();
   }
-  static void TearDownTestSuite() { delete work_; }
+  static void TearDownTestSuite() {
+    delete services_;
+    delete work_;
+  }
 
   void SetUp() override {
     reset_instances();
     host_ = std::make_shared<LaunchHost>();
-    // The version as an installation leaves it in the shared folders.
-    write_file(
-        base::version_json_path("fx-1"),
-        R"({"id":"fx-1","type":"release","mainClass":"Game","libraries":[],)"
-        R"("arguments":{"game":["--username","${auth_player_name}","--gameDir","${game_directory}",)"
-        R"("--accessToken","${auth_access_token}"],"jvm":["-Djava.library.path=${natives_directory}"]}})");
-    fs::create_directories(base::version_jar_path("fx-1").parent_path());
-    fs::copy_file(work_->path() / "game.jar", base::version_jar_path("fx-1"),
-                  fs::copy_options::overwrite_existing);
   }
 
+  static nlohmann::json served(const std::string& path, const std::string& body) {
+    services_->serve(path, body);
+    return {{"url", services_->url(path)}, {"sha1", game::testing::sha1_of(body)}, {"size", body.size()}};
+  }
+
+  // The game services offer the compiled game as the client jar of version
+  // fx-1, the server as its server jar, and one library the game reads.
+  static void publish_version() {
+    game::testing::set_setting(base::endpoints::kGameMeta, services_->url(""));
+    game::testing::set_setting(base::endpoints::kGameResources, services_->url("/resources/"));
+    const std::string asset = R"({"language":"en"})";
+    const std::string asset_hash = game::testing::sha1_of(asset);
+    services_->serve("/resources/" + asset_hash.substr(0, 2) + "/" + asset_hash, asset);
+    nlohmann::json index = served(
+        "/indexes/fx.json",
+        nlohmann::json{
+            {"objects", {{"minecraft/lang/en_us.json", {{"hash", asset_hash}, {"size", asset.size()}}}}}}
+            .dump());
+    index["id"] = "fx";
+    index["totalSize"] = asset.size();
+    nlohmann::json library =
+        served("/maven/" + std::string(kLibraryPath), read_file(work_->path() / "greeting.jar"));
+    library["path"] = kLibraryPath;
+    services_->publish_versions({{
+        {"id", "fx-1"},
+        {"type", "release"},
+        {"assets", "fx"},
+        {"assetIndex", index},
+        {"downloads",
+         {{"client", served("/jars/client.jar", read_file(work_->path() / "game.jar"))},
+          {"server", served("/jars/server.jar", read_file(work_->path() / "server.jar"))}}},
+        {"libraries", nlohmann::json::array(
+                          {{{"name", "org.example:greeting:1.0"}, {"downloads", {{"artifact", library}}}}})},
+        {"mainClass", "Game"},
+        {"arguments",
+         {{"game",
+           {"--username", "${auth_player_name}", "--gameDir", "${game_directory}", "--accessToken",
+            "${auth_access_token}"}},
+          {"jvm", {"-Djava.library.path=${natives_directory}", "-cp", "${classpath}"}}}},
+    }});
+    ASSERT_TRUE(game::fetch_minecraft_version_manifest());
+  }
+
+  // A row as creation leaves it (installing, with its folder), brought to a
+  // launchable state by the installation pipeline.
   fs::path add_instance(const std::string& id, const std::string& type, const std::string& hooks) {
     const fs::path dir = *base::instance_dir(id);
     fs::create_directories(dir);
     insert_row(id, dir.string(), type,
-               fmt::format("loader = 'vanilla', version = 'fx-1', status = 'stopped', java_path = '{}', "
+               fmt::format("loader = 'vanilla', version = 'fx-1', status = 'installing', java_path = '{}', "
                            "launch_hooks = '{}'",
                            (kJdk / "java").string(), hooks));
+    auto installed = install_instance(*read_instance_by_id(id), host_, {}, "install-" + id);
+    EXPECT_TRUE(installed.has_value()) << installed.error().display();
+    update_row(id, "status = 'stopped'");
     return dir;
   }
 
@@ -183,6 +250,8 @@ class LaunchTest : public ::testing::Test {
   }
 
   static inline TempDir* work_ = nullptr;
+  // One server for the suite: the installed version record keeps its addresses.
+  static inline game::testing::GameServices* services_ = nullptr;
   std::shared_ptr<LaunchHost> host_;
 };
 
@@ -204,6 +273,7 @@ TEST_F(LaunchTest, ClientRunsWithHooksAndEndsStopped) {
   EXPECT_FALSE(host_->find("live-crash-event", "crash"));
   const std::string out = read_file(dir / "logs" / "latest-stdout.log");
   EXPECT_NE(out.find("Setting user: Player"), std::string::npos);
+  EXPECT_NE(out.find("library says hello"), std::string::npos);
   EXPECT_NE(out.find("--accessToken secret-token"), std::string::npos);
   EXPECT_NE(read_file(dir / "logs" / "latest.log").find("Loading game"), std::string::npos);
   EXPECT_FALSE(children().contains("c1"));
@@ -299,14 +369,16 @@ TEST_F(LaunchTest, FailingPreLaunchHookStartsNothing) {
   ASSERT_FALSE(failed.has_value());
   EXPECT_NE(failed.error().display().find("4"), std::string::npos);
   EXPECT_FALSE(children().contains("c4"));
-  EXPECT_TRUE(host_->events().empty());
+  EXPECT_TRUE(host_->statuses("c4").empty());
+  EXPECT_TRUE(host_->all("live-crash-event").empty());
   EXPECT_EQ(read_instance_by_id("c4")->status, InstanceStatus::Stopped);
 }
 
 TEST_F(LaunchTest, ServerNeedsItsEulaAndStopsGracefully) {
   const fs::path dir = add_instance("s1", "server", "{}");
-  fs::copy_file(work_->path() / "server.jar", dir / "server.jar");
   write_file(dir / "server.properties", "server-port=0\n");
+  // The installation wrote an EULA that is not accepted.
+  EXPECT_FALSE(start("s1").has_value());
   for (std::string_view eula : {"eula=false\n", "#eula=true\neula=false\n"}) {
     write_file(dir / "eula.txt", eula);
     EXPECT_FALSE(start("s1").has_value()) << eula;
@@ -323,7 +395,6 @@ TEST_F(LaunchTest, ServerNeedsItsEulaAndStopsGracefully) {
 TEST_F(LaunchTest, CrashingServerRestartsThreeTimesThenGivesUp) {
   const fs::path dir = add_instance("s2", "server", R"({"env":{"SERVER_MODE":"crash"}})");
   update_row("s2", "auto_restart = 1");
-  fs::copy_file(work_->path() / "server.jar", dir / "server.jar");
   write_file(dir / "server.properties", "server-port=0\n");
   write_file(dir / "eula.txt", "eula=true\n");
   ASSERT_TRUE(start("s2").has_value());
