@@ -2,7 +2,9 @@
 // The main road through the page against `corvane --headless` in a private
 // home, with the game's services served by a fixture on 127.0.0.1: create an
 // instance in the form, watch its installation in the downloads panel, see it
-// installed with its play controls, switch the page to English, and see a back-end error in its one-line form. A screenshot of each step goes to the test output folder.
+// installed with its play controls, switch the page to English, and see a
+// back-end error in its one-line form. A screenshot of each step goes to the
+// test output folder.
 //
 //   node tests/main-road.mjs [path to corvane] [output folder]
 import { execFileSync, spawn } from "node:child_process";
