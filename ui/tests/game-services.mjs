@@ -1,14 +1,70 @@
 // SPDX-License-Identifier: MIT
 // A tiny stand-in for the game's services on 127.0.0.1: a version manifest,
 // one version record, a client jar, an asset index and its one asset, each
-// with its true SHA-1. The client jar trickles out slowly so that the page's
-// download progress can be watched.
+// with its true SHA-1. The client jar is a real Java program that plays the
+// game: it logs a few lines and stays up until it is stopped. It trickles out
+// slowly so that the page's download progress can be watched.
+import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 
 export const gameVersion = "1.20.1";
 
 const sha1 = (body) => createHash("sha1").update(body).digest("hex");
+
+const jdk = "/usr/lib/jvm/java-17-openjdk-amd64/bin";
+const mainClass = "net.minecraft.client.main.Main";
+const toolTimeout = 60_000;
+// The game stays up at most this long when nobody stops it, so a failed test
+// leaves no game behind for good.
+const gameLifetimeMs = 300_000;
+
+const gameSource = `package net.minecraft.client.main;
+
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+
+public final class Main {
+  public static void main(String[] args) throws Exception {
+    String[] lines = {
+      "[main/INFO]: Loading Minecraft ${gameVersion} with " + args.length + " arguments",
+      "[Render thread/INFO]: Setting user: Player",
+      "[Render thread/INFO]: Sound engine started",
+    };
+    Files.createDirectories(Path.of("logs"));
+    Files.write(Path.of("logs", "latest.log"), String.join("\\n", lines).concat("\\n").getBytes(StandardCharsets.UTF_8));
+    for (String line : lines) System.out.println(line);
+    Thread.sleep(${gameLifetimeMs}L);
+  }
+}
+`;
+
+// The game as a jar: the class, and a stored (uncompressed) filler so the
+// download is large enough to be seen in progress.
+function buildClientJar() {
+  const work = mkdtempSync(join(tmpdir(), "corvane-fake-game-"));
+  try {
+    const sources = join(work, "src/net/minecraft/client/main");
+    mkdirSync(sources, { recursive: true });
+    writeFileSync(join(sources, "Main.java"), gameSource);
+    const classes = join(work, "classes");
+    execFileSync(`${jdk}/javac`, ["--release", "17", "-d", classes, join(sources, "Main.java")], { timeout: toolTimeout });
+    const filler = Buffer.alloc(1024 * 1024);
+    for (let i = 0; i < filler.length; i++) filler[i] = (i * 31) & 0xff;
+    writeFileSync(join(classes, "filler.bin"), filler);
+    const jar = join(work, "client.jar");
+    execFileSync(`${jdk}/jar`, ["--create", "--no-compress", "--file", jar, "--main-class", mainClass, "-C", classes, "."], {
+      timeout: toolTimeout,
+    });
+    return readFileSync(jar);
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+}
 
 export async function startGameServices() {
   const bodies = new Map();
@@ -47,8 +103,7 @@ export async function startGameServices() {
   const assetHash = sha1(asset);
   serve(`/resources/${assetHash.slice(0, 2)}/${assetHash}`, asset);
   const index = JSON.stringify({ objects: { "minecraft/lang/en_us.json": { hash: assetHash, size: asset.length } } });
-  const client = Buffer.alloc(1024 * 1024);
-  for (let i = 0; i < client.length; i++) client[i] = (i * 31) & 0xff;
+  const client = buildClientJar();
   const record = JSON.stringify({
     id: gameVersion,
     type: "release",
@@ -57,7 +112,7 @@ export async function startGameServices() {
     downloads: { client: serve("/jars/client.jar", client) },
     javaVersion: { component: "java-runtime-gamma", majorVersion: 17 },
     libraries: [],
-    mainClass: "net.minecraft.client.main.Main",
+    mainClass,
     arguments: { game: [], jvm: [] },
   });
   const recordPath = `/v1/packages/${sha1(record)}/${gameVersion}.json`;

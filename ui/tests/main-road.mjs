@@ -2,8 +2,9 @@
 // The main road through the page against `corvane --headless` in a private
 // home, with the game's services served by a fixture on 127.0.0.1: create an
 // instance in the form, watch its installation in the downloads panel, see it
-// installed, switch the page to English, and see a back-end error in its
-// one-line form. A screenshot of each step goes to the test output folder.
+// installed with its play controls, switch the page to English, and see a
+// back-end error in its one-line form. A screenshot of each step goes to the
+// test output folder.
 //
 //   node tests/main-road.mjs [path to corvane] [output folder]
 import { execFileSync, spawn } from "node:child_process";
@@ -74,6 +75,7 @@ const profile = mkdtempSync(join(tmpdir(), "corvane-road-profile-"));
 mkdirSync(output, { recursive: true });
 const { child, address } = launch(home);
 let context;
+let page;
 let failed = false;
 try {
   const url = await address;
@@ -84,7 +86,7 @@ try {
     args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-sync"],
     viewport: { width: 1280, height: 800 },
   });
-  const page = context.pages()[0] ?? (await context.newPage());
+  page = context.pages()[0] ?? (await context.newPage());
   const shot = (name) => page.screenshot({ path: join(output, `main-road-${name}.png`) });
   await page.goto(url, { timeout });
 
@@ -139,6 +141,10 @@ try {
   await panel.getByText("Сейчас ничего не загружается.").waitFor({ timeout });
   await shot("5-installed");
 
+  // The play controls of an installed instance, on its card and in the details pane.
+  await card.getByRole("button", { name: "Играть: Тестовый мир" }).waitFor({ timeout });
+  await page.getByTestId("instance-details").getByRole("button", { name: "Играть" }).waitFor({ timeout });
+
   // English.
   await page.click('[data-screen="settings"]');
   await page.getByRole("tab", { name: "Основные" }).click();
@@ -148,10 +154,11 @@ try {
   await card.getByText("Ready").waitFor({ timeout });
   await page.getByRole("heading", { name: "Instances" }).waitFor({ timeout });
   await shot("6-english");
-  console.log("main road test: created, installed and shown an instance; English texts; one-line errors");
+  console.log("main road test: created, installed and shown an instance with its play controls; English texts; one-line errors");
 } catch (e) {
   failed = true;
   console.error("main road test failed:", e);
+  await page?.screenshot({ path: join(output, "main-road-failure.png") }).catch(() => {});
 } finally {
   await context?.close();
   const code = await ended(child);

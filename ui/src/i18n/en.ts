@@ -66,7 +66,6 @@ export const en: Dictionary = {
     title: "Instances",
     count: "{count} instance|{count} instances",
     empty: "No instances yet. Create the first one with “New instance”.",
-    notFound: "Instance {id} was not found",
     checkingFiles: "Checking files…",
     select: "Select an instance to see its details.",
     status: {
@@ -103,6 +102,7 @@ export const en: Dictionary = {
     actions: {
       start: "Play",
       stop: "Stop",
+      relaunch: "Restart",
       repair: "Check files",
       cancelRepair: "Cancel check",
       cancelInstall: "Cancel installation",

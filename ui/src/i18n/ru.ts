@@ -64,7 +64,6 @@ export const ru = {
     title: "Сборки",
     count: "{count} сборка|{count} сборки|{count} сборок",
     empty: "Сборок пока нет. Создайте первую кнопкой «Новая сборка».",
-    notFound: "Сборка {id} не найдена",
     checkingFiles: "Проверка файлов…",
     select: "Выберите сборку, чтобы увидеть подробности.",
     status: {
@@ -101,6 +100,7 @@ export const ru = {
     actions: {
       start: "Играть",
       stop: "Остановить",
+      relaunch: "Перезапустить",
       repair: "Проверить файлы",
       cancelRepair: "Отменить проверку",
       cancelInstall: "Отменить установку",

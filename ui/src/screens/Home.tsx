@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-import { Box, Loader2, Server } from "lucide-react";
+import { Box, Loader2, Play, RotateCw, Server, Square } from "lucide-react";
 import { type ReactNode } from "react";
 import { formatPlaytime } from "../lib/format";
 import { localeFor } from "../i18n";
@@ -32,28 +32,66 @@ function loaderText(t: ReturnType<typeof useT>, instance: Instance) {
   return instance.loader_version ? `${loader} ${instance.loader_version}` : loader;
 }
 
+const changingStatuses = ["starting", "stopping", "restarting"];
+
+// Play for an instance at rest, Stop for a live one; neither can be pressed
+// while the instance changes state, installs or has an operation running.
+function PlayButton({ instance, compact }: { instance: Instance; compact?: boolean }) {
+  const t = useT();
+  const { operatingInstances, startInstance, stopInstance } = useInstances();
+  const changing = changingStatuses.includes(instance.status);
+  const stops = instance.status === "running" || (changing && instance.status !== "starting");
+  const enabled =
+    !changing && !operatingInstances.has(instance.id) && !["installing", "creating"].includes(instance.status);
+  const label = t(stops ? "instances.actions.stop" : "instances.actions.start");
+  const Icon = changing ? Loader2 : stops ? Square : Play;
+  const colour = stops ? "bg-red-800/80 hover:bg-red-700" : "bg-emerald-700 hover:bg-emerald-600";
+  return (
+    <button
+      onClick={() => void (stops ? stopInstance(instance.id) : startInstance(instance.id))}
+      disabled={!enabled}
+      aria-label={compact ? `${label}: ${instance.name}` : undefined}
+      title={compact ? label : undefined}
+      data-testid={compact ? "card-play" : "details-play"}
+      className={`inline-flex items-center justify-center gap-1.5 rounded text-sm font-medium focus-visible:outline-2 focus-visible:outline-emerald-400 disabled:opacity-50 ${colour} ${
+        compact ? "h-8 w-8" : "px-4 py-1.5"
+      }`}
+    >
+      <Icon size={compact ? 15 : 14} className={changing ? "animate-spin" : undefined} />
+      {!compact && label}
+    </button>
+  );
+}
+
 function InstanceCard({ instance, selected, onSelect }: { instance: Instance; selected: boolean; onSelect: () => void }) {
   const t = useT();
   const Icon = instance.instance_type === "server" ? Server : Box;
   return (
-    <button
-      onClick={onSelect}
-      aria-pressed={selected}
+    <div
       data-testid="instance-card"
       data-instance-id={instance.id}
-      className={`flex flex-col gap-2 rounded-lg border p-4 text-left transition-colors focus-visible:outline-2 focus-visible:outline-emerald-400 ${
+      className={`relative rounded-lg border transition-colors ${
         selected ? "border-emerald-500/70 bg-white/10" : "border-white/10 bg-white/5 hover:bg-white/10"
       }`}
     >
-      <span className="flex items-center gap-2 font-medium">
-        <Icon size={16} className="shrink-0 text-white/60" />
-        <span className="truncate">{instance.name}</span>
-      </span>
-      <span className="text-xs text-white/60">
-        {instance.version} · {loaderText(t, instance)} · {t(`instances.type.${instance.instance_type}`)}
-      </span>
-      <StatusBadge status={instance.status} />
-    </button>
+      <button
+        onClick={onSelect}
+        aria-pressed={selected}
+        className="flex w-full flex-col gap-2 rounded-lg p-4 pr-14 text-left focus-visible:outline-2 focus-visible:outline-emerald-400"
+      >
+        <span className="flex items-center gap-2 font-medium">
+          <Icon size={16} className="shrink-0 text-white/60" />
+          <span className="truncate">{instance.name}</span>
+        </span>
+        <span className="text-xs text-white/60">
+          {instance.version} · {loaderText(t, instance)} · {t(`instances.type.${instance.instance_type}`)}
+        </span>
+        <StatusBadge status={instance.status} />
+      </button>
+      <div className="absolute top-1/2 right-3 -translate-y-1/2">
+        <PlayButton instance={instance} compact />
+      </div>
+    </div>
   );
 }
 
@@ -83,11 +121,14 @@ function Action(props: { onClick: () => void; disabled?: boolean; danger?: boole
 function Details({ instance }: { instance: Instance }) {
   const t = useT();
   const locale = localeFor(useApp((s) => s.language));
-  const { operatingInstances, repairing, repairInstance, cancelRepair, deleteInstance } = useInstances();
+  const { operatingInstances, repairing, repairInstance, cancelRepair, deleteInstance, relaunchInstance } =
+    useInstances();
   const { cancelDownload, isCancelling } = useDownloads();
   const busy = operatingInstances.has(instance.id);
   const repairText = repairing.get(instance.id);
   const installing = instance.status === "installing";
+  const running = instance.status === "running";
+  const live = running || changingStatuses.includes(instance.status);
   const installOperation = `instance-install-${instance.id}`;
   const date = (text: string) => new Date(text).toLocaleString(locale);
   const memory =
@@ -104,6 +145,17 @@ function Details({ instance }: { instance: Instance }) {
         <h2 className="text-lg font-semibold break-words">{instance.name}</h2>
         <StatusBadge status={instance.status} />
         {repairText && <p className="mt-1 text-xs text-sky-300">{repairText}</p>}
+      </div>
+      <div className="flex flex-wrap gap-2">
+        <PlayButton instance={instance} />
+        {running && (
+          <Action onClick={() => void relaunchInstance(instance.id)} disabled={busy}>
+            <span className="inline-flex items-center gap-1.5">
+              <RotateCw size={14} />
+              {t("instances.actions.relaunch")}
+            </span>
+          </Action>
+        )}
       </div>
       <dl className="grid grid-cols-[auto_1fr] gap-x-3 gap-y-1.5 text-sm">
         <Field label={t("instances.details.version")}>{instance.version}</Field>
@@ -130,13 +182,13 @@ function Details({ instance }: { instance: Instance }) {
         {repairText ? (
           <Action onClick={() => void cancelRepair(instance.id)}>{t("instances.actions.cancelRepair")}</Action>
         ) : (
-          <Action onClick={() => void repairInstance(instance.id)} disabled={busy || installing}>
+          <Action onClick={() => void repairInstance(instance.id)} disabled={busy || installing || live}>
             {t("instances.actions.repair")}
           </Action>
         )}
         <Action
           danger
-          disabled={busy || installing}
+          disabled={busy || installing || live}
           onClick={() => {
             if (confirm(t("instances.actions.confirmDelete", { name: instance.name }))) void deleteInstance(instance.id);
           }}

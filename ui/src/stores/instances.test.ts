@@ -42,6 +42,7 @@ describe("useInstances", () => {
     resetBridge();
     backEnd = [instance({})];
     answers.set("list_instances", () => structuredClone(backEnd));
+    answers.set("get_instance", ({ id }) => structuredClone(backEnd.find((i) => i.id === id)));
     useInstances.setState({ instances: [], error: null, operatingInstances: new Set(), repairing: new Map() });
     state().start();
     await settle();
@@ -120,12 +121,63 @@ describe("useInstances", () => {
     expect(state().error).toBe(error);
   });
 
+  it.each([
+    ["answers", () => null, ["graceful_stop_server"]],
+    [
+      "fails",
+      () => {
+        throw { code: "IO", message: "no console", recovery_hint: null, details: null };
+      },
+      ["graceful_stop_server", "stop_instance"],
+    ],
+  ])("a running server is asked to stop first; the process is stopped only when it %s", async (_, graceful, called) => {
+    useInstances.setState({ instances: [instance({ status: "running", instance_type: "server" })] });
+    answers.set("graceful_stop_server", graceful);
+    answers.set("stop_instance", () => null);
+    await state().stopInstance("a");
+    expect(commands()).toEqual(called);
+    expect(state().instances[0].status).toBe("stopping");
+    expect(state().error).toBeNull();
+    fire("instance-status-changed", { id: "a", status: "stopped" });
+    await settle();
+    expect(state().operatingInstances.size).toBe(0);
+  });
+
+  it("a client is stopped by its process", async () => {
+    useInstances.setState({ instances: [instance({ status: "running" })] });
+    answers.set("stop_instance", () => null);
+    await state().stopInstance("a");
+    expect(commands()).toEqual(["stop_instance"]);
+  });
+
+  it("a relaunch shows stopping until the events, and a failure takes the stored status", async () => {
+    useInstances.setState({ instances: [instance({ status: "running" })] });
+    let done: () => void = () => {};
+    answers.set("relaunch_instance", () => new Promise<void>((r) => (done = r)));
+    const relaunch = state().relaunchInstance("a");
+    expect(state().instances[0].status).toBe("stopping");
+    fire("instance-status-changed", { id: "a", status: "stopped" });
+    fire("instance-status-changed", { id: "a", status: "running" });
+    done();
+    await relaunch;
+    await settle();
+    expect(state().instances[0].status).toBe("running");
+
+    answers.set("relaunch_instance", () => {
+      throw { code: "JAVA", message: "Java не найдена", recovery_hint: null, details: null };
+    });
+    await state().relaunchInstance("a");
+    expect(state().error).toBe("Java не найдена");
+    expect(state().instances[0].status).toBe("stopped");
+    expect(state().operatingInstances.size).toBe(0);
+  });
+
   it("a play-time answer overtaken by a play-time event is ignored", async () => {
-    let answer: (list: Instance[]) => void = () => {};
-    answers.set("list_instances", () => new Promise((r) => (answer = r)));
+    let answer: (fresh: Instance) => void = () => {};
+    answers.set("get_instance", () => new Promise((r) => (answer = r)));
     fire("instance-status-changed", { id: "a", status: "stopped" });
     fire("playtime-session", { instance_id: "a", type: "ended", total_playtime: 600 });
-    answer([instance({ total_playtime: 60 })]);
+    answer(instance({ total_playtime: 60 }));
     await settle();
     expect(state().instances[0].total_playtime).toBe(600);
   });

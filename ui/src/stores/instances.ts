@@ -62,6 +62,7 @@ interface InstancesState {
   createInstance: (req: CreateInstanceRequest) => Promise<Instance | null>;
   startInstance: (id: string) => Promise<void>;
   stopInstance: (id: string) => Promise<void>;
+  relaunchInstance: (id: string) => Promise<void>;
   deleteInstance: (id: string) => Promise<void>;
   repairInstance: (id: string) => Promise<void>;
   updateInstance: (id: string, updates: Record<string, unknown>) => Promise<void>;
@@ -76,13 +77,7 @@ let sweepTimer: ReturnType<typeof setInterval> | undefined;
 // comes back under an older count has been overtaken.
 const playtimeRefreshes = new Map<string, number>();
 
-// The back end has no single-instance query in this build; the list answers it.
-async function fetchInstance(id: string): Promise<Instance> {
-  const list = await invoke<(Instance | null)[]>("list_instances");
-  const found = list.find((i) => i?.id === id);
-  if (!found) throw translateNow("instances.notFound", { id });
-  return found;
-}
+const fetchInstance = (id: string) => invoke<Instance>("get_instance", { id });
 
 export const useInstances = create<InstancesState>((set, get) => {
   const patch = (id: string, changes: Partial<Instance>) =>
@@ -214,10 +209,21 @@ export const useInstances = create<InstancesState>((set, get) => {
 
     stopInstance: async (id) => {
       if (get().operatingInstances.has(id)) return;
+      const instance = get().instances.find((i) => i.id === id);
       set({ error: null });
       mark(id);
       patch(id, { status: "stopping" });
       try {
+        // A server is asked to save its world and leave first; the kill is
+        // only for a server that does not answer.
+        if (instance?.instance_type === "server" && instance.status === "running") {
+          try {
+            await invoke("graceful_stop_server", { id });
+            return;
+          } catch (e) {
+            console.warn("[useInstances] graceful_stop_server failed, stopping the process:", e);
+          }
+        }
         await invoke("stop_instance", { id });
       } catch (e) {
         console.error("Failed to stop instance:", e);
@@ -228,6 +234,27 @@ export const useInstances = create<InstancesState>((set, get) => {
           patch(id, { status: "running" });
         }
         unmark(id);
+      }
+    },
+
+    relaunchInstance: async (id) => {
+      if (get().operatingInstances.has(id)) return;
+      set({ error: null });
+      mark(id);
+      // The back end answers only once the new game is up, and its status
+      // events arrive meanwhile; "stopping" is shown until the first of them.
+      patch(id, { status: "stopping" });
+      try {
+        await invoke("relaunch_instance", { id });
+      } catch (e) {
+        fail("Failed to relaunch instance:", e);
+        unmark(id);
+        // Either half may have failed; the stored status tells which.
+        try {
+          patch(id, { status: (await fetchInstance(id)).status });
+        } catch {
+          // The next status event corrects it.
+        }
       }
     },
 
