@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "corvane/instances/duplicate.hpp"
 #include "corvane/instances/installation.hpp"
 #include "corvane/instances/process.hpp"
 #include "corvane/instances/store.hpp"
@@ -44,6 +45,10 @@ base::Result<instances::Instance> reset_instance_version(std::string id, std::st
 
 base::Result<instances::Instance> convert_server_to_client(std::string instance_id, std::string new_name) {
   return instances::convert_to_client(app_instance_host(), instance_id, new_name);
+}
+
+base::Result<instances::Instance> duplicate_instance(std::string instance_id, std::string new_name) {
+  return instances::duplicate_instance(instance_id, new_name, *app_instance_host());
 }
 
 base::Status delete_instance(std::string id) {

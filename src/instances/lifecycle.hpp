@@ -34,6 +34,9 @@ base::Result<instances::Instance> reset_instance_version(std::string id, std::st
                                                          std::optional<std::string> new_loader_version);
 // A new client instance made from a server instance.
 base::Result<instances::Instance> convert_server_to_client(std::string instance_id, std::string new_name);
+// The body of `duplicate_instance`: a full copy under a new id and name,
+// announced through the application's host.
+base::Result<instances::Instance> duplicate_instance(std::string instance_id, std::string new_name);
 // Cancels the instance's operations, ends its registered game or server
 // process, deletes its rows and then its folder.
 base::Status delete_instance(std::string id);

@@ -83,6 +83,8 @@ constexpr std::array kCommands = {
     CommandEntry{"delete_rcon_password", Mode::Task,
                  &handler<&delete_rcon_password_command, Param<"instanceId", string>>},
     CommandEntry{"delete_secret", Mode::Task, &handler<&delete_secret_command, Param<"key", string>>},
+    CommandEntry{"duplicate_instance", Mode::Task,
+                 &handler<&duplicate_instance, Param<"instanceId", string>, Param<"newName", string>>},
     CommandEntry{"fetch_minecraft_versions", Mode::Task, &handler<&game::fetch_minecraft_versions>},
     CommandEntry{"force_kill_server", Mode::Task, &handler<&force_kill_server, Param<"id", string>>},
     CommandEntry{"generate_github_issue_url", Mode::Inline,

@@ -51,6 +51,18 @@ TEST_F(InstanceFileCommandsTest, GetInstanceAnswersTheRecordOrItsAbsence) {
       R"("invalid args `id` for command `get_instance`: command get_instance missing required key id")");
 }
 
+TEST_F(InstanceFileCommandsTest, DuplicateAnswersTheNewRecordWithItsOwnFolder) {
+  fs::create_directories(dir_ / "saves" / "World");
+  auto copied = call("duplicate_instance", {{"instanceId", "i1"}, {"newName", "Two"}});
+  ASSERT_TRUE(copied.ok) << copied.json;
+  const auto record = nlohmann::json::parse(copied.json);
+  EXPECT_EQ(record["name"], "Two");
+  EXPECT_NE(record["id"], "i1");
+  EXPECT_TRUE(fs::is_directory(fs::path(record["dir"].get<std::string>()) / "saves" / "World"));
+  EXPECT_EQ(error_of(call("duplicate_instance", {{"instanceId", "nope"}, {"newName", "X"}}))["code"],
+            "INSTANCE_NOT_FOUND");
+}
+
 TEST_F(InstanceFileCommandsTest, PictureCommandsAnswerThePathOrNull) {
   EXPECT_EQ(call("get_instance_image", {{"id", "i1"}}).json, "null");
   testing::write_file(dir_ / "chosen.webp", "webp");
