@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include "auth/accounts.hpp"
+#include "auth/launch_account.hpp"
 #include "corvane/base/cancellation_registry.hpp"
 #include "corvane/base/endpoints.hpp"
 #include "corvane/base/log.hpp"
@@ -85,6 +87,8 @@ void log_unavailable(std::string_view what, std::string_view instance_id) {
 
 constexpr std::string_view kServerConsole = "The server console";
 constexpr std::string_view kServerMetrics = "Server metrics";
+constexpr std::string_view kMicrosoftSignIn = "Microsoft sign-in";
+constexpr std::string_view kElyBySignIn = "Ely.by sign-in";
 
 }  // namespace
 
@@ -170,12 +174,22 @@ Result<instances::LaunchHooksConfig> AppInstanceHost::default_launch_hooks() {
 }
 Result<std::optional<std::string>> AppInstanceHost::selected_gpu() { return get_setting("selected_gpu"); }
 
-Result<instances::LaunchAccount> AppInstanceHost::resolve_launch_account(std::optional<std::string>) {
-  return std::unexpected(unavailable("The player account store"));
+Result<instances::LaunchAccount> AppInstanceHost::resolve_launch_account(
+    std::optional<std::string> instance_username) {
+  auto active = auth::get_active_account();
+  if (!active) return std::unexpected(std::move(active.error()));
+  // Signed-in accounts play as themselves; the instance's name only applies offline.
+  if (*active && (*active)->account_type == "microsoft")
+    return std::unexpected(unavailable(kMicrosoftSignIn));
+  if (*active && (*active)->account_type == "ely_by") return std::unexpected(unavailable(kElyBySignIn));
+  return auth::offline_launch_account(std::move(instance_username), *active);
 }
 
 Result<std::optional<std::string>> AppInstanceHost::ensure_authlib_injector() {
-  return std::unexpected(unavailable("The player account store"));
+  auto active = auth::get_active_account();
+  if (!active) return std::unexpected(std::move(active.error()));
+  if (*active && (*active)->account_type == "ely_by") return std::unexpected(unavailable(kElyBySignIn));
+  return std::nullopt;
 }
 
 std::unique_ptr<instances::GameSessionGuard> AppInstanceHost::game_session_guard() {

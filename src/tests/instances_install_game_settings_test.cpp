@@ -121,7 +121,6 @@ TEST_F(GameSettingsTest, HostAnswersSettingsLookups) {
   ASSERT_TRUE(set_setting("selected_gpu", "discrete"));
   EXPECT_EQ(host.selected_gpu().value(), "discrete");
   // Operations whose subsystems are not part of the program answer clearly.
-  EXPECT_EQ(host.resolve_launch_account(std::nullopt).error().code(), "NOT_FOUND");
   EXPECT_EQ(host.send_server_command("srv", "stop"),
             (instances::CommandOutcome{"stdin", "Server not running: srv", false}));
 }

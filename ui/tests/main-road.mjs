@@ -2,9 +2,9 @@
 // The main road through the page against `corvane --headless` in a private
 // home, with the game's services served by a fixture on 127.0.0.1: create an
 // instance in the form, watch its installation in the downloads panel, see it
-// installed with its play controls, switch the page to English, and see a
-// back-end error in its one-line form. A screenshot of each step goes to the
-// test output folder.
+// installed with its play controls, play it as an offline player and stop it,
+// switch the page to English, and see a back-end error in its one-line form.
+// A screenshot of each step goes to the test output folder.
 //
 //   node tests/main-road.mjs [path to corvane] [output folder]
 import { execFileSync, spawn } from "node:child_process";
@@ -59,14 +59,31 @@ function findDatabase(folder) {
 
 // The endpoint settings are read on every use, so writing them into the
 // settings table of the running program points it at the fixture.
-function pointAt(home, endpoints) {
+const quote = (text) => `'${text.replaceAll("'", "''")}'`;
+
+function sql(home, statement) {
   const database = findDatabase(home);
   if (!database) throw new Error("the program made no database");
-  const quote = (text) => `'${text.replaceAll("'", "''")}'`;
+  execFileSync("sqlite3", [database, statement], { timeout });
+}
+
+function pointAt(home, endpoints) {
   const rows = Object.entries(endpoints)
     .map(([key, value]) => `(${quote(key)}, ${quote(value)}, '2024-01-01T00:00:00Z')`)
     .join(", ");
-  execFileSync("sqlite3", [database, `INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES ${rows};`]);
+  sql(home, `INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES ${rows};`);
+}
+
+// An offline player made active as the accounts screen stores one: the UUID
+// is the name-based offline UUID of the name.
+function activateOfflinePlayer(home, name, uuid) {
+  const now = "2024-01-01T00:00:00+00:00";
+  sql(
+    home,
+    "UPDATE accounts SET is_active = 0 WHERE is_active = 1; " +
+      "INSERT INTO accounts (id, account_type, username, uuid, is_active, added_at, last_used_at) " +
+      `VALUES ('roadplayer01', 'offline', ${quote(name)}, ${quote(uuid)}, 1, '${now}', '${now}');`,
+  );
 }
 
 const services = await startGameServices();
@@ -143,7 +160,19 @@ try {
 
   // The play controls of an installed instance, on its card and in the details pane.
   await card.getByRole("button", { name: "Играть: Тестовый мир" }).waitFor({ timeout });
-  await page.getByTestId("instance-details").getByRole("button", { name: "Играть" }).waitFor({ timeout });
+  const detailsPlay = page.getByTestId("instance-details").getByTestId("details-play");
+  await detailsPlay.getByText("Играть").waitFor({ timeout });
+
+  // Played as an offline player, then stopped from the page.
+  activateOfflinePlayer(home, "Tester", "da6434af-4e4e-5370-a23b-e5b6ed5bd249");
+  await detailsPlay.click();
+  await card.locator('[data-status="running"]').waitFor({ timeout });
+  await detailsPlay.getByText("Остановить").waitFor({ timeout });
+  await shot("6-running");
+  await detailsPlay.click();
+  await card.locator('[data-status="stopped"]').waitFor({ timeout });
+  await detailsPlay.getByText("Играть").waitFor({ timeout });
+  await shot("7-stopped");
 
   // English.
   await page.click('[data-screen="settings"]');
@@ -153,8 +182,8 @@ try {
   await page.click('[data-screen="home"]');
   await card.getByText("Ready").waitFor({ timeout });
   await page.getByRole("heading", { name: "Instances" }).waitFor({ timeout });
-  await shot("6-english");
-  console.log("main road test: created, installed and shown an instance with its play controls; English texts; one-line errors");
+  await shot("8-english");
+  console.log("main road test: created, installed and shown an instance, played and stopped it; English texts; one-line errors");
 } catch (e) {
   failed = true;
   console.error("main road test failed:", e);
