@@ -106,9 +106,19 @@ struct is_codec_answer<std::optional<T>> : is_codec_answer<T> {};
 // Turns a value into the success answer; a value that cannot be written as
 // JSON becomes a failure carrying the writer's text.
 template <class T>
+struct IsPair : std::false_type {};
+template <class A, class B>
+struct IsPair<std::pair<A, B>> : std::true_type {};
+
+template <class T>
 nlohmann::ordered_json result_json(const T& value) {
   if constexpr (IsOptional<T>::value) {
     return value ? result_json(*value) : nlohmann::ordered_json(nullptr);
+  } else if constexpr (IsPair<T>::value) {
+    // A pair answers as a two-element array.
+    return nlohmann::ordered_json::array({result_json(value.first), result_json(value.second)});
+  } else if constexpr (is_codec_answer<T>::value) {
+    return nlohmann::ordered_json::parse(base::codec::to_json(value));
   } else {
     return nlohmann::ordered_json(value);
   }

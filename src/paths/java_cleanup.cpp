@@ -74,26 +74,6 @@ std::uint32_t major_of(std::string_view digits) {
 
 }  // namespace
 
-void to_json(nlohmann::ordered_json& j, const JavaVersionUsage& v) {
-  j = {{"version", v.version},
-       {"path", v.path},
-       {"size", v.size},
-       {"is_used", v.is_used},
-       {"used_by_instances", v.used_by_instances}};
-}
-
-void to_json(nlohmann::ordered_json& j, const SharedResourcesBreakdown& v) {
-  j = nlohmann::ordered_json::object();
-  j["java_versions"] = v.java_versions;
-  j["libraries_count"] = v.shared.libraries_count;
-  j["libraries_size"] = v.shared.libraries_size;
-  j["assets_indexes_count"] = v.shared.assets_indexes_count;
-  j["assets_size"] = v.shared.assets_size;
-  j["versions_count"] = v.shared.versions_count;
-  j["versions_size"] = v.shared.versions_size;
-  j["total_unused_size"] = v.total_unused_size;
-}
-
 Result<std::vector<JavaVersionUsage>> list_java_usage(const RequiredJavaMajor& required_java_major) {
   return base::rt::run_blocking([&]() -> Result<std::vector<JavaVersionUsage>> {
     auto rows = [] {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corvane/base/codec/codec.hpp"
 #include "corvane/base/error.hpp"
 #include "paths/storage.hpp"
 
@@ -33,8 +34,14 @@ struct SharedResourcesBreakdown {
   std::uint64_t total_unused_size = 0;
 };
 
-void to_json(nlohmann::ordered_json& j, const JavaVersionUsage& v);
-void to_json(nlohmann::ordered_json& j, const SharedResourcesBreakdown& v);
+CORVANE_RECORD(JavaVersionUsage, "JavaVersionUsage", field(&JavaVersionUsage::version, "version"),
+               field(&JavaVersionUsage::path, "path"), field(&JavaVersionUsage::size, "size"),
+               field(&JavaVersionUsage::is_used, "is_used"),
+               field(&JavaVersionUsage::used_by_instances, "used_by_instances"))
+CORVANE_RECORD(SharedResourcesBreakdown, "SharedResourcesBreakdown",
+               field(&SharedResourcesBreakdown::java_versions, "java_versions"),
+               flatten(&SharedResourcesBreakdown::shared),
+               field(&SharedResourcesBreakdown::total_unused_size, "total_unused_size"))
 
 // Unused runtimes first, larger first within each group.
 base::Result<std::vector<JavaVersionUsage>> list_java_usage(const RequiredJavaMajor& required_java_major);

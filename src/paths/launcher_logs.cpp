@@ -61,10 +61,6 @@ std::vector<LauncherLogEntry> parse_lines(std::span<const std::string_view> line
 
 }  // namespace
 
-void to_json(nlohmann::ordered_json& j, const LauncherLogEntry& v) {
-  j = {{"timestamp", v.timestamp}, {"level", v.level}, {"target", v.target}, {"message", v.message}};
-}
-
 std::optional<LauncherLogEntry> parse_log_line(std::string_view line) {
   if (line.empty() || line.front() != '[') return LauncherLogEntry{"", "INFO", "", std::string(line)};
   const auto close = line.find(']');

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "corvane/base/codec/codec.hpp"
 #include "corvane/base/error.hpp"
 
 namespace corvane::app {
@@ -24,7 +25,9 @@ struct LauncherLogEntry {
   bool operator==(const LauncherLogEntry&) const = default;
 };
 
-void to_json(nlohmann::ordered_json& j, const LauncherLogEntry& v);
+CORVANE_RECORD(LauncherLogEntry, "LauncherLogEntry", field(&LauncherLogEntry::timestamp, "timestamp"),
+               field(&LauncherLogEntry::level, "level"), field(&LauncherLogEntry::target, "target"),
+               field(&LauncherLogEntry::message, "message"))
 
 // None only for a line that begins with "[" and holds no "]".
 std::optional<LauncherLogEntry> parse_log_line(std::string_view line);

@@ -35,10 +35,6 @@ std::uint64_t measured_size(const fs::path& path) {
 
 }  // namespace
 
-void to_json(nlohmann::ordered_json& j, const OrphanedFolder& v) {
-  j = {{"path", v.path}, {"name", v.name}, {"size", v.size}};
-}
-
 bool is_inside_instances_dir(const fs::path& path, const fs::path& instances) {
   auto parts = components(path);
   if (parts.size() < 2) return false;

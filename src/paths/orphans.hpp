@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane/base/codec/codec.hpp"
 #include "corvane/base/error.hpp"
 
 namespace corvane::app {
@@ -20,7 +21,8 @@ struct OrphanedFolder {
   std::uint64_t size = 0;
 };
 
-void to_json(nlohmann::ordered_json& j, const OrphanedFolder& v);
+CORVANE_RECORD(OrphanedFolder, "OrphanedFolder", field(&OrphanedFolder::path, "path"),
+               field(&OrphanedFolder::name, "name"), field(&OrphanedFolder::size, "size"))
 
 // True when `path` names an entry directly inside `instances` (compared
 // component by component, no "." or ".." games) whose name is a plain file name.

@@ -225,39 +225,6 @@ Result<std::uint64_t> cleanup_old_logs(std::uint64_t days) {
   return deleted;
 }
 
-void to_json(nlohmann::ordered_json& j, const InstanceStorage& v) {
-  j = {{"id", v.id}, {"name", v.name}, {"path", v.path}, {"size", v.size}};
-}
-
-void to_json(nlohmann::ordered_json& j, const StorageInfo& v) {
-  j = nlohmann::ordered_json::object();
-  j["total_size"] = v.total_size;
-  j["instances_size"] = v.instances_size;
-  j["shared_size"] = v.shared_size;
-  j["libraries_size"] = v.libraries_size;
-  j["assets_size"] = v.assets_size;
-  j["versions_size"] = v.versions_size;
-  j["java_size"] = v.java_size;
-  j["cache_size"] = v.cache_size;
-  j["logs_size"] = v.logs_size;
-  j["instances"] = v.instances;
-}
-
-void to_json(nlohmann::ordered_json& j, const AppPaths& v) {
-  j = {{"base", v.base},
-       {"instances", v.instances},
-       {"shared", v.shared},
-       {"libraries", v.libraries},
-       {"assets", v.assets},
-       {"versions", v.versions},
-       {"java", v.java},
-       {"cache", v.cache},
-       {"logs", v.logs},
-       {"database", v.database},
-       {"resourcepacks", v.resourcepacks},
-       {"shaderpacks", v.shaderpacks}};
-}
-
 Result<StorageInfo> get_storage_info() {
   auto info = base::rt::run_blocking(measure_storage);
   if (!info)

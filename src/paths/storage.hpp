@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corvane/base/codec/codec.hpp"
 #include "corvane/base/error.hpp"
 #include "corvane/platform/open_path.hpp"
 
@@ -82,9 +83,30 @@ struct AppPaths {
   std::string shaderpacks;
 };
 
-void to_json(nlohmann::ordered_json& j, const InstanceStorage& v);
-void to_json(nlohmann::ordered_json& j, const StorageInfo& v);
-void to_json(nlohmann::ordered_json& j, const AppPaths& v);
+CORVANE_RECORD(SharedFolderMeasures, "SharedFolderMeasures",
+               field(&SharedFolderMeasures::libraries_count, "libraries_count"),
+               field(&SharedFolderMeasures::libraries_size, "libraries_size"),
+               field(&SharedFolderMeasures::assets_indexes_count, "assets_indexes_count"),
+               field(&SharedFolderMeasures::assets_size, "assets_size"),
+               field(&SharedFolderMeasures::versions_count, "versions_count"),
+               field(&SharedFolderMeasures::versions_size, "versions_size"))
+CORVANE_RECORD(InstanceStorage, "InstanceStorage", field(&InstanceStorage::id, "id"),
+               field(&InstanceStorage::name, "name"), field(&InstanceStorage::path, "path"),
+               field(&InstanceStorage::size, "size"))
+CORVANE_RECORD(StorageInfo, "StorageInfo", field(&StorageInfo::total_size, "total_size"),
+               field(&StorageInfo::instances_size, "instances_size"),
+               field(&StorageInfo::shared_size, "shared_size"),
+               field(&StorageInfo::libraries_size, "libraries_size"),
+               field(&StorageInfo::assets_size, "assets_size"),
+               field(&StorageInfo::versions_size, "versions_size"),
+               field(&StorageInfo::java_size, "java_size"), field(&StorageInfo::cache_size, "cache_size"),
+               field(&StorageInfo::logs_size, "logs_size"), field(&StorageInfo::instances, "instances"))
+CORVANE_RECORD(AppPaths, "AppPaths", field(&AppPaths::base, "base"), field(&AppPaths::instances, "instances"),
+               field(&AppPaths::shared, "shared"), field(&AppPaths::libraries, "libraries"),
+               field(&AppPaths::assets, "assets"), field(&AppPaths::versions, "versions"),
+               field(&AppPaths::java, "java"), field(&AppPaths::cache, "cache"),
+               field(&AppPaths::logs, "logs"), field(&AppPaths::database, "database"),
+               field(&AppPaths::resourcepacks, "resourcepacks"), field(&AppPaths::shaderpacks, "shaderpacks"))
 
 // Command bodies.
 base::Result<StorageInfo> get_storage_info();

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "corvane/base/codec/codec.hpp"
 #include "corvane/base/log.hpp"
 #include "data_folder_fixture.hpp"
 
@@ -70,7 +71,7 @@ TEST_F(JavaCleanupTest, BreakdownOrdersUnusedFirstAndNamesTheUsers) {
   EXPECT_EQ(breakdown->total_unused_size, 440u);
   EXPECT_EQ(breakdown->shared.libraries_count, 1u);
 
-  nlohmann::ordered_json j = *breakdown;
+  auto j = nlohmann::ordered_json::parse(base::codec::to_json(*breakdown));
   std::vector<std::string> keys;
   for (const auto& [key, value] : j.items()) keys.push_back(key);
   EXPECT_THAT(keys, ::testing::ElementsAre("java_versions", "libraries_count", "libraries_size",

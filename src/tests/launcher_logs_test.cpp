@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "data_folder_fixture.hpp"
+#include "lib/dispatch.hpp"
 
 namespace corvane::app {
 namespace {
@@ -81,7 +82,8 @@ TEST_F(LauncherLogsTest, TailCountsLinesAndLimitsEntries) {
   EXPECT_TRUE(tail_launcher_logs(9, std::nullopt).value().first.empty());
   EXPECT_TRUE(tail_launcher_logs(0, 0).value().first.empty());
 
-  nlohmann::ordered_json j = last;
+  // The command's answer: the entries and the next line number.
+  const auto j = result_json(last);
   EXPECT_EQ(j.dump(), R"([[{"timestamp":"","level":"INFO","target":"","message":"four"},)"
                       R"({"timestamp":"d t","level":"ERROR","target":"c","message":"five"}],5])");
 }

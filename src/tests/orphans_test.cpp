@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "corvane/base/codec/codec.hpp"
 #include "corvane/base/log.hpp"
 #include "data_folder_fixture.hpp"
 
@@ -46,7 +47,7 @@ TEST_F(OrphansTest, OnlyFoldersWithoutARowAreOffered) {
   EXPECT_EQ((*found)[0].path, (base::instances_dir() / "stray-big").string());
   EXPECT_EQ((*found)[1].name, "link-out");  // measured by the folder it points to
   EXPECT_EQ((*found)[1].size, 77u);
-  EXPECT_EQ(nlohmann::ordered_json((*found)[0]).dump(),
+  EXPECT_EQ(base::codec::to_json((*found)[0]),
             R"({"path":")" + (*found)[0].path + R"(","name":"stray-big","size":900})");
 
   testing::exec_sql("DELETE FROM instances");

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <sstream>
 
+#include "corvane/base/codec/codec.hpp"
 #include "corvane/base/log.hpp"
 #include "data_folder_fixture.hpp"
 
@@ -90,13 +91,13 @@ TEST_F(StorageTest, StorageInfoListsInstanceFoldersLargestFirstWithNamesFromTheD
   const auto db_size = fs::file_size(base::database_path());
   EXPECT_EQ(info->total_size, 500u + 57u + db_size);
 
-  nlohmann::ordered_json j = *info;
+  auto j = nlohmann::ordered_json::parse(base::codec::to_json(*info));
   std::vector<std::string> keys;
   for (const auto& [key, value] : j.items()) keys.push_back(key);
   EXPECT_THAT(keys, ::testing::ElementsAre("total_size", "instances_size", "shared_size", "libraries_size",
                                            "assets_size", "versions_size", "java_size", "cache_size",
                                            "logs_size", "instances"));
-  EXPECT_EQ(j["instances"][0].dump(), nlohmann::ordered_json(info->instances[0]).dump());
+  EXPECT_EQ(j["instances"][0].dump(), base::codec::to_json(info->instances[0]));
   EXPECT_EQ(j["instances"][0].begin().key(), "id");
 }
 
@@ -194,7 +195,7 @@ TEST_F(StorageTest, CleanupOldLogsDeletesOnlyOldLauncherLogs) {
 }
 
 TEST_F(StorageTest, AppPathsNameTheLayout) {
-  nlohmann::ordered_json j = get_app_paths();
+  auto j = nlohmann::ordered_json::parse(base::codec::to_json(get_app_paths()));
   EXPECT_EQ(j.size(), 12u);
   EXPECT_EQ(j["database"], base::database_path().string());
   EXPECT_EQ(j["shaderpacks"], base::shared_shaderpacks_dir().string());
