@@ -28,6 +28,7 @@
 #include "corvane/base/error.hpp"
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/download/manager.hpp"
+#include "corvane/game/loader_install.hpp"
 
 namespace corvane::instances {
 
@@ -37,18 +38,9 @@ using base::LauncherError;
 using base::Result;
 using base::Status;
 
-// Receives the progress messages of a loader installation.
-class InstallProgressSink {
- public:
-  virtual ~InstallProgressSink() = default;
-  virtual void report(const std::string& instance_id, const std::string& message) = 0;
-};
-
-// What the loader installers download with and report through.
-struct LoaderInstaller {
-  download::DownloadManager download_manager;
-  std::shared_ptr<InstallProgressSink> progress;
-};
+// The loader installers live in the game library, below this one.
+using game::InstallProgressSink;
+using game::LoaderInstaller;
 
 // Stands for one running game from its start until the guard is destroyed.
 class GameSessionGuard {
