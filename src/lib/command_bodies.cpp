@@ -14,35 +14,22 @@ namespace {
 
 std::filesystem::path reports_dir() { return base::base_dir() / "error_reports"; }
 
-template <class T>
-Result<nlohmann::ordered_json> as_json(Result<T> value) {
-  if (!value) return std::unexpected(std::move(value.error()));
-  if constexpr (requires { to_json(*value); }) {
-    return to_json(*value);
-  } else {
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const auto& item : *value) list.push_back(to_json(item));
-    return list;
-  }
-}
-
 }  // namespace
 
-Result<nlohmann::ordered_json> create_error_report_command(std::string error_type, std::string error_message,
-                                                           std::optional<std::string> stack_trace,
-                                                           std::string context) {
+Result<ErrorReport> create_error_report_command(std::string error_type, std::string error_message,
+                                                std::optional<std::string> stack_trace, std::string context) {
   NewErrorReport args{std::move(error_type), std::move(error_message), std::move(stack_trace),
                       std::move(context)};
-  return as_json(base::rt::run_blocking(
-      [&] { return create_error_report(reports_dir(), args, get_system_info(), current_log_file()); }));
+  return base::rt::run_blocking(
+      [&] { return create_error_report(reports_dir(), args, get_system_info(), current_log_file()); });
 }
 
-Result<nlohmann::ordered_json> list_error_reports_command() {
-  return as_json(base::rt::run_blocking([] { return list_error_reports(reports_dir()); }));
+Result<std::vector<ErrorReportSummary>> list_error_reports_command() {
+  return base::rt::run_blocking([] { return list_error_reports(reports_dir()); });
 }
 
-Result<nlohmann::ordered_json> get_error_report_command(std::string id) {
-  return as_json(base::rt::run_blocking([&] { return get_error_report(reports_dir(), id); }));
+Result<ErrorReport> get_error_report_command(std::string id) {
+  return base::rt::run_blocking([&] { return get_error_report(reports_dir(), id); });
 }
 
 Status delete_error_report_command(std::string id) {
@@ -53,7 +40,7 @@ Result<std::uint32_t> cleanup_old_reports_command() {
   return base::rt::run_blocking([] { return cleanup_old_reports(reports_dir()); });
 }
 
-nlohmann::ordered_json get_system_info_command() { return to_json(get_system_info()); }
+SystemInfo get_system_info_command() { return get_system_info(); }
 
 nlohmann::ordered_json take_launch_requests_command() {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();

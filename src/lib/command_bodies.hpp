@@ -23,15 +23,14 @@ struct ArgReader<Settings> {
 };
 
 // Error reports in the base folder's "error_reports".
-Result<nlohmann::ordered_json> create_error_report_command(std::string error_type, std::string error_message,
-                                                           std::optional<std::string> stack_trace,
-                                                           std::string context);
-Result<nlohmann::ordered_json> list_error_reports_command();
-Result<nlohmann::ordered_json> get_error_report_command(std::string id);
+Result<ErrorReport> create_error_report_command(std::string error_type, std::string error_message,
+                                                std::optional<std::string> stack_trace, std::string context);
+Result<std::vector<ErrorReportSummary>> list_error_reports_command();
+Result<ErrorReport> get_error_report_command(std::string id);
 Status delete_error_report_command(std::string id);
 Result<std::uint32_t> cleanup_old_reports_command();
 
-nlohmann::ordered_json get_system_info_command();
+SystemInfo get_system_info_command();
 nlohmann::ordered_json take_launch_requests_command();
 // The path of a file in an instance's mods folder; the name must be a plain
 // file name.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "corvane/base/codec/codec.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/testing/files.hpp"
 #include "lib/exit.hpp"
@@ -85,7 +86,7 @@ class IssueLink : public ::testing::Test {
                   {},
                   std::nullopt};
     for (int i = 1; i <= log_lines; ++i) r.recent_logs.push_back(fmt::format("line {}", i));
-    std::ofstream(dir_ / "error_reports" / fmt::format("{}.json", id)) << to_json(r).dump(2);
+    std::ofstream(dir_ / "error_reports" / fmt::format("{}.json", id)) << base::codec::to_json_pretty(r);
   }
   corvane::testing::TempDir dir_;
 };
