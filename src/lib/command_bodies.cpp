@@ -58,9 +58,7 @@ Result<std::string> get_mod_file_path(std::string instance_id, std::string file_
   return (*mods / file_name).string();
 }
 
-nlohmann::ordered_json test_secure_storage_command() {
-  return test_secure_storage(secrets_store()).to_json();
-}
+StorageTestResult test_secure_storage_command() { return test_secure_storage(secrets_store()); }
 std::string get_storage_backend_command() { return get_storage_backend(secrets_store()); }
 bool has_secret_command(std::string key) { return has_secret(secrets_store(), key); }
 Result<std::optional<std::string>> get_secret_command(std::string key) {
@@ -70,10 +68,8 @@ Status store_secret_command(std::string key, std::string value) {
   return store_secret(secrets_store(), key, value);
 }
 Status delete_secret_command(std::string key) { return delete_secret(secrets_store(), key); }
-Result<nlohmann::ordered_json> migrate_legacy_secrets_command() {
-  auto migrated = migrate_legacy_secrets(secrets_store());
-  if (!migrated) return std::unexpected(std::move(migrated.error()));
-  return migrated->to_json();
+Result<LegacyMigrationResult> migrate_legacy_secrets_command() {
+  return migrate_legacy_secrets(secrets_store());
 }
 Result<std::optional<std::string>> get_rcon_password_command(std::string instance_id) {
   return get_rcon_password(secrets_store(), instance_id);

@@ -37,13 +37,13 @@ nlohmann::ordered_json take_launch_requests_command();
 Result<std::string> get_mod_file_path(std::string instance_id, std::string file_name);
 
 // The secrets commands on the process-wide store.
-nlohmann::ordered_json test_secure_storage_command();
+StorageTestResult test_secure_storage_command();
 std::string get_storage_backend_command();
 bool has_secret_command(std::string key);
 Result<std::optional<std::string>> get_secret_command(std::string key);
 Status store_secret_command(std::string key, std::string value);
 Status delete_secret_command(std::string key);
-Result<nlohmann::ordered_json> migrate_legacy_secrets_command();
+Result<LegacyMigrationResult> migrate_legacy_secrets_command();
 Result<std::optional<std::string>> get_rcon_password_command(std::string instance_id);
 Status store_rcon_password_command(std::string instance_id, std::string password);
 Status delete_rcon_password_command(std::string instance_id);
