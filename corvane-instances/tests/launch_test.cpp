@@ -191,38 +191,47 @@ TEST_F(LaunchTest, ClientRunsWithHooksAndEndsStopped) {
 }
 
 // A wrapper that hands the game to a Java process of its own and ends: the
-// game counts as running until that process has ended, and its end is no crash.
+// game counts as running until that process has ended, its end is no crash,
+// and a stop meanwhile reaches that process.
 TEST_F(LaunchTest, GameLeftRunningByItsWrapperIsFollowedToItsEnd) {
-  base::log::Capture capture;
   const fs::path wrapper = work_->path() / "detach.sh";
   write_file(wrapper, "\"$@\" > detached.log 2>&1 < /dev/null &\nsleep 1\n");
-  const fs::path dir = add_instance(
-      "w1", "client",
-      fmt::format(R"({{"wrapper":"/bin/sh {}","env":{{"GAME_MILLIS":"2500"}}}})", wrapper.string()));
-  auto stored_pid = [] {
-    auto pid = conn()->query_value<std::int64_t>("SELECT pid FROM instances WHERE id = 'w1'");
-    return pid && *pid ? static_cast<std::uint32_t>(**pid) : 0u;
-  };
-  ASSERT_TRUE(start("w1").has_value());
-  const std::uint32_t wrapper_pid = stored_pid();
-  ASSERT_NE(wrapper_pid, 0u);
-  ASSERT_TRUE(LaunchHost::wait_until([&] { return stored_pid() != wrapper_pid; }));
-  const std::uint32_t game_pid = stored_pid();
-  EXPECT_TRUE(is_java_process(game_pid));
-  EXPECT_TRUE(
-      logged(capture, fmt::format("Found child JVM for instance w1 with PID {} (name: java)", game_pid)));
-  EXPECT_EQ(read_instance_by_id("w1")->status, InstanceStatus::Running);
+  for (const bool stop : {false, true}) {
+    const std::string id = stop ? "w-stop" : "w-end";
+    SCOPED_TRACE(id);
+    base::log::Capture capture;
+    const fs::path dir = add_instance(
+        id, "client",
+        fmt::format(R"({{"wrapper":"/bin/sh {}","env":{{"GAME_MILLIS":"2500","GAME_MODE":"{}"}}}})",
+                    wrapper.string(), stop ? "hang" : "ok"));
+    auto stored_pid = [&] {
+      auto pid = conn()->query_value<std::int64_t>("SELECT pid FROM instances WHERE id = ?1", id);
+      return pid && *pid ? static_cast<std::uint32_t>(**pid) : 0u;
+    };
+    ASSERT_TRUE(start(id).has_value());
+    const std::uint32_t wrapper_pid = stored_pid();
+    ASSERT_NE(wrapper_pid, 0u);
+    ASSERT_TRUE(LaunchHost::wait_until([&] { return stored_pid() != wrapper_pid; }));
+    const std::uint32_t game_pid = stored_pid();
+    EXPECT_TRUE(is_java_process(game_pid));
+    EXPECT_TRUE(logged(
+        capture, fmt::format("Found child JVM for instance {} with PID {} (name: java)", id, game_pid)));
+    EXPECT_EQ(read_instance_by_id(id)->status, InstanceStatus::Running);
+    if (stop) {
+      ASSERT_TRUE(kill_instance_process(id, children(), host_).has_value());
+    }
 
-  ASSERT_TRUE(host_->wait_status("w1", "stopped"));
-  // The game had finished its work before the instance counted as stopped
-  // (its ended process may stay behind uncollected: that counts as ended).
-  EXPECT_NE(read_file(dir / "detached.log").find("Stopping!"), std::string::npos);
-  EXPECT_EQ(host_->statuses("w1"), (std::vector<std::string>{"running", "stopped"}));
+    ASSERT_TRUE(host_->wait_status(id, "stopped"));
+    // The game had ended before the instance counted as stopped (its process
+    // may stay behind uncollected: that counts as ended).
+    EXPECT_EQ(read_file(dir / "detached.log").find("Stopping!") != std::string::npos, !stop);
+    EXPECT_TRUE(logged(capture, fmt::format("Child JVM PID {} for instance {} has exited", game_pid, id)));
+    EXPECT_EQ(host_->statuses(id), (std::vector<std::string>{"running", "stopped"}));
+    auto snapshot = load_last_launch_snapshot(dir);
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->was_successful, true);
+  }
   EXPECT_FALSE(host_->find("live-crash-event", "crash"));
-  EXPECT_TRUE(logged(capture, fmt::format("Child JVM PID {} for instance w1 has exited", game_pid)));
-  auto snapshot = load_last_launch_snapshot(dir);
-  ASSERT_TRUE(snapshot);
-  EXPECT_EQ(snapshot->was_successful, true);
 }
 
 TEST_F(LaunchTest, CrashingClientReportsTheCrashWithItsOutput) {
