@@ -163,9 +163,20 @@ void monitor_game_exit(MonitorContext context, LaunchShared& shared) {
   InstanceHost& host = *context.host;
   context.children->take(context.id, context.generation);
   log::info(kTarget, "Process exited for {}: {}", context.id, exit_text(shared));
+  // A client that ended well may have been a wrapper: the game then lives on
+  // in a Java process of its own, and ends only when that one does.
+  auto ended_at = shared.ended_at;
+  bool followed = false;
+  if (context.is_client && !shared.wait_failed && shared.exit && shared.exit->success() &&
+      follow_child_jvm(context.id, context.dir, context.options.follow_child_delay,
+                       context.options.follow_child_poll)) {
+    ended_at = std::chrono::steady_clock::now();
+    followed = true;
+  }
   const bool user_stop = launch_generations().take_stop_request(context.id, context.generation);
   const bool current = launch_generations().is_current_launch(context.id, context.generation);
-  const bool crashed = !user_stop && (shared.wait_failed || !shared.exit || !shared.exit->success());
+  const bool crashed =
+      !followed && !user_stop && (shared.wait_failed || !shared.exit || !shared.exit->success());
   if (context.snapshot_id) {
     if (auto marked = mark_launch_result(context.dir, *context.snapshot_id, !crashed); !marked) {
       log::warn(kTarget, "Failed to mark the launch result: {}", marked.error().display());
@@ -173,7 +184,7 @@ void monitor_game_exit(MonitorContext context, LaunchShared& shared) {
   }
   if (context.play_session) {
     end_playtime_session(host, *context.play_session, user_stop ? PlayOutcome::Stopped : PlayOutcome::Exited,
-                         shared.ended_at);
+                         ended_at);
   }
   if (current) host.clear_now_playing(context.id);
   RestartDecision restart = RestartDecision::None;

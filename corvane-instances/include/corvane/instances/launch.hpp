@@ -26,6 +26,11 @@ struct LaunchOptions {
   std::chrono::milliseconds settle = std::chrono::seconds(2);
   // How long a crashed server with automatic restart waits before it starts again.
   std::chrono::milliseconds restart_delay = std::chrono::seconds(5);
+  // After a client's process ended well: how long to wait before looking for
+  // the game's own Java process (the ended one may have been a wrapper), and
+  // how often to look whether that one still runs.
+  std::chrono::milliseconds follow_child_delay = std::chrono::seconds(2);
+  std::chrono::milliseconds follow_child_poll = std::chrono::seconds(3);
 };
 
 // Starts the instance and hands the running process to its watcher.
