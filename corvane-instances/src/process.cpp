@@ -13,6 +13,7 @@
 #include "corvane/db/pool.hpp"
 #include "corvane/instances/generation.hpp"
 #include "corvane/instances/launch.hpp"
+#include "corvane/instances/shared_packs.hpp"
 #include "corvane/instances/utilities.hpp"
 
 namespace corvane::instances {
@@ -159,6 +160,15 @@ void sync_game_settings_back(InstanceHost& host, const std::string& id, const st
   }
   if (auto captured = host.capture_game_settings(dir); !captured) {
     log::warn(kTarget, "Failed to sync game settings back to shared: {}", captured.error().display());
+  }
+}
+
+void detach_packs_after_game(const std::filesystem::path& dir) {
+  auto removed = detach_shared_packs(dir);
+  if (!removed) {
+    log::warn(kTarget, "Не удалось убрать общие пакеты: {}", removed.error().display());
+  } else if (*removed > 0) {
+    log::info(kTarget, "Общих пакетов убрано из сборки: {}", *removed);
   }
 }
 

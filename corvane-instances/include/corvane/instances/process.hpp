@@ -43,6 +43,10 @@ bool kill_orphan_pid(std::uint32_t pid);
 // instance keeps its own. Failures are logged.
 void sync_game_settings_back(InstanceHost& host, const std::string& id, const std::filesystem::path& dir);
 
+// Takes the shared packs placed for a game out of its folder once the game
+// has ended; the count or a failure is logged, nothing more.
+void detach_packs_after_game(const std::filesystem::path& dir);
+
 // Whether a crashed server may be restarted now (and records it when so): at
 // most 3 automatic restarts within 600 seconds. A refusal starts the
 // server's history afresh.
