@@ -26,6 +26,7 @@
 #include "corvane/instances/launch_tracker.hpp"
 #include "corvane/instances/playtime.hpp"
 #include "corvane/instances/process.hpp"
+#include "corvane/instances/shared_packs.hpp"
 #include "corvane/instances/store.hpp"
 
 namespace corvane::instances {
@@ -186,7 +187,10 @@ void monitor_game_exit(MonitorContext context, LaunchShared& shared) {
     end_playtime_session(host, *context.play_session, user_stop ? PlayOutcome::Stopped : PlayOutcome::Exited,
                          ended_at);
   }
-  if (current) host.clear_now_playing(context.id);
+  if (current) {
+    host.clear_now_playing(context.id);
+    detach_packs_after_game(context.dir);
+  }
   RestartDecision restart = RestartDecision::None;
   if (crashed && context.is_client) {
     log::warn(kTarget, "Instance {} crashed, analyzing...", context.id);
@@ -453,12 +457,29 @@ Status run_launch(const std::string& id, const SharedHost& host, ChildRegistry& 
   if (!logs_dir) return std::unexpected(std::move(logs_dir.error()));
   std::error_code ec;
   fs::create_directories(*logs_dir, ec);
+  const bool is_client = !instance->is_server();
+  if (is_client) {
+    auto attached = attach_shared_packs_async(*dir);
+    if (!attached) {
+      log::warn(kTarget, "Не удалось подключить общие пакеты: {}", attached.error().display());
+    } else if (*attached > 0) {
+      log::info(kTarget, "Общих пакетов подключено к сборке: {}", *attached);
+    }
+  }
+  // A client start that fails from here on takes the packs out again; what
+  // the detach answers changes nothing about the failure reported.
+  auto detach_after_failed_start = [&] {
+    if (is_client)
+      (void)base::rt::run_blocking([d = *dir]() mutable { return detach_shared_packs_job(std::move(d)); });
+  };
   log::info(kTarget, "Spawning instance process...");
   auto child = spawn_instance_process(*instance, java, hooks, *host);
-  if (!child) return std::unexpected(std::move(child.error()));
+  if (!child) {
+    detach_after_failed_start();
+    return std::unexpected(std::move(child.error()));
+  }
   const pid_t pid = (*child)->id();
   log::info(kTarget, "Process started with PID: {}", pid);
-  const bool is_client = !instance->is_server();
   auto shared = std::make_shared<LaunchShared>();
   auto context = std::make_shared<MonitorContext>();
   context->id = id;
@@ -484,7 +505,9 @@ Status run_launch(const std::string& id, const SharedHost& host, ChildRegistry& 
       lock.unlock();
       abandon();
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      return std::unexpected(immediate_exit_error(*shared, *logs_dir));
+      LauncherError failure = immediate_exit_error(*shared, *logs_dir);
+      detach_after_failed_start();
+      return std::unexpected(std::move(failure));
     }
   }
   log::info(kTarget, "Process is running");

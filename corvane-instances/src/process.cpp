@@ -19,6 +19,7 @@
 #include "corvane/db/pool.hpp"
 #include "corvane/instances/generation.hpp"
 #include "corvane/instances/launch.hpp"
+#include "corvane/instances/shared_packs.hpp"
 #include "corvane/instances/utilities.hpp"
 
 namespace corvane::instances {
@@ -252,6 +253,15 @@ bool follow_child_jvm(const std::string& id, const fs::path& dir, std::chrono::m
   } while (process_present(found->pid));
   log::info(kTarget, "Child JVM PID {} for instance {} has exited", found->pid, id);
   return true;
+}
+
+void detach_packs_after_game(const std::filesystem::path& dir) {
+  auto removed = detach_shared_packs(dir);
+  if (!removed) {
+    log::warn(kTarget, "Не удалось убрать общие пакеты: {}", removed.error().display());
+  } else if (*removed > 0) {
+    log::info(kTarget, "Общих пакетов убрано из сборки: {}", *removed);
+  }
 }
 
 bool allow_auto_restart(const std::string& id, std::chrono::steady_clock::time_point now) {

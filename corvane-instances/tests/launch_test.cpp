@@ -15,6 +15,7 @@
 #include "corvane/instances/installation.hpp"
 #include "corvane/instances/launch_tracker.hpp"
 #include "corvane/instances/process.hpp"
+#include "corvane/instances/shared_packs.hpp"
 #include "corvane/instances/store.hpp"
 #include "launch_host.hpp"
 
@@ -37,6 +38,7 @@ public class Game {
     Files.writeString(Paths.get("logs/latest.log"), "[12:00:00] [main/INFO]: Loading game\n");
     System.out.println("args " + String.join(" ", args));
     String mode = System.getenv("GAME_MODE");
+    if ("quit".equals(mode)) System.exit(4);
     if ("hang".equals(mode)) Thread.sleep(60000);
     String lasts = System.getenv("GAME_MILLIS");
     Thread.sleep(lasts == null ? 800 : Long.parseLong(lasts));
@@ -268,6 +270,34 @@ TEST_F(LaunchTest, StopsEndARunningGameAsARequestedStop) {
               base::LauncherError::instance_not_running().kind);
   }
   EXPECT_FALSE(host_->find("live-crash-event", "crash"));
+}
+
+// The shared store's packs lie in a client's folder only while its game
+// runs: a stop takes them out again, and so does a start whose game quits at
+// once. A pack of the instance's own under the same name stays untouched.
+TEST_F(LaunchTest, SharedPacksLieInTheClientOnlyWhileItsGameRuns) {
+  write_file(base::shared_resourcepacks_dir() / "Shared.zip", "shared pack");
+  write_file(base::shared_shaderpacks_dir() / "Own.zip", "shared shader");
+  const fs::path running = add_instance("c5", "client", R"({"env":{"GAME_MODE":"hang"}})");
+  write_file(running / "shaderpacks" / "Own.zip", "mine");
+  ASSERT_TRUE(start("c5").has_value());
+  EXPECT_EQ(read_file(running / "resourcepacks" / "Shared.zip"), "shared pack");
+  EXPECT_TRUE(fs::exists(running / kSharedPackIndex));
+  ASSERT_TRUE(kill_instance_process("c5", children(), host_));
+  ASSERT_TRUE(host_->wait_status("c5", "stopped"));
+  EXPECT_FALSE(fs::exists(running / "resourcepacks" / "Shared.zip"));
+  EXPECT_FALSE(fs::exists(running / kSharedPackIndex));
+  EXPECT_EQ(read_file(running / "shaderpacks" / "Own.zip"), "mine");
+
+  const fs::path quitting = add_instance("c6", "client", R"({"env":{"GAME_MODE":"quit"}})");
+  auto started = start("c6");
+  ASSERT_FALSE(started.has_value());
+  EXPECT_NE(started.error().display().find("код выхода: 4"), std::string::npos);
+  EXPECT_FALSE(fs::exists(quitting / "resourcepacks" / "Shared.zip"));
+  EXPECT_FALSE(fs::exists(quitting / "shaderpacks" / "Own.zip"));
+  EXPECT_FALSE(fs::exists(quitting / kSharedPackIndex));
+  fs::remove_all(base::shared_resourcepacks_dir() / "Shared.zip");
+  fs::remove_all(base::shared_shaderpacks_dir() / "Own.zip");
 }
 
 // A game left running by an earlier run is followed by its stored pid; a

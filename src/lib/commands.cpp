@@ -30,6 +30,7 @@
 #include "paths/storage.hpp"
 #include "settings/commands.hpp"
 #include "settings/mirror_settings.hpp"
+#include "telemetry/state.hpp"
 #include "utils/stat_files.hpp"
 
 namespace corvane::app {
@@ -161,6 +162,7 @@ constexpr std::array kCommands = {
     CommandEntry{"read_launcher_logs", Mode::Task,
                  &handler<&read_launcher_logs, Param<"lines", std::optional<uint64_t>>>},
     CommandEntry{"relaunch_instance", Mode::Task, &handler<&relaunch_instance, Param<"id", string>>},
+    CommandEntry{"release_first_report", Mode::Inline, &handler<&release_first_report>},
     CommandEntry{"remove_instance_image", Mode::Task,
                  &handler<&inst::remove_instance_image, Param<"id", string>>},
     CommandEntry{"rename_instance_group", Mode::Task,

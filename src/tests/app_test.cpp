@@ -15,6 +15,7 @@
 #include "corvane/base/log.hpp"
 #include "corvane/testing/files.hpp"
 #include "lib/exit.hpp"
+#include "lib/launch_request.hpp"
 #include "lib/run.hpp"
 #include "lib/system_info.hpp"
 #include "lib/tray.hpp"
@@ -273,6 +274,8 @@ TEST(ExitSequence, DetachesChildrenAndBoundsTheShutdownWork) {
   std::promise<void> release;
   auto released = release.get_future().share();
   add_shutdown_work([released] { released.wait(); });  // a peer that never answers
+  reset_launch_requests();
+  (void)take_launch_requests();  // a page was listening
   base::log::Capture capture;
   run_exit_sequence(std::chrono::milliseconds(20));
   release.set_value();
@@ -284,6 +287,11 @@ TEST(ExitSequence, DetachesChildrenAndBoundsTheShutdownWork) {
   EXPECT_EQ(children.size(), 0u);
   for (const auto& handle : handles) EXPECT_TRUE(handle.expired());  // the program let go of the games
   for (pid_t pid : pids) EXPECT_EQ(::kill(pid, SIGKILL), 0);         // which kept running
+  // After the clean-up, requests are kept for a page again instead of sent.
+  WindowApp app;
+  handle_launch_request(&app, Referral{"ABCD"});
+  EXPECT_EQ(take_launch_requests().size(), 1u);
+  reset_launch_requests();
 }
 
 }  // namespace

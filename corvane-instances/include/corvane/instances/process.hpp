@@ -52,6 +52,10 @@ bool follow_child_jvm(const std::string& id, const std::filesystem::path& dir,
                       std::chrono::milliseconds delay = std::chrono::seconds(2),
                       std::chrono::milliseconds poll = std::chrono::seconds(3));
 
+// Takes the shared packs placed for a game out of its folder once the game
+// has ended; the count or a failure is logged, nothing more.
+void detach_packs_after_game(const std::filesystem::path& dir);
+
 // Whether a crashed server may be restarted now (and records it when so): at
 // most 3 automatic restarts within 600 seconds. A refusal starts the
 // server's history afresh.
