@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <sys/stat.h>
-#include <zip.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -26,6 +25,7 @@
 #include "corvane/game/manifest.hpp"
 #include "corvane/testing/data_folder.hpp"
 #include "corvane/testing/files.hpp"
+#include "corvane/testing/jar.hpp"
 
 namespace corvane::game::testing {
 
@@ -77,17 +77,10 @@ inline std::string sha1_of(std::string_view content) {
 }
 
 // A zip archive (a jar) holding the given entries, as bytes.
-inline std::string make_jar(const std::vector<std::pair<std::string, std::string>>& entries) {
+inline std::string make_jar(const corvane::testing::JarEntries& entries) {
   TempDir dir;
   const fs::path path = dir / "made.jar";
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (archive == nullptr) std::abort();
-  for (const auto& [name, content] : entries) {
-    zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
-    if (source == nullptr || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) std::abort();
-  }
-  if (zip_close(archive) != 0) std::abort();
+  corvane::testing::write_jar(path, entries);
   return read_file(path);
 }
 
