@@ -1,8 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <memory>
 #include <mutex>
@@ -10,6 +7,7 @@
 #include <vector>
 
 #include "corvane/instances/launch.hpp"
+#include "corvane/testing/sleeper.hpp"
 #include "instances_fixture.hpp"
 
 namespace corvane::instances {
@@ -19,26 +17,21 @@ namespace {
 // after a given number of samples.
 class MetricsHost final : public testing::RecordingHost {
  public:
-  MetricsHost(pid_t child, int samples_before_end) : child_(child), samples_before_end_(samples_before_end) {}
+  MetricsHost(::corvane::testing::Sleeper& child, int samples_before_end)
+      : child_(child), samples_before_end_(samples_before_end) {}
 
   void start_server_metrics(std::string id, std::uint32_t pid) override {
     record(fmt::format("start {} {}", id, pid));
   }
   void collect_server_metrics(std::string id) override {
     record("collect " + id);
-    if (--samples_before_end_ == 0) end_child();
+    if (--samples_before_end_ == 0) child_.end();
   }
   void stop_server_metrics(std::string id) override { record("stop " + id); }
 
   std::vector<std::string> calls() {
     std::lock_guard lock(mutex_);
     return calls_;
-  }
-  void end_child() {
-    if (child_ <= 0) return;
-    ::kill(child_, SIGKILL);
-    ::waitpid(child_, nullptr, 0);
-    child_ = -1;
   }
 
  private:
@@ -48,18 +41,9 @@ class MetricsHost final : public testing::RecordingHost {
   }
   std::mutex mutex_;
   std::vector<std::string> calls_;
-  pid_t child_;
+  ::corvane::testing::Sleeper& child_;
   int samples_before_end_;
 };
-
-pid_t start_sleeper() {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::pause();
-    ::_exit(0);
-  }
-  return child;
-}
 
 // The task samples while the process lives and ends with one stop once it
 // has gone; a process that is already gone gets a start and a stop only.
@@ -69,10 +53,11 @@ TEST(ServerMetricsTask, SamplesWhileTheProcessLivesThenStops) {
     std::vector<std::string> tail;
   };
   for (const Case& c : {Case{2, {"collect srv", "collect srv", "stop srv"}}, Case{0, {"stop srv"}}}) {
-    const pid_t child = start_sleeper();
+    ::corvane::testing::Sleeper sleeper;
+    const pid_t child = sleeper.pid();
     ASSERT_GT(child, 0);
-    auto host = std::make_shared<MetricsHost>(child, c.samples_before_end);
-    if (c.samples_before_end == 0) host->end_child();
+    auto host = std::make_shared<MetricsHost>(sleeper, c.samples_before_end);
+    if (c.samples_before_end == 0) sleeper.end();
     run_server_metrics("srv", static_cast<std::uint32_t>(child), host, std::chrono::milliseconds(5));
     std::vector<std::string> expected{fmt::format("start srv {}", child)};
     expected.insert(expected.end(), c.tail.begin(), c.tail.end());

@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Samples of a server process, and the answer of "list" they carry.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/base/log.hpp"
+#include "corvane/testing/sleeper.hpp"
 #include "instances/host.hpp"
 #include "server/metrics.hpp"
 #include "server/players.hpp"
@@ -41,15 +39,6 @@ TEST(PlayerList, TheAnswerToListGivesCountsAndNames) {
   for (const auto& c : cases) EXPECT_EQ(parse_player_list_reply(c.reply), c.parsed) << c.reply;
 }
 
-pid_t start_sleeper() {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::pause();
-    ::_exit(0);
-  }
-  return child;
-}
-
 TEST(ServerMetrics, ASampleWithoutAProcessHasNeutralFiguresAndIsStored) {
   const ServerMetrics sample = collect_server_metrics("metrics-none");
   EXPECT_EQ(sample.memory, (ServerMemoryInfo{0, 0, 0, 0}));
@@ -80,7 +69,8 @@ TEST(ServerMetrics, ASampleWithoutAProcessHasNeutralFiguresAndIsStored) {
 TEST(ServerMetrics, ALiveProcessIsMeasuredAndADeadOneReadsAsNothing) {
   testing::EventLog events;
   set_metrics_app_handle(&events);
-  const pid_t child = start_sleeper();
+  ::corvane::testing::Sleeper sleeper;
+  const pid_t child = sleeper.pid();
   ASSERT_GT(child, 0);
   base::log::Capture capture;
   auto host = app_instance_host();
@@ -95,8 +85,7 @@ TEST(ServerMetrics, ALiveProcessIsMeasuredAndADeadOneReadsAsNothing) {
   // The event carries the id exactly as given.
   EXPECT_EQ(events.wait_for("server-metrics:Live-Metrics "), base::codec::to_value(live));
 
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
+  sleeper.end();
   host->collect_server_metrics("Live-Metrics ");
   const auto dead = get_server_metrics("Live-Metrics ");
   ASSERT_TRUE(dead.has_value());
