@@ -28,6 +28,7 @@
 #include "corvane/instances/process.hpp"
 #include "corvane/instances/shared_packs.hpp"
 #include "corvane/instances/store.hpp"
+#include "corvane/instances/utilities.hpp"
 
 namespace corvane::instances {
 namespace {
@@ -538,6 +539,8 @@ Status run_launch(const std::string& id, const SharedHost& host, ChildRegistry& 
       });
     }
     host->register_server(id);
+    host->runtime_handle().post(
+        [host, id, pid] { run_server_metrics(id, static_cast<std::uint32_t>(pid), host); });
   }
   children.insert(id, RegisteredChild{*child, pid, generation, !is_client});
   if (is_client) host->set_now_playing(*instance);
@@ -570,6 +573,17 @@ bool contains_crash_marker(std::string_view line) {
     if (line.find(marker) != std::string_view::npos) return true;
   }
   return false;
+}
+
+void run_server_metrics(std::string instance_id, std::uint32_t pid, SharedHost host,
+                        std::chrono::milliseconds interval) {
+  host->start_server_metrics(instance_id, pid);
+  while (true) {
+    std::this_thread::sleep_for(interval);
+    if (!is_process_alive(pid)) break;
+    host->collect_server_metrics(instance_id);
+  }
+  host->stop_server_metrics(instance_id);
 }
 
 Status launch_instance(std::string id, SharedHost host, ChildRegistry& children,
