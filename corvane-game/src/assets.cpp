@@ -44,7 +44,9 @@ void place_asset(const AssetEntry& entry, const fs::path& objects_dir, const fs:
 
 }  // namespace
 
-bool is_valid_asset_hash(std::string_view hash) { return hash.size() >= 2 && detail::is_hex_text(hash); }
+bool is_valid_asset_hash(std::string_view hash) {
+  return hash.size() >= 2 && detail::is_hex_text(hash);
+}
 
 std::vector<AssetEntry> asset_entries(const AssetIndexJson& index) {
   std::vector<AssetEntry> entries;
