@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "corvane/game/forge_jar.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string_view>
 #include <vector>
+
+#include "corvane/game/loader_version_texts.hpp"
 
 namespace corvane::game {
 namespace {

@@ -85,13 +85,21 @@ inline std::string make_jar(const corvane::testing::JarEntries& entries) {
 }
 
 // Serves fixed bodies by path on 127.0.0.1 and remembers what was asked for.
+// A request with a query is known by its path and its parameters in name
+// order ("/p?filter=20.1&limit=100").
 class GameServices {
  public:
   GameServices() {
     server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+      std::string key = req.path;
+      char separator = '?';
+      for (const auto& [name, value] : req.params) {
+        key += separator + name + "=" + value;
+        separator = '&';
+      }
       std::lock_guard lock(mutex_);
-      requests_.push_back(req.path);
-      auto it = bodies_.find(req.path);
+      requests_.push_back(key);
+      auto it = bodies_.find(key);
       if (it == bodies_.end()) {
         res.status = 404;
         return;
@@ -122,6 +130,10 @@ class GameServices {
     std::size_t n = 0;
     for (const auto& seen : requests_) n += seen == path ? 1 : 0;
     return n;
+  }
+  std::size_t total() const {
+    std::lock_guard lock(mutex_);
+    return requests_.size();
   }
   void forget_requests() {
     std::lock_guard lock(mutex_);

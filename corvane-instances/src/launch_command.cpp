@@ -16,7 +16,7 @@
 #include "corvane/game/arguments.hpp"
 #include "corvane/game/assets.hpp"
 #include "corvane/game/classpath.hpp"
-#include "corvane/game/forge_jar.hpp"
+#include "corvane/game/loader_version_texts.hpp"
 #include "corvane/game/manifest.hpp"
 #include "corvane/game/natives.hpp"
 #include "corvane/game/version_lookup.hpp"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "corvane/game/java_commands.hpp"
+#include "corvane/game/loader_versions.hpp"
 #include "corvane/instances/file_utils.hpp"
 #include "corvane/instances/groups.hpp"
 #include "corvane/instances/images.hpp"
@@ -127,6 +128,11 @@ constexpr std::array kCommands = {
     CommandEntry{"get_launch_changes_with_snapshot", Mode::Task,
                  &handler<&inst::get_launch_changes_with_snapshot, Param<"instanceId", string>,
                           Param<"snapshotId", string>>},
+    CommandEntry{"get_loader_supported_mc_versions", Mode::Task,
+                 &handler<&game::get_loader_supported_mc_versions, Param<"loader", string>>},
+    CommandEntry{
+        "get_loader_versions", Mode::Task,
+        &handler<&game::get_loader_versions, Param<"minecraftVersion", string>, Param<"loader", string>>},
     CommandEntry{"get_mirror_settings", Mode::Inline, &handler<&get_mirror_settings>},
     CommandEntry{"get_mod_file_path", Mode::Inline,
                  &handler<&get_mod_file_path, Param<"instanceId", string>, Param<"fileName", string>>},
