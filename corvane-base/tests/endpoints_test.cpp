@@ -30,7 +30,8 @@ TEST(Endpoints, EveryKeyIsUniqueAndHasASecureDefault) {
   for (const Endpoint& e : kEndpoints) {
     EXPECT_TRUE(keys.insert(e.key).second) << e.key;
     EXPECT_TRUE(e.key.starts_with("endpoint_")) << e.key;
-    EXPECT_TRUE(e.default_address.starts_with("https://")) << e.key;
+    // Empty: a service that stays off until the user configures it.
+    EXPECT_TRUE(e.default_address.empty() || e.default_address.starts_with("https://")) << e.key;
   }
   EXPECT_TRUE(default_endpoint(kGameResources)->ends_with("/"));
 }

@@ -44,9 +44,7 @@ void place_asset(const AssetEntry& entry, const fs::path& objects_dir, const fs:
 
 }  // namespace
 
-bool is_valid_asset_hash(std::string_view hash) {
-  return hash.size() >= 2 && detail::is_hex_text(hash);
-}
+bool is_valid_asset_hash(std::string_view hash) { return hash.size() >= 2 && detail::is_hex_text(hash); }
 
 std::vector<AssetEntry> asset_entries(const AssetIndexJson& index) {
   std::vector<AssetEntry> entries;
@@ -72,7 +70,10 @@ Status materialize_legacy_resources(const VersionJson& version, const fs::path& 
   if (!text) return std::unexpected(std::move(text.error()));
   auto index = AssetIndexJson::from_json_slice(*text);
   if (!index) return std::unexpected(LauncherError::json(std::move(index.error())));
-  if (!index->map_to_resources) return {};
+  // Old indexes mark the folder either way: the pre-1.6 index says
+  // `map_to_resources`, other legacy ones `virtual`; games of both read their
+  // sounds from the game folder's `resources`.
+  if (!index->map_to_resources && !index->is_virtual) return {};
   return materialize_virtual_assets(asset_entries(*index), assets / "objects", game_dir / "resources");
 }
 

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <sys/stat.h>
-#include <zip.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -26,6 +25,7 @@
 #include "corvane/game/manifest.hpp"
 #include "corvane/testing/data_folder.hpp"
 #include "corvane/testing/files.hpp"
+#include "corvane/testing/jar.hpp"
 
 namespace corvane::game::testing {
 
@@ -77,28 +77,29 @@ inline std::string sha1_of(std::string_view content) {
 }
 
 // A zip archive (a jar) holding the given entries, as bytes.
-inline std::string make_jar(const std::vector<std::pair<std::string, std::string>>& entries) {
+inline std::string make_jar(const corvane::testing::JarEntries& entries) {
   TempDir dir;
   const fs::path path = dir / "made.jar";
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (archive == nullptr) std::abort();
-  for (const auto& [name, content] : entries) {
-    zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
-    if (source == nullptr || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) std::abort();
-  }
-  if (zip_close(archive) != 0) std::abort();
+  corvane::testing::write_jar(path, entries);
   return read_file(path);
 }
 
 // Serves fixed bodies by path on 127.0.0.1 and remembers what was asked for.
+// A request with a query is known by its path and its parameters in name
+// order ("/p?filter=20.1&limit=100").
 class GameServices {
  public:
   GameServices() {
     server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+      std::string key = req.path;
+      char separator = '?';
+      for (const auto& [name, value] : req.params) {
+        key += separator + name + "=" + value;
+        separator = '&';
+      }
       std::lock_guard lock(mutex_);
-      requests_.push_back(req.path);
-      auto it = bodies_.find(req.path);
+      requests_.push_back(key);
+      auto it = bodies_.find(key);
       if (it == bodies_.end()) {
         res.status = 404;
         return;
@@ -129,6 +130,10 @@ class GameServices {
     std::size_t n = 0;
     for (const auto& seen : requests_) n += seen == path ? 1 : 0;
     return n;
+  }
+  std::size_t total() const {
+    std::lock_guard lock(mutex_);
+    return requests_.size();
   }
   void forget_requests() {
     std::lock_guard lock(mutex_);

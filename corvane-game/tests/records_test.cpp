@@ -73,6 +73,30 @@ TEST(VersionRecord, ReadingErrorsCarryTheReadersTexts) {
   }
 }
 
+TEST(VersionRecord, ArgumentListsAndRuleShapes) {
+  using base::codec::from_json;
+  auto arguments = from_json<std::vector<ArgumentValue>>(
+      R"(["--demo",{"rules":[{"action":"allow","features":{"x":true}}],"value":[]},
+          [[{"action":"allow","os":{"arch":"x86"}}],["-a","-b"]]])");
+  ASSERT_TRUE(arguments) << arguments.error();
+  EXPECT_EQ(std::get<std::string>((*arguments)[0]), "--demo");
+  const auto& empty = std::get<ArgumentObject>((*arguments)[1]);
+  EXPECT_FALSE(empty.rules[0].os);
+  EXPECT_TRUE(std::get<std::vector<std::string>>(empty.value).empty());
+  const auto& positional = std::get<ArgumentObject>((*arguments)[2]);
+  EXPECT_FALSE(positional.rules[0].os->name);
+  EXPECT_EQ(std::get<std::vector<std::string>>(positional.value), (std::vector<std::string>{"-a", "-b"}));
+
+  EXPECT_EQ(from_json<std::vector<ArgumentValue>>(R"([{"rules":[],"value":[1]}])").error(),
+            "data did not match any variant of untagged enum ArgumentValue at line 1 column 25");
+  EXPECT_EQ(from_json<ArgumentValueType>("[1]").error(),
+            "data did not match any variant of untagged enum ArgumentValueType at line 1 column 3");
+  EXPECT_EQ(from_json<std::vector<Rule>>(R"([{"action":"allow","action":"allow"}])").error(),
+            "duplicate field `action` at line 1 column 27");
+  EXPECT_EQ(from_json<std::vector<Rule>>(R"([["allow"]])").error(),
+            "invalid length 1, expected struct Rule with 2 elements at line 1 column 10");
+}
+
 TEST(VersionRecord, WrittenFormReadsBackEqual) {
   const std::string text = R"({"id":"1.20.1","type":"release","inheritsFrom":null,"assets":"5",
     "libraries":[{"name":"a:b:1","downloads":{"artifact":{"path":"a/b.jar","url":"u","sha1":"s","size":3}},

@@ -39,6 +39,7 @@ void watch_loop(SharedHost host, AdoptedSession session, std::optional<std::int6
   auto dir = base::instance_dir(session.id);
   if (session.is_client) {
     host->clear_now_playing(session.id);
+    if (dir) detach_packs_after_game(*dir);
   } else {
     host->mark_server_stopped_blocking(session.id);
   }

@@ -25,6 +25,25 @@ bool is_excluded_from_copy(const fs::path& relative) {
   return false;
 }
 
+namespace {
+
+// True when `dir` resolves to the copy's root or one of the folders above the
+// entry: descending into it would copy the tree into itself without end.
+bool leads_back(const fs::path& dir, const fs::path& source_root, const fs::path& relative) {
+  std::error_code ec;
+  const fs::path target = fs::canonical(dir, ec);
+  if (ec) return false;
+  fs::path ancestor = source_root;
+  if (fs::equivalent(target, ancestor, ec)) return true;
+  for (const auto& part : relative) {
+    ancestor /= part;
+    if (fs::equivalent(target, ancestor, ec)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::error_code copy_instance_tree(const fs::path& source_root, const fs::path& relative,
                                    const fs::path& target_root) {
   std::error_code ec;
@@ -36,10 +55,18 @@ std::error_code copy_instance_tree(const fs::path& source_root, const fs::path& 
     if (ec) return ec;
     const fs::path entry = relative / it->path().filename();
     if (is_excluded_from_copy(entry)) continue;
-    if (fs::is_directory(source_root / entry, ec)) {
+    const fs::path from = source_root / entry;
+    if (fs::is_directory(from, ec)) {
+      // Linked folders are copied with their contents, except a link back up the
+      // tree, which is kept as a link so the copy ends.
+      if (fs::is_symlink(from, ec) && leads_back(from, source_root, relative)) {
+        fs::copy_symlink(from, target_root / entry, ec);
+        if (ec) return ec;
+        continue;
+      }
       if (auto failed = copy_instance_tree(source_root, entry, target_root)) return failed;
     } else {
-      fs::copy_file(source_root / entry, target_root / entry, fs::copy_options::overwrite_existing, ec);
+      fs::copy_file(from, target_root / entry, fs::copy_options::overwrite_existing, ec);
       if (ec) return ec;
     }
   }

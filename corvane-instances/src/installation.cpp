@@ -20,6 +20,7 @@
 #include "corvane/db/pool.hpp"
 #include "corvane/game/install.hpp"
 #include "corvane/game/java_download.hpp"
+#include "corvane/game/loader_versions.hpp"
 #include "corvane/game/manifest.hpp"
 
 namespace corvane::instances {
@@ -139,8 +140,13 @@ Status install_instance(Instance instance, SharedHost host, CancellationToken ca
 
   if (instance.loader != LoaderType::Vanilla &&
       base::trim_unicode(instance.loader_version.value_or("")).empty()) {
-    log::warn(kInstallationLogTarget, "Could not resolve the latest loader version: {}",
-              loader_installation_unavailable(instance.loader).display());
+    if (auto latest = game::latest_loader_version(instance.version, instance.loader)) {
+      set_loader_version(instance.id, *latest);
+      instance.loader_version = std::move(*latest);
+    } else {
+      log::warn(kInstallationLogTarget, "Could not resolve the latest loader version: {}",
+                latest.error().display());
+    }
   }
 
   const std::string suffix = loader_suffix(instance.loader);

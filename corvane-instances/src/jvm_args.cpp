@@ -13,6 +13,7 @@
 #include "corvane/base/log.hpp"
 #include "corvane/base/utils.hpp"
 #include "corvane/game/arguments.hpp"
+#include "corvane/platform/os.hpp"
 
 namespace corvane::instances {
 
@@ -139,14 +140,17 @@ std::vector<std::string> critical_jvm_arguments(std::string_view loader_label,
   for (const auto& arg : *version_args) {
     if (module_path_next) {
       module_path_next = false;
+      // The module path is read by this system's Java, so it takes this
+      // system's separator, like the classpath.
+      const std::string& separator = platform::game_os().classpath_separator;
       std::string expanded = arg;
       replace_all(expanded, "${library_directory}", libraries);
-      replace_all(expanded, "${classpath_separator}", ";");
+      replace_all(expanded, "${classpath_separator}", separator);
       std::vector<std::string> pieces;
-      for (auto piece : std::views::split(std::string_view(expanded), ';')) {
+      for (auto piece : std::views::split(std::string_view(expanded), std::string_view(separator))) {
         pieces.emplace_back(piece.begin(), piece.end());
       }
-      out.push_back(fmt::format("{}", fmt::join(filter_module_path(pieces), ";")));
+      out.push_back(fmt::format("{}", fmt::join(filter_module_path(pieces), separator)));
       log::info(kTarget, "Using filtered module-path: {}", out.back());
       ++added;
     } else if (skip_next) {

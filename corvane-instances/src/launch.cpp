@@ -26,7 +26,9 @@
 #include "corvane/instances/launch_tracker.hpp"
 #include "corvane/instances/playtime.hpp"
 #include "corvane/instances/process.hpp"
+#include "corvane/instances/shared_packs.hpp"
 #include "corvane/instances/store.hpp"
+#include "corvane/instances/utilities.hpp"
 
 namespace corvane::instances {
 namespace {
@@ -163,9 +165,20 @@ void monitor_game_exit(MonitorContext context, LaunchShared& shared) {
   InstanceHost& host = *context.host;
   context.children->take(context.id, context.generation);
   log::info(kTarget, "Process exited for {}: {}", context.id, exit_text(shared));
+  // A client that ended well may have been a wrapper: the game then lives on
+  // in a Java process of its own, and ends only when that one does.
+  auto ended_at = shared.ended_at;
+  bool followed = false;
+  if (context.is_client && !shared.wait_failed && shared.exit && shared.exit->success() &&
+      follow_child_jvm(context.id, context.dir, context.options.follow_child_delay,
+                       context.options.follow_child_poll)) {
+    ended_at = std::chrono::steady_clock::now();
+    followed = true;
+  }
   const bool user_stop = launch_generations().take_stop_request(context.id, context.generation);
   const bool current = launch_generations().is_current_launch(context.id, context.generation);
-  const bool crashed = !user_stop && (shared.wait_failed || !shared.exit || !shared.exit->success());
+  const bool crashed =
+      !followed && !user_stop && (shared.wait_failed || !shared.exit || !shared.exit->success());
   if (context.snapshot_id) {
     if (auto marked = mark_launch_result(context.dir, *context.snapshot_id, !crashed); !marked) {
       log::warn(kTarget, "Failed to mark the launch result: {}", marked.error().display());
@@ -173,9 +186,12 @@ void monitor_game_exit(MonitorContext context, LaunchShared& shared) {
   }
   if (context.play_session) {
     end_playtime_session(host, *context.play_session, user_stop ? PlayOutcome::Stopped : PlayOutcome::Exited,
-                         shared.ended_at);
+                         ended_at);
   }
-  if (current) host.clear_now_playing(context.id);
+  if (current) {
+    host.clear_now_playing(context.id);
+    detach_packs_after_game(context.dir);
+  }
   RestartDecision restart = RestartDecision::None;
   if (crashed && context.is_client) {
     log::warn(kTarget, "Instance {} crashed, analyzing...", context.id);
@@ -442,12 +458,29 @@ Status run_launch(const std::string& id, const SharedHost& host, ChildRegistry& 
   if (!logs_dir) return std::unexpected(std::move(logs_dir.error()));
   std::error_code ec;
   fs::create_directories(*logs_dir, ec);
+  const bool is_client = !instance->is_server();
+  if (is_client) {
+    auto attached = attach_shared_packs_async(*dir);
+    if (!attached) {
+      log::warn(kTarget, "Не удалось подключить общие пакеты: {}", attached.error().display());
+    } else if (*attached > 0) {
+      log::info(kTarget, "Общих пакетов подключено к сборке: {}", *attached);
+    }
+  }
+  // A client start that fails from here on takes the packs out again; what
+  // the detach answers changes nothing about the failure reported.
+  auto detach_after_failed_start = [&] {
+    if (is_client)
+      (void)base::rt::run_blocking([d = *dir]() mutable { return detach_shared_packs_job(std::move(d)); });
+  };
   log::info(kTarget, "Spawning instance process...");
   auto child = spawn_instance_process(*instance, java, hooks, *host);
-  if (!child) return std::unexpected(std::move(child.error()));
+  if (!child) {
+    detach_after_failed_start();
+    return std::unexpected(std::move(child.error()));
+  }
   const pid_t pid = (*child)->id();
   log::info(kTarget, "Process started with PID: {}", pid);
-  const bool is_client = !instance->is_server();
   auto shared = std::make_shared<LaunchShared>();
   auto context = std::make_shared<MonitorContext>();
   context->id = id;
@@ -473,7 +506,9 @@ Status run_launch(const std::string& id, const SharedHost& host, ChildRegistry& 
       lock.unlock();
       abandon();
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      return std::unexpected(immediate_exit_error(*shared, *logs_dir));
+      LauncherError failure = immediate_exit_error(*shared, *logs_dir);
+      detach_after_failed_start();
+      return std::unexpected(std::move(failure));
     }
   }
   log::info(kTarget, "Process is running");
@@ -504,6 +539,8 @@ Status run_launch(const std::string& id, const SharedHost& host, ChildRegistry& 
       });
     }
     host->register_server(id);
+    host->runtime_handle().post(
+        [host, id, pid] { run_server_metrics(id, static_cast<std::uint32_t>(pid), host); });
   }
   children.insert(id, RegisteredChild{*child, pid, generation, !is_client});
   if (is_client) host->set_now_playing(*instance);
@@ -536,6 +573,17 @@ bool contains_crash_marker(std::string_view line) {
     if (line.find(marker) != std::string_view::npos) return true;
   }
   return false;
+}
+
+void run_server_metrics(std::string instance_id, std::uint32_t pid, SharedHost host,
+                        std::chrono::milliseconds interval) {
+  host->start_server_metrics(instance_id, pid);
+  while (true) {
+    std::this_thread::sleep_for(interval);
+    if (!is_process_alive(pid)) break;
+    host->collect_server_metrics(instance_id);
+  }
+  host->stop_server_metrics(instance_id);
 }
 
 Status launch_instance(std::string id, SharedHost host, ChildRegistry& children,

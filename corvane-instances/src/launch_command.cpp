@@ -14,7 +14,9 @@
 #include "corvane/base/utils.hpp"
 #include "corvane/db/pool.hpp"
 #include "corvane/game/arguments.hpp"
+#include "corvane/game/assets.hpp"
 #include "corvane/game/classpath.hpp"
+#include "corvane/game/loader_version_texts.hpp"
 #include "corvane/game/manifest.hpp"
 #include "corvane/game/natives.hpp"
 #include "corvane/game/version_lookup.hpp"
@@ -160,15 +162,40 @@ Result<std::vector<std::string>> client_game_arguments(const Instance& instance,
                                   dir, base::assets_dir());
 }
 
-// The version's natives unpacked into the instance's natives folder, and the
-// version's own JVM arguments.
+// The version's natives unpacked into the instance's natives folder, the
+// legacy `resources` folder of old versions, and the version's own JVM
+// arguments. Trouble here is only logged: the game may still start. Runs
+// before the game arguments are made, which point the game at `resources`
+// only when the folder is there.
 void prepare_natives_and_jvm_args(platform::ProcessSpec& command, const game::VersionJson& version,
                                   std::string_view classpath, const fs::path& dir) {
   const fs::path natives = dir / "natives";
   std::error_code ec;
   fs::create_directories(natives, ec);
+  if (ec) log::warn(kTarget, "Failed to create natives directory {}: {}", quoted(natives), ec.message());
   game::extract_version_natives(version, natives);
+  if (auto resources = game::materialize_legacy_resources(version, dir); !resources) {
+    log::warn(kTarget, "Failed to materialize legacy resources dir: {}", resources.error().display());
+  }
   append_version_jvm_arguments(command.args, version, classpath, natives);
+}
+
+std::size_t classpath_entry_count(std::string_view classpath) {
+  return static_cast<std::size_t>(
+      std::count(classpath.begin(), classpath.end(), platform::game_os().classpath_separator[0]) + 1);
+}
+
+// A loader's profile file as text; Io when it can't be read.
+Result<std::string> read_profile_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::unexpected(LauncherError::from_errno(errno, base::path_to_string_lossy(path)));
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::span<const std::uint8_t> as_bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 Result<LaunchSpec> prepare_vanilla_launch(platform::ProcessSpec& command, const Instance& instance,
@@ -179,12 +206,11 @@ Result<LaunchSpec> prepare_vanilla_launch(platform::ProcessSpec& command, const 
   if (!version) return std::unexpected(std::move(version.error()));
   auto classpath = game::build_classpath(*version, std::nullopt, true);
   if (!classpath) return std::unexpected(std::move(classpath.error()));
+  prepare_natives_and_jvm_args(command, *version, *classpath, dir);
   auto game_args = client_game_arguments(instance, dir, host);
   if (!game_args) return std::unexpected(std::move(game_args.error()));
   log::info(target, "Vanilla main class: {}", version->main_class);
-  log::info(target, "Classpath entries: {}",
-            std::count(classpath->begin(), classpath->end(), platform::game_os().classpath_separator[0]) + 1);
-  prepare_natives_and_jvm_args(command, *version, *classpath, dir);
+  log::info(target, "Classpath entries: {}", classpath_entry_count(*classpath));
   return LaunchSpec{version->main_class, std::move(*classpath), std::move(*game_args)};
 }
 
@@ -200,13 +226,9 @@ Result<LaunchSpec> prepare_profile_launch(platform::ProcessSpec& command, const 
     return std::unexpected(LauncherError::invalid_config(
         fmt::format("{} profile not found. Please reinstall the instance.", name)));
   }
-  std::ifstream in(profile_path, std::ios::binary);
-  if (!in) return std::unexpected(LauncherError::from_errno(errno, base::path_to_string_lossy(profile_path)));
-  std::ostringstream text;
-  text << in.rdbuf();
-  const std::string body = text.str();
-  auto profile = game::FabricProfile::from_json_slice(
-      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
+  auto body = read_profile_text(profile_path);
+  if (!body) return std::unexpected(std::move(body.error()));
+  auto profile = game::FabricProfile::from_json_slice(as_bytes(*body));
   if (!profile) return std::unexpected(LauncherError::json(profile.error()));
   std::vector<std::string> entries;
   for (const auto& library : profile->libraries) {
@@ -223,13 +245,141 @@ Result<LaunchSpec> prepare_profile_launch(platform::ProcessSpec& command, const 
   entries.push_back(std::move(*vanilla));
   const std::string classpath =
       fmt::format("{}", fmt::join(entries, platform::game_os().classpath_separator));
-  auto game_args = client_game_arguments(instance, dir, host);
-  if (!game_args) return std::unexpected(std::move(game_args.error()));
-  log::info(target, "{} main class: {}", name, profile->main_class);
   auto version = game::load_version_json_async(instance.version);
   if (!version) return std::unexpected(std::move(version.error()));
   prepare_natives_and_jvm_args(command, *version, classpath, dir);
+  auto game_args = client_game_arguments(instance, dir, host);
+  if (!game_args) return std::unexpected(std::move(game_args.error()));
+  log::info(target, "{} main class: {}", name, profile->main_class);
   return LaunchSpec{profile->main_class, classpath, std::move(*game_args)};
+}
+
+// NeoForge: its installer's version record, named by the profile the
+// installation wrote, started on the module path without the game JAR.
+Result<LaunchSpec> prepare_neoforge_launch(platform::ProcessSpec& command, const Instance& instance,
+                                           const fs::path& dir, InstanceHost& host) {
+  constexpr std::string_view target = "corvane_instances::execution::neoforge";
+  log::info(target, "Loading NeoForge profile");
+  const fs::path profile_path = dir / "neoforge-profile.json";
+  if (!path_exists(profile_path)) {
+    log::error(target, "NeoForge profile not found at: {}", quoted(profile_path));
+    return std::unexpected(
+        LauncherError::invalid_config("NeoForge profile not found. Please reinstall the instance."));
+  }
+  auto body = read_profile_text(profile_path);
+  if (!body) return std::unexpected(std::move(body.error()));
+  auto profile = game::NeoForgeProfile::from_json_slice(as_bytes(*body));
+  if (!profile) return std::unexpected(LauncherError::json(profile.error()));
+  log::info(target, "NeoForge version from profile: {}", profile->id);
+  auto version = game::load_version_json_async(profile->id);
+  if (!version) {
+    log::error(target, "Failed to load NeoForge version JSON: {}", version.error().display());
+    return std::unexpected(std::move(version.error()));
+  }
+  log::info(target, "Successfully loaded NeoForge version JSON");
+  log::info(target, "Main class: {}", version->main_class);
+  log::info(target, "Inherits from: {}",
+            version->inherits_from ? fmt::format("Some({:?})", *version->inherits_from) : "None");
+  log::info(target, "Libraries count: {}", version->libraries.size());
+  auto classpath = game::build_classpath(*version, dir, false);
+  if (!classpath) {
+    log::error(target, "Failed to generate classpath: {}", classpath.error().display());
+    return std::unexpected(std::move(classpath.error()));
+  }
+  log::info(target, "Generated classpath with {} entries", classpath_entry_count(*classpath));
+  auto account = host.resolve_launch_account(instance.username);
+  if (!account) return std::unexpected(std::move(account.error()));
+  auto game_args = game::get_game_arguments(profile->id, account->username, account->uuid,
+                                            account->access_token, dir, base::assets_dir());
+  if (!game_args) {
+    log::error(target, "Failed to generate game arguments: {}", game_args.error().display());
+    return std::unexpected(std::move(game_args.error()));
+  }
+  log::info(target, "Generated {} game arguments", game_args->size());
+  add_critical_jvm_arguments(command.args, "NeoForge", profile->id, *classpath, dir);
+  return LaunchSpec{version->main_class, std::move(*classpath), std::move(*game_args)};
+}
+
+// The Forge version record of the instance: a folder of its `versions` whose
+// name carries the game and the loader version (else the first one for the
+// game version alone), else the id the installation recorded in
+// forge-profile.json; none when neither names one.
+Result<std::optional<std::string>> find_forge_version_id(const Instance& instance, const fs::path& dir,
+                                                         std::string_view target) {
+  const fs::path versions = dir / "versions";
+  std::optional<std::string> fallback;
+  if (path_exists(versions)) {
+    std::error_code ec;
+    fs::directory_iterator it(versions, ec);
+    if (ec) return std::unexpected(LauncherError::from_error_code(ec, base::path_to_string_lossy(versions)));
+    const std::optional<std::string_view> loader_version =
+        instance.loader_version ? std::optional<std::string_view>(*instance.loader_version) : std::nullopt;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+      std::error_code type_ec;
+      const auto status = it->symlink_status(type_ec);
+      if (type_ec || !fs::is_directory(status)) continue;
+      const std::string name = base::path_to_string_lossy(it->path().filename());
+      if (game::is_forge_jar_for_version(name, instance.version, loader_version)) return name;
+      if (!fallback && game::is_forge_jar_for_version(name, instance.version, std::nullopt)) fallback = name;
+    }
+    if (ec) return std::unexpected(LauncherError::from_error_code(ec, base::path_to_string_lossy(versions)));
+  }
+  if (fallback) return fallback;
+  const fs::path profile_path = dir / "forge-profile.json";
+  if (!path_exists(profile_path)) return std::nullopt;
+  auto body = read_profile_text(profile_path);
+  if (!body) return std::nullopt;
+  const auto profile = nlohmann::json::parse(*body, nullptr, false);
+  if (!profile.is_object()) return std::nullopt;
+  const auto id = profile.find("forge_version_id");
+  if (id == profile.end() || !id->is_string()) return std::nullopt;
+  log::info(target, "Found forge_version_id in profile: {}", id->get<std::string>());
+  return id->get<std::string>();
+}
+
+// Forge: its version record found by name or by profile; a LaunchWrapper
+// Forge runs like the game it wraps (game JAR, natives, the record's JVM
+// arguments), a later one on the module path. Without any Forge version the
+// game starts as plain vanilla.
+Result<LaunchSpec> prepare_forge_launch(platform::ProcessSpec& command, const Instance& instance,
+                                        const fs::path& dir, InstanceHost& host) {
+  constexpr std::string_view target = "corvane_instances::execution::forge";
+  constexpr std::string_view kLaunchWrapper = "net.minecraft.launchwrapper.Launch";
+  log::info(target, "Loading Forge profile");
+  auto id = find_forge_version_id(instance, dir, target);
+  if (!id) return std::unexpected(std::move(id.error()));
+  if (!*id) {
+    log::error(target, "Forge version not found! Checked:");
+    log::error(target, "  - versions directory: {}", quoted(dir / "versions"));
+    log::error(target, "  - forge-profile.json: {}", quoted(dir / "forge-profile.json"));
+    log::error(target, "Falling back to vanilla - Forge installation may have failed.");
+    log::error(target, "Try repairing the instance or reinstalling Forge.");
+    auto vanilla = game::load_version_json_async(instance.version);
+    if (!vanilla) return std::unexpected(std::move(vanilla.error()));
+    auto classpath = game::classpath_for_version(instance.version);
+    if (!classpath) return std::unexpected(std::move(classpath.error()));
+    auto game_args = client_game_arguments(instance, dir, host);
+    if (!game_args) return std::unexpected(std::move(game_args.error()));
+    return LaunchSpec{vanilla->main_class, std::move(*classpath), std::move(*game_args)};
+  }
+  const std::string& forge_id = **id;
+  log::info(target, "Found Forge version: {}", forge_id);
+  auto version = game::load_version_json_async(forge_id);
+  if (!version) return std::unexpected(std::move(version.error()));
+  const bool launchwrapper = version->main_class == kLaunchWrapper;
+  auto classpath = game::build_classpath(*version, dir, launchwrapper);
+  if (!classpath) return std::unexpected(std::move(classpath.error()));
+  if (launchwrapper) {
+    prepare_natives_and_jvm_args(command, *version, *classpath, dir);
+  } else {
+    add_critical_jvm_arguments(command.args, "Forge", forge_id, *classpath, dir);
+  }
+  auto account = host.resolve_launch_account(instance.username);
+  if (!account) return std::unexpected(std::move(account.error()));
+  auto game_args = game::get_game_arguments(forge_id, account->username, account->uuid, account->access_token,
+                                            dir, base::assets_dir());
+  if (!game_args) return std::unexpected(std::move(game_args.error()));
+  return LaunchSpec{version->main_class, std::move(*classpath), std::move(*game_args)};
 }
 
 Status configure_client_command(platform::ProcessSpec& command, const Instance& instance, const fs::path& dir,
@@ -239,12 +389,14 @@ Status configure_client_command(platform::ProcessSpec& command, const Instance& 
   if (*agent) command.args.push_back(**agent);
   Result<LaunchSpec> spec = [&]() -> Result<LaunchSpec> {
     switch (instance.loader) {
-      case LoaderType::Vanilla: return prepare_vanilla_launch(command, instance, dir, host);
+      case LoaderType::Forge: return prepare_forge_launch(command, instance, dir, host);
+      case LoaderType::NeoForge: return prepare_neoforge_launch(command, instance, dir, host);
       case LoaderType::Fabric:
         return prepare_profile_launch(command, instance, dir, host, "Fabric", "fabric");
       case LoaderType::Quilt: return prepare_profile_launch(command, instance, dir, host, "Quilt", "quilt");
-      default: return std::unexpected(loader_installation_unavailable(instance.loader));
+      case LoaderType::Vanilla: break;
     }
+    return prepare_vanilla_launch(command, instance, dir, host);
   }();
   if (!spec) return std::unexpected(std::move(spec.error()));
   log::info(kTarget, "=== Launch Command Details ===");

@@ -4,20 +4,28 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
+#include <thread>
 
 #include "corvane/base/log.hpp"
 #include "corvane/base/time.hpp"
+#include "corvane/base/utils.hpp"
 #include "corvane/db/pool.hpp"
 #include "corvane/instances/generation.hpp"
 #include "corvane/instances/launch.hpp"
+#include "corvane/instances/shared_packs.hpp"
 #include "corvane/instances/utilities.hpp"
 
 namespace corvane::instances {
 namespace {
 
+namespace fs = std::filesystem;
 namespace log = base::log;
 using base::LauncherError;
 using base::Result;
@@ -28,6 +36,65 @@ constexpr std::size_t kMaxRestarts = 3;
 constexpr std::chrono::seconds kRestartWindow{600};
 
 std::string now_text() { return base::rfc3339_utc(std::chrono::system_clock::now()); }
+
+std::string read_whole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string with_forward_slashes(std::string text) {
+  std::ranges::replace(text, '\\', '/');
+  return text;
+}
+
+// A running process as the process table shows it.
+struct ProcessEntry {
+  std::uint32_t pid = 0;
+  std::string image;         // the executable's file name, lower-cased
+  std::string command_line;  // the arguments joined by single spaces
+};
+
+// Every process of the system, by ascending pid. The image is the file name of
+// the executable; a process of another user hides it, and then its command
+// name stands for it.
+std::vector<ProcessEntry> process_table() {
+  std::vector<ProcessEntry> table;
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc", ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::uint32_t pid = 0;
+    auto [end, parsed] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    if (parsed != std::errc{} || end != name.data() + name.size()) continue;
+    ProcessEntry entry{pid, {}, {}};
+    std::error_code link_ec;
+    const fs::path exe = fs::read_symlink(it->path() / "exe", link_ec);
+    if (!link_ec) {
+      entry.image = exe.filename().string();
+    } else {
+      std::getline(std::ifstream(it->path() / "comm"), entry.image);
+    }
+    entry.image = base::to_lower_unicode(entry.image);
+    std::string args = read_whole(it->path() / "cmdline");
+    while (!args.empty() && args.back() == '\0') args.pop_back();
+    std::ranges::replace(args, '\0', ' ');
+    entry.command_line = base::to_utf8_lossy(args);
+    table.push_back(std::move(entry));
+  }
+  std::ranges::sort(table, {}, &ProcessEntry::pid);
+  return table;
+}
+
+// Whether the pid still names a process that runs: an ended process that
+// nobody has collected yet (a zombie) no longer counts.
+bool process_present(std::uint32_t pid) {
+  const std::string stat = read_whole(fs::path("/proc") / std::to_string(pid) / "stat");
+  const auto name_end = stat.rfind(')');
+  if (name_end == std::string::npos || name_end + 2 >= stat.size()) return false;
+  const char state = stat[name_end + 2];
+  return state != 'Z' && state != 'X';
+}
 
 void emit_stopped(InstanceHost& host, const std::string& id) {
   host.emit("instance-status-changed", nlohmann::json{{"id", id}, {"status", "stopped"}});
@@ -159,6 +226,41 @@ void sync_game_settings_back(InstanceHost& host, const std::string& id, const st
   }
   if (auto captured = host.capture_game_settings(dir); !captured) {
     log::warn(kTarget, "Failed to sync game settings back to shared: {}", captured.error().display());
+  }
+}
+
+bool follow_child_jvm(const std::string& id, const fs::path& dir, std::chrono::milliseconds delay,
+                      std::chrono::milliseconds poll) {
+  std::this_thread::sleep_for(delay);
+  const std::string pattern = with_forward_slashes(base::path_to_string_lossy(dir));
+  std::optional<ProcessEntry> found;
+  for (auto& entry : process_table()) {
+    if (entry.image.find("java") != std::string::npos &&
+        with_forward_slashes(entry.command_line).find(pattern) != std::string::npos) {
+      found = std::move(entry);
+      break;
+    }
+  }
+  if (!found) return false;
+  log::info(kTarget, "Found child JVM for instance {} with PID {} (name: {})", id, found->pid, found->image);
+  if (auto conn = db::get_pooled_conn()) {
+    (void)(*conn)->execute("UPDATE instances SET pid = ?1 WHERE id = ?2 AND status = 'running'",
+                           static_cast<std::int64_t>(found->pid), id);
+  }
+  log::info(kTarget, "Monitoring child JVM PID {} for instance {}", found->pid, id);
+  do {
+    std::this_thread::sleep_for(poll);
+  } while (process_present(found->pid));
+  log::info(kTarget, "Child JVM PID {} for instance {} has exited", found->pid, id);
+  return true;
+}
+
+void detach_packs_after_game(const std::filesystem::path& dir) {
+  auto removed = detach_shared_packs(dir);
+  if (!removed) {
+    log::warn(kTarget, "Не удалось убрать общие пакеты: {}", removed.error().display());
+  } else if (*removed > 0) {
+    log::info(kTarget, "Общих пакетов убрано из сборки: {}", *removed);
   }
 }
 

@@ -27,7 +27,8 @@ TEST(ModulePath, DropsTheGamesOwnJars) {
 TEST(CriticalJvmArguments, FiltersVersionArgumentsByRule) {
   base::log::Capture capture;
   const Args version{"-p",
-                     "${library_directory}/a.jar${classpath_separator}${library_directory}/client-1-srg.jar",
+                     "${library_directory}/a.jar${classpath_separator}${library_directory}/client-1-srg.jar"
+                     "${classpath_separator}${library_directory}/b.jar",
                      "-DlibraryDirectory=/other",
                      "-Xmx1G",
                      "-cp",
@@ -46,7 +47,7 @@ TEST(CriticalJvmArguments, FiltersVersionArgumentsByRule) {
   EXPECT_EQ(out[1], "--add-opens=java.base/java.lang.invoke=ALL-UNNAMED");
   EXPECT_EQ(
       Args(out.begin() + 14, out.end()),
-      (Args{"-p", "/inst/libraries/a.jar", "--add-modules", "ALL-MODULE-PATH",
+      (Args{"-p", "/inst/libraries/a.jar:/inst/libraries/b.jar", "--add-modules", "ALL-MODULE-PATH",
             "--add-opens=java.base/java.util=ALL-UNNAMED", "--add-exports=x/y=z", "-classpath", "-Dk=v"}));
   EXPECT_TRUE(logged(capture, "Added 8 JVM arguments, skipped 6 arguments"));
 }

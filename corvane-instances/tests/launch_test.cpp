@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 #include "../../corvane-game/tests/game_fixture.hpp"
@@ -16,15 +15,15 @@
 #include "corvane/instances/installation.hpp"
 #include "corvane/instances/launch_tracker.hpp"
 #include "corvane/instances/process.hpp"
+#include "corvane/instances/shared_packs.hpp"
 #include "corvane/instances/store.hpp"
-#include "instances_fixture.hpp"
+#include "launch_host.hpp"
 
 namespace corvane::instances {
 namespace {
 
 using namespace testing;
 
-const fs::path kJdk = "/usr/lib/jvm/java-17-openjdk-amd64/bin";
 constexpr std::string_view kLibraryPath = "org/example/greeting/1.0/greeting-1.0.jar";
 
 constexpr std::string_view kGameSource = R"(
@@ -39,8 +38,10 @@ public class Game {
     Files.writeString(Paths.get("logs/latest.log"), "[12:00:00] [main/INFO]: Loading game\n");
     System.out.println("args " + String.join(" ", args));
     String mode = System.getenv("GAME_MODE");
+    if ("quit".equals(mode)) System.exit(4);
     if ("hang".equals(mode)) Thread.sleep(60000);
-    Thread.sleep(800);
+    String lasts = System.getenv("GAME_MILLIS");
+    Thread.sleep(lasts == null ? 800 : Long.parseLong(lasts));
     if ("crash".equals(mode)) throw new IllegalStateException("boom in render thread");
     System.out.println("[12:00:01] [Render thread/INFO]: Stopping!");
   }
@@ -61,101 +62,6 @@ public class Server {
   }
 }
 )";
-
-void update_row(const std::string& id, const std::string& assignments) {
-  ASSERT_TRUE(conn()->execute_batch("UPDATE instances SET " + assignments + " WHERE id = '" + id + "'"));
-}
-
-void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
-
-// Compiles one class and packs it into a jar whose entry point it is.
-void build_jar(const fs::path& work, std::string_view name, std::string_view source, const fs::path& jar) {
-  write_file(work / (std::string(name) + ".java"), source);
-  run(fmt::format(
-      "cd '{}' && '{}/javac' -d classes {}.java && '{}/jar' --create --file '{}' --main-class {} -C "
-      "classes .",
-      work.string(), kJdk.string(), name, kJdk.string(), jar.string(), name));
-}
-
-class NoProgress : public download::DownloadProgressSink {
- public:
-  void report(const download::DownloadProgress&) override {}
-};
-
-class LaunchHost : public RecordingHost {
- public:
-  // Downloads from the fixture fail at once instead of retrying.
-  Result<download::DownloadManager> download_manager() override {
-    download::DownloadConfig config;
-    config.stall_timeout = std::chrono::seconds(5);
-    config.retry_base_delay_ms = 1;
-    config.max_retries = 0;
-    return download::DownloadManager(std::make_shared<NoProgress>(), download::MirrorTable(), config);
-  }
-  Result<LaunchAccount> resolve_launch_account(std::optional<std::string>) override {
-    return LaunchAccount{"Player", "00000000-0000-0000-0000-000000000001", "secret-token"};
-  }
-  Result<LaunchHooksConfig> default_launch_hooks() override { return LaunchHooksConfig{}; }
-  // A console that reaches the server through its standard input only.
-  void register_server_stdin(std::string id, ServerStdin input) override {
-    std::lock_guard lock(console_mutex_);
-    consoles_[id] = std::make_shared<ServerStdin>(std::move(input));
-  }
-  bool has_console(const std::string& id) {
-    std::lock_guard lock(console_mutex_);
-    return consoles_.contains(id);
-  }
-  CommandOutcome send_server_command(std::string id, std::string command) override {
-    std::lock_guard lock(console_mutex_);
-    auto it = consoles_.find(id);
-    if (it == consoles_.end()) return {"stdin", "Server not running: " + id, false};
-    command += "\n";
-    const bool written =
-        ::write(it->second->fd(), command.data(), command.size()) == static_cast<ssize_t>(command.size());
-    return {"stdin", std::nullopt, written};
-  }
-
-  // Waits until the instance reached the status (bounded so a broken test ends).
-  bool wait_status(const std::string& id, std::string_view status) {
-    return wait_until([&] {
-      for (const auto& e : events())
-        if (e.name == "instance-status-changed" && e.payload["id"] == id && e.payload["status"] == status)
-          return true;
-      return false;
-    });
-  }
-  std::optional<Event> find(std::string_view name, std::string_view type) {
-    for (const auto& e : events())
-      if (e.name == name && e.payload.value("type", "") == type) return e;
-    return std::nullopt;
-  }
-  bool wait_event(std::string_view name, std::string_view type) {
-    return wait_until([&] { return find(name, type).has_value(); });
-  }
-  std::vector<nlohmann::json> all(std::string_view name) {
-    std::vector<nlohmann::json> out;
-    for (const auto& e : events())
-      if (e.name == name) out.push_back(e.payload);
-    return out;
-  }
-  std::vector<std::string> statuses(const std::string& id) {
-    std::vector<std::string> out;
-    for (const auto& e : events())
-      if (e.name == "instance-status-changed" && e.payload["id"] == id) out.push_back(e.payload["status"]);
-    return out;
-  }
-
- private:
-  std::mutex console_mutex_;
-  std::map<std::string, std::shared_ptr<ServerStdin>> consoles_;
-
- public:
-  template <class F>
-  static bool wait_until(F done) {
-    for (int i = 0; i < 1500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return done();
-  }
-};
 
 class LaunchTest : public ::testing::Test {
  protected:
@@ -245,8 +151,7 @@ class LaunchTest : public ::testing::Test {
   }
 
   Status start(const std::string& id) {
-    return launch_instance(id, host_, children(),
-                           LaunchOptions{std::chrono::milliseconds(400), std::chrono::milliseconds(0)});
+    return launch_instance(id, host_, children(), test_launch_options());
   }
 
   static inline TempDir* work_ = nullptr;
@@ -287,6 +192,50 @@ TEST_F(LaunchTest, ClientRunsWithHooksAndEndsStopped) {
   EXPECT_EQ(**sessions, 1);
 }
 
+// A wrapper that hands the game to a Java process of its own and ends: the
+// game counts as running until that process has ended, its end is no crash,
+// and a stop meanwhile reaches that process.
+TEST_F(LaunchTest, GameLeftRunningByItsWrapperIsFollowedToItsEnd) {
+  const fs::path wrapper = work_->path() / "detach.sh";
+  write_file(wrapper, "\"$@\" > detached.log 2>&1 < /dev/null &\nsleep 1\n");
+  for (const bool stop : {false, true}) {
+    const std::string id = stop ? "w-stop" : "w-end";
+    SCOPED_TRACE(id);
+    base::log::Capture capture;
+    const fs::path dir = add_instance(
+        id, "client",
+        fmt::format(R"({{"wrapper":"/bin/sh {}","env":{{"GAME_MILLIS":"2500","GAME_MODE":"{}"}}}})",
+                    wrapper.string(), stop ? "hang" : "ok"));
+    auto stored_pid = [&] {
+      auto pid = conn()->query_value<std::int64_t>("SELECT pid FROM instances WHERE id = ?1", id);
+      return pid && *pid ? static_cast<std::uint32_t>(**pid) : 0u;
+    };
+    ASSERT_TRUE(start(id).has_value());
+    const std::uint32_t wrapper_pid = stored_pid();
+    ASSERT_NE(wrapper_pid, 0u);
+    ASSERT_TRUE(LaunchHost::wait_until([&] { return stored_pid() != wrapper_pid; }));
+    const std::uint32_t game_pid = stored_pid();
+    EXPECT_TRUE(is_java_process(game_pid));
+    EXPECT_TRUE(logged(
+        capture, fmt::format("Found child JVM for instance {} with PID {} (name: java)", id, game_pid)));
+    EXPECT_EQ(read_instance_by_id(id)->status, InstanceStatus::Running);
+    if (stop) {
+      ASSERT_TRUE(kill_instance_process(id, children(), host_).has_value());
+    }
+
+    ASSERT_TRUE(host_->wait_status(id, "stopped"));
+    // The game had ended before the instance counted as stopped (its process
+    // may stay behind uncollected: that counts as ended).
+    EXPECT_EQ(read_file(dir / "detached.log").find("Stopping!") != std::string::npos, !stop);
+    EXPECT_TRUE(logged(capture, fmt::format("Child JVM PID {} for instance {} has exited", game_pid, id)));
+    EXPECT_EQ(host_->statuses(id), (std::vector<std::string>{"running", "stopped"}));
+    auto snapshot = load_last_launch_snapshot(dir);
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->was_successful, true);
+  }
+  EXPECT_FALSE(host_->find("live-crash-event", "crash"));
+}
+
 TEST_F(LaunchTest, CrashingClientReportsTheCrashWithItsOutput) {
   add_instance("c2", "client", R"({"env":{"GAME_MODE":"crash"}})");
   ASSERT_TRUE(start("c2").has_value());
@@ -321,6 +270,34 @@ TEST_F(LaunchTest, StopsEndARunningGameAsARequestedStop) {
               base::LauncherError::instance_not_running().kind);
   }
   EXPECT_FALSE(host_->find("live-crash-event", "crash"));
+}
+
+// The shared store's packs lie in a client's folder only while its game
+// runs: a stop takes them out again, and so does a start whose game quits at
+// once. A pack of the instance's own under the same name stays untouched.
+TEST_F(LaunchTest, SharedPacksLieInTheClientOnlyWhileItsGameRuns) {
+  write_file(base::shared_resourcepacks_dir() / "Shared.zip", "shared pack");
+  write_file(base::shared_shaderpacks_dir() / "Own.zip", "shared shader");
+  const fs::path running = add_instance("c5", "client", R"({"env":{"GAME_MODE":"hang"}})");
+  write_file(running / "shaderpacks" / "Own.zip", "mine");
+  ASSERT_TRUE(start("c5").has_value());
+  EXPECT_EQ(read_file(running / "resourcepacks" / "Shared.zip"), "shared pack");
+  EXPECT_TRUE(fs::exists(running / kSharedPackIndex));
+  ASSERT_TRUE(kill_instance_process("c5", children(), host_));
+  ASSERT_TRUE(host_->wait_status("c5", "stopped"));
+  EXPECT_FALSE(fs::exists(running / "resourcepacks" / "Shared.zip"));
+  EXPECT_FALSE(fs::exists(running / kSharedPackIndex));
+  EXPECT_EQ(read_file(running / "shaderpacks" / "Own.zip"), "mine");
+
+  const fs::path quitting = add_instance("c6", "client", R"({"env":{"GAME_MODE":"quit"}})");
+  auto started = start("c6");
+  ASSERT_FALSE(started.has_value());
+  EXPECT_NE(started.error().display().find("код выхода: 4"), std::string::npos);
+  EXPECT_FALSE(fs::exists(quitting / "resourcepacks" / "Shared.zip"));
+  EXPECT_FALSE(fs::exists(quitting / "shaderpacks" / "Own.zip"));
+  EXPECT_FALSE(fs::exists(quitting / kSharedPackIndex));
+  fs::remove_all(base::shared_resourcepacks_dir() / "Shared.zip");
+  fs::remove_all(base::shared_shaderpacks_dir() / "Own.zip");
 }
 
 // A game left running by an earlier run is followed by its stored pid; a

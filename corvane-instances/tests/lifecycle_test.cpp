@@ -196,6 +196,21 @@ TEST_F(LifecycleTest, FolderCopyLeavesOutTheSourcesOwnBookkeeping) {
   EXPECT_EQ(copy_instance_folder(tmp / "missing", tmp / "x").error().code(), "IO_ERROR");
 }
 
+TEST_F(LifecycleTest, FolderCopyFollowsLinkedFoldersButNotLinksBackUpTheTree) {
+  TempDir tmp;
+  const fs::path src = tmp / "src";
+  write_file(tmp / "shared/world/level.dat", "w");
+  write_file(src / "config/a.txt", "a");
+  fs::create_directory_symlink(tmp / "shared", src / "linked");
+  fs::create_directory_symlink("..", src / "config" / "up");
+  fs::create_directory_symlink(src, src / "self");
+  ASSERT_TRUE(copy_instance_folder(src, tmp / "dst").has_value());
+  EXPECT_EQ(read_file(tmp / "dst/linked/world/level.dat"), "w");
+  EXPECT_FALSE(fs::is_symlink(tmp / "dst/linked"));
+  EXPECT_TRUE(fs::is_symlink(tmp / "dst/config/up"));
+  EXPECT_TRUE(fs::is_symlink(tmp / "dst/self"));
+}
+
 TEST_F(LifecycleTest, VersionResetKeepsEveryUserFileAndEmptiesTheRest) {
   const fs::path folder = base::instances_dir() / "reset1";
   const std::vector<std::string> kept = {

@@ -254,3 +254,73 @@ TEST_F(PlaySessions, StatisticsAddUpAndCountTheRunningGame) {
 
 }  // namespace
 }  // namespace corvane::instances
+
+namespace corvane::instances {
+namespace {
+
+// Time carried over from another launcher counts once per source: a second
+// import adds only what is new, and after the first copy was deleted its
+// imported row moves to the new one.
+class PlaytimeImport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::reset_instances();
+    ASSERT_TRUE(testing::conn()->execute_batch("DELETE FROM play_sessions"));
+  }
+  static base::Status import(const std::string& id, std::int64_t secs,
+                             std::optional<std::string> last_played = std::nullopt) {
+    return import_playtime(*testing::conn(), id, "name-" + id, secs, last_played, "prism:/home/u/inst");
+  }
+  static std::string column(const std::string& sql, const std::string& id) {
+    auto v = testing::conn()->query_value<std::optional<std::string>>(sql, id);
+    return v && *v && **v ? ***v : "NULL";
+  }
+  static std::vector<std::pair<std::string, std::int64_t>> rows() {
+    return testing::conn()
+        ->query_all(
+            "SELECT instance_id, duration_secs FROM play_sessions WHERE source = 'import' AND "
+            "outcome = 'imported' ORDER BY id",
+            [](const db::Row& r) -> Result<std::pair<std::string, std::int64_t>> {
+              return std::pair{*r.get<std::string>(0), *r.get<std::int64_t>(1)};
+            })
+        .value_or(std::vector<std::pair<std::string, std::int64_t>>{});
+  }
+  static std::int64_t total_of(const std::string& id) {
+    return testing::conn()
+        ->query_value<std::int64_t>("SELECT total_playtime FROM instances WHERE id = ?1", id)
+        ->value_or(-1);
+  }
+};
+
+TEST_F(PlaytimeImport, AddsOnlyWhatEarlierImportsOfTheSourceDidNotBring) {
+  testing::insert_row("a", "/x/a", "client", "total_playtime = 10");
+  ASSERT_TRUE(import("a", 0));
+  EXPECT_TRUE(rows().empty());
+  ASSERT_TRUE(import("a", 5400, "2024-05-01 10:00:00+03:00"));
+  EXPECT_EQ(total_of("a"), 5410);
+  EXPECT_EQ(column("SELECT last_played FROM instances WHERE id = ?1", "a"), "2024-05-01T07:00:00Z");
+  EXPECT_EQ(column("SELECT started_at FROM play_sessions WHERE instance_id = ?1", "a"),
+            "2024-05-01T07:00:00Z");
+  ASSERT_TRUE(import("a", 5400));
+  ASSERT_TRUE(import("a", 3600));
+  EXPECT_EQ(total_of("a"), 5410);
+  ASSERT_TRUE(import("a", 7200, "not a time"));
+  EXPECT_EQ(total_of("a"), 7210);
+  EXPECT_EQ(rows(), (std::vector<std::pair<std::string, std::int64_t>>{{"a", 5400}, {"a", 1800}}));
+  EXPECT_EQ(column("SELECT last_played FROM instances WHERE id = ?1", "a"), "2024-05-01T07:00:00Z");
+}
+
+TEST_F(PlaytimeImport, RowOfADeletedCopyMovesToTheNewOne) {
+  testing::insert_row("old", "/x/old");
+  ASSERT_TRUE(import("old", 5400));
+  ASSERT_TRUE(testing::conn()->execute_batch("DELETE FROM instances WHERE id = 'old'"));
+  testing::insert_row("new", "/x/new", "client", "last_played = '2023-01-01T00:00:00Z'");
+  ASSERT_TRUE(import("new", 7200, "2024-05-01T10:00:00Z"));
+  EXPECT_EQ(rows(), (std::vector<std::pair<std::string, std::int64_t>>{{"new", 7200}}));
+  EXPECT_EQ(total_of("new"), 7200);
+  EXPECT_EQ(column("SELECT instance_name FROM play_sessions WHERE instance_id = ?1", "new"), "name-new");
+  EXPECT_EQ(column("SELECT last_played FROM instances WHERE id = ?1", "new"), "2023-01-01T00:00:00Z");
+}
+
+}  // namespace
+}  // namespace corvane::instances

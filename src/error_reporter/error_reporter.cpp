@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "corvane/base/codec/codec.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/base/time.hpp"
 
@@ -87,19 +88,15 @@ Status write_new_report(const fs::path& reports_dir, ErrorReport& report) {
   std::string base_id = report.id;
   for (int attempt = 0;; ++attempt) {
     if (attempt > 0) report.id = fmt::format("{}_{}", base_id, attempt);
-    std::string text;
-    try {
-      text = to_json(report).dump(2);
-    } catch (const nlohmann::json::exception& e) {
-      return std::unexpected(LauncherError::json(e.what()));
-    }
+    auto text = base::codec::try_to_json_pretty(report);
+    if (!text) return std::unexpected(LauncherError::json(text.error()));
     auto path = reports_dir / (report.id + ".json");
     std::FILE* file = std::fopen(path.c_str(), "wx");
     if (file == nullptr) {
       if (errno == EEXIST) continue;
       return std::unexpected(LauncherError::from_errno(errno, path.string()));
     }
-    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    bool written = std::fwrite(text->data(), 1, text->size(), file) == text->size();
     int write_errno = errno;
     if (std::fclose(file) != 0 && written) {
       written = false;
@@ -114,106 +111,7 @@ Status write_new_report(const fs::path& reports_dir, ErrorReport& report) {
   }
 }
 
-template <class T>
-std::expected<T, std::string> field(const nlohmann::json& object, const char* key) {
-  auto it = object.find(key);
-  if (it == object.end()) return std::unexpected(fmt::format("missing field `{}`", key));
-  try {
-    return it->get<T>();
-  } catch (const nlohmann::json::exception&) {
-    return std::unexpected(fmt::format("invalid type for field `{}`", key));
-  }
-}
-
-std::expected<std::optional<std::string>, std::string> optional_text(const nlohmann::json& object,
-                                                                     const char* key) {
-  auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return std::optional<std::string>{};
-  if (!it->is_string()) return std::unexpected(fmt::format("invalid type for field `{}`", key));
-  return std::optional<std::string>(it->get<std::string>());
-}
-
 }  // namespace
-
-nlohmann::ordered_json to_json(const SystemInfo& info) {
-  nlohmann::ordered_json j;
-  j["os"] = info.os;
-  j["os_version"] = info.os_version;
-  j["arch"] = info.arch;
-  j["cpu_cores"] = info.cpu_cores;
-  j["total_memory_mb"] = info.total_memory_mb;
-  j["app_version"] = info.app_version;
-  j["toolchain_version"] = info.toolchain_version;
-  return j;
-}
-
-nlohmann::ordered_json to_json(const ErrorReport& report) {
-  nlohmann::ordered_json j;
-  j["id"] = report.id;
-  j["timestamp"] = report.timestamp;
-  j["error_type"] = report.error_type;
-  j["error_message"] = report.error_message;
-  j["stack_trace"] = report.stack_trace ? nlohmann::ordered_json(*report.stack_trace) : nullptr;
-  j["context"] = report.context;
-  j["system_info"] = to_json(report.system_info);
-  j["recent_logs"] = report.recent_logs;
-  j["screenshot_path"] = report.screenshot_path ? nlohmann::ordered_json(*report.screenshot_path) : nullptr;
-  return j;
-}
-
-nlohmann::ordered_json to_json(const ErrorReportSummary& summary) {
-  nlohmann::ordered_json j;
-  j["id"] = summary.id;
-  j["timestamp"] = summary.timestamp;
-  j["error_type"] = summary.error_type;
-  j["error_message"] = summary.error_message;
-  j["has_screenshot"] = summary.has_screenshot;
-  return j;
-}
-
-std::expected<ErrorReport, std::string> error_report_from_json(std::string_view text) {
-  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded()) return std::unexpected(std::string("malformed JSON"));
-  if (!j.is_object()) return std::unexpected(std::string("an error report must be a JSON object"));
-  ErrorReport r;
-  auto texts = {std::pair{"id", &r.id}, std::pair{"timestamp", &r.timestamp},
-                std::pair{"error_type", &r.error_type}, std::pair{"error_message", &r.error_message},
-                std::pair{"context", &r.context}};
-  for (auto [key, target] : texts) {
-    auto value = field<std::string>(j, key);
-    if (!value) return std::unexpected(value.error());
-    *target = std::move(*value);
-  }
-  auto stack = optional_text(j, "stack_trace");
-  if (!stack) return std::unexpected(stack.error());
-  r.stack_trace = std::move(*stack);
-  auto screenshot = optional_text(j, "screenshot_path");
-  if (!screenshot) return std::unexpected(screenshot.error());
-  r.screenshot_path = std::move(*screenshot);
-  auto logs = field<std::vector<std::string>>(j, "recent_logs");
-  if (!logs) return std::unexpected(logs.error());
-  r.recent_logs = std::move(*logs);
-  auto info = field<nlohmann::json>(j, "system_info");
-  if (!info) return std::unexpected(info.error());
-  if (!info->is_object()) return std::unexpected(std::string("invalid type for field `system_info`"));
-  auto info_texts = {std::pair{"os", &r.system_info.os}, std::pair{"os_version", &r.system_info.os_version},
-                     std::pair{"arch", &r.system_info.arch},
-                     std::pair{"app_version", &r.system_info.app_version},
-                     std::pair{"toolchain_version", &r.system_info.toolchain_version}};
-  for (auto [key, target] : info_texts) {
-    auto value = field<std::string>(*info, key);
-    if (!value) return std::unexpected(value.error());
-    *target = std::move(*value);
-  }
-  for (auto [key, target] : {std::pair{"cpu_cores", &r.system_info.cpu_cores},
-                             std::pair{"total_memory_mb", &r.system_info.total_memory_mb}}) {
-    auto it = info->find(key);
-    if (it == info->end()) return std::unexpected(fmt::format("missing field `{}`", key));
-    if (!it->is_number_unsigned()) return std::unexpected(fmt::format("invalid type for field `{}`", key));
-    *target = it->get<std::uint64_t>();
-  }
-  return r;
-}
 
 Result<ErrorReport> create_error_report(const fs::path& reports_dir, const NewErrorReport& args,
                                         const SystemInfo& system_info,
@@ -244,7 +142,7 @@ Result<std::vector<ErrorReportSummary>> list_error_reports(const fs::path& repor
     if (path.extension() != ".json") continue;
     auto text = read_text(path);
     if (!text) continue;
-    auto report = error_report_from_json(*text);
+    auto report = base::codec::from_json<ErrorReport>(*text);
     if (!report) continue;
     out.push_back({report->id, report->timestamp, report->error_type, report->error_message,
                    report->screenshot_path.has_value()});
@@ -263,7 +161,7 @@ Result<ErrorReport> get_error_report(const fs::path& reports_dir, std::string_vi
   if (!fs::exists(path, ec) || ec) return std::unexpected(not_found());
   auto text = read_text(path);
   if (!text) return std::unexpected(LauncherError::from_errno(errno, path.string()));
-  auto report = error_report_from_json(*text);
+  auto report = base::codec::from_json<ErrorReport>(*text);
   if (!report) return std::unexpected(LauncherError::json(report.error()));
   return std::move(*report);
 }

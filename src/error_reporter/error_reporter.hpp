@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corvane/base/codec/describe.hpp"
 #include "corvane/base/error.hpp"
 
 namespace corvane::app {
@@ -56,11 +57,24 @@ struct NewErrorReport {
   std::string context;
 };
 
-nlohmann::ordered_json to_json(const SystemInfo& info);
-nlohmann::ordered_json to_json(const ErrorReport& report);
-nlohmann::ordered_json to_json(const ErrorReportSummary& summary);
-// Reads a stored report; the error text says what is wrong with it.
-std::expected<ErrorReport, std::string> error_report_from_json(std::string_view text);
+CORVANE_RECORD(SystemInfo, "SystemInfo", field(&SystemInfo::os, "os"),
+               field(&SystemInfo::os_version, "os_version"), field(&SystemInfo::arch, "arch"),
+               field(&SystemInfo::cpu_cores, "cpu_cores"),
+               field(&SystemInfo::total_memory_mb, "total_memory_mb"),
+               field(&SystemInfo::app_version, "app_version"),
+               field(&SystemInfo::toolchain_version, "toolchain_version"))
+CORVANE_RECORD(ErrorReport, "ErrorReport", field(&ErrorReport::id, "id"),
+               field(&ErrorReport::timestamp, "timestamp"), field(&ErrorReport::error_type, "error_type"),
+               field(&ErrorReport::error_message, "error_message"),
+               field(&ErrorReport::stack_trace, "stack_trace"), field(&ErrorReport::context, "context"),
+               field(&ErrorReport::system_info, "system_info"),
+               field(&ErrorReport::recent_logs, "recent_logs"),
+               field(&ErrorReport::screenshot_path, "screenshot_path"))
+CORVANE_RECORD(ErrorReportSummary, "ErrorReportSummary", field(&ErrorReportSummary::id, "id"),
+               field(&ErrorReportSummary::timestamp, "timestamp"),
+               field(&ErrorReportSummary::error_type, "error_type"),
+               field(&ErrorReportSummary::error_message, "error_message"),
+               field(&ErrorReportSummary::has_screenshot, "has_screenshot"))
 
 // `reports_dir` is the `error_reports` folder of the base data folder.
 // `current_log_file` is the outcome of looking up the run's log file.

@@ -28,6 +28,23 @@ constexpr std::string_view kSelectItem =
     "SELECT id, kind, item_key, peer_id, peer_nickname, subject, title, body, tone, data, actionable, read, "
     "resolution, created_at, updated_at FROM inbox_items WHERE item_key = ?1";
 
+constexpr std::size_t kMaxTargetIdChars = 128;
+
+// The first `max_chars` characters of a UTF-8 text (the whole text when it
+// has no more).
+std::string first_chars(std::string text, std::size_t max_chars) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte & 0xC0) == 0x80) continue;  // inside a character
+    if (chars++ == max_chars) {
+      text.resize(i);
+      break;
+    }
+  }
+  return text;
+}
+
 // A version 4 UUID from the system's random source.
 std::string new_item_id() {
   std::random_device source;
@@ -122,6 +139,15 @@ std::optional<InboxItem> push_inbox_item(InboxItem item) {
   }
   if (*stored) emit_inbox_changed(InboxUpsert{**stored});
   return std::move(*stored);
+}
+
+Target cap_note_target(Target target) {
+  if (auto* instance = std::get_if<TargetInstance>(&target)) {
+    instance->instance_id = first_chars(std::move(instance->instance_id), kMaxTargetIdChars);
+  } else if (auto* room = std::get_if<TargetCoopRoom>(&target)) {
+    room->session_id = first_chars(std::move(room->session_id), kMaxTargetIdChars);
+  }
+  return target;
 }
 
 }  // namespace corvane::app

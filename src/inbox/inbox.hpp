@@ -13,6 +13,7 @@
 #include "corvane/base/codec/describe.hpp"
 #include "corvane/base/error.hpp"
 #include "corvane/db/sqlite.hpp"
+#include "lib/launch_request.hpp"
 
 namespace corvane::app {
 
@@ -78,6 +79,10 @@ base::Result<std::optional<InboxItem>> insert_inbox_item(db::Connection& conn, c
 
 // Sends "inbox-changed"; nothing happens before the application is set up.
 void emit_inbox_changed(const InboxChange& change);
+
+// A note's notification target with its id cut to its first 128 characters,
+// so a note never carries an unbounded id into the stored item.
+Target cap_note_target(Target target);
 
 // Stores an item and announces it; a failure is logged and answers none.
 std::optional<InboxItem> push_inbox_item(InboxItem item);

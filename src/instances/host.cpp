@@ -3,7 +3,6 @@
 
 #include <fmt/format.h>
 
-#include <map>
 #include <memory>
 #include <mutex>
 
@@ -16,9 +15,11 @@
 #include "corvane/game/java_commands.hpp"
 #include "corvane/instances/record.hpp"
 #include "corvane/instances/repair.hpp"
-#include "corvane/platform/process.hpp"
 #include "game_settings/game_settings.hpp"
 #include "lib/app_handle.hpp"
+#include "server/console.hpp"
+#include "server/metrics.hpp"
+#include "server/rcon.hpp"
 #include "settings/mirror_settings.hpp"
 #include "settings/settings_store.hpp"
 
@@ -85,8 +86,6 @@ void log_unavailable(std::string_view what, std::string_view instance_id) {
   log::warn(kHostLogTarget, "{} is not available in this build (instance {})", what, instance_id);
 }
 
-constexpr std::string_view kServerConsole = "The server console";
-constexpr std::string_view kServerMetrics = "Server metrics";
 constexpr std::string_view kMicrosoftSignIn = "Microsoft sign-in";
 constexpr std::string_view kElyBySignIn = "Ely.by sign-in";
 
@@ -222,71 +221,35 @@ base::Status AppInstanceHost::capture_game_settings(std::filesystem::path instan
   return app::capture_game_settings(instance_dir);
 }
 
-void AppInstanceHost::handle_server_output(std::string, std::string) {
-  // Nothing shows a live console yet; a warning per output line would only
-  // flood the log.
+void AppInstanceHost::handle_server_output(std::string instance_id, std::string line) {
+  server::handle_server_output(instance_id, line);
 }
-void AppInstanceHost::register_server(std::string instance_id) {
-  log_unavailable(kServerConsole, instance_id);
-}
-namespace {
-
-// The standard input of every running server of this run, by instance id. The
-// console writes commands into it; it closes when the server stops.
-struct ServerInputs {
-  std::mutex mutex;
-  std::map<std::string, std::shared_ptr<instances::ServerStdin>, std::less<>> inputs;
-};
-
-ServerInputs& server_inputs() {
-  static ServerInputs table;
-  return table;
-}
-
-void forget_server_input(const std::string& instance_id) {
-  auto& table = server_inputs();
-  std::lock_guard lock(table.mutex);
-  table.inputs.erase(instance_id);
-}
-
-}  // namespace
-
+void AppInstanceHost::register_server(std::string instance_id) { server::get_or_create_console(instance_id); }
 void AppInstanceHost::register_server_stdin(std::string instance_id, instances::ServerStdin stdin_handle) {
-  auto& table = server_inputs();
-  std::lock_guard lock(table.mutex);
-  table.inputs[std::move(instance_id)] = std::make_shared<instances::ServerStdin>(std::move(stdin_handle));
+  server::register_stdin(instance_id, std::move(stdin_handle));
 }
-void AppInstanceHost::mark_server_stopped(std::string instance_id) { forget_server_input(instance_id); }
+void AppInstanceHost::mark_server_stopped(std::string instance_id) { server::mark_stopped(instance_id); }
 void AppInstanceHost::mark_server_stopped_blocking(const std::string& instance_id) {
-  forget_server_input(instance_id);
+  server::mark_stopped_blocking(instance_id);
 }
-void AppInstanceHost::unregister_server(std::string instance_id) { forget_server_input(instance_id); }
+void AppInstanceHost::unregister_server(std::string instance_id) { server::unregister_console(instance_id); }
 
 instances::CommandOutcome AppInstanceHost::send_server_command(std::string instance_id, std::string command) {
-  std::shared_ptr<instances::ServerStdin> input;
-  {
-    auto& table = server_inputs();
-    std::lock_guard lock(table.mutex);
-    if (auto it = table.inputs.find(instance_id); it != table.inputs.end()) input = it->second;
-  }
-  if (!input || !*input) return {"stdin", fmt::format("Server not running: {}", instance_id), false};
-  command.push_back('\n');
-  if (auto written = platform::write_all_to_pipe(input->fd(), command); !written) {
-    return {"stdin", fmt::format("Failed to write to server stdin: {}", written.error().message), false};
-  }
-  return {"stdin", std::nullopt, true};
+  // The reply of an RCON command stays in the console; the caller only learns the way and the outcome.
+  server::CommandResult sent = server::send_command(instance_id, command);
+  return {std::move(sent.method), std::move(sent.error), sent.success};
 }
 
-void AppInstanceHost::start_server_metrics(std::string instance_id, std::uint32_t) {
-  log_unavailable(kServerMetrics, instance_id);
+void AppInstanceHost::start_server_metrics(std::string instance_id, std::uint32_t pid) {
+  server::start_metrics_collection(std::move(instance_id), pid);
 }
 void AppInstanceHost::collect_server_metrics(std::string instance_id) {
-  log_unavailable(kServerMetrics, instance_id);
+  server::collect_server_metrics(std::move(instance_id));
 }
 void AppInstanceHost::stop_server_metrics(std::string instance_id) {
-  log_unavailable(kServerMetrics, instance_id);
+  server::stop_metrics_collection(std::move(instance_id));
 }
-void AppInstanceHost::disconnect_rcon(std::string instance_id) { log_unavailable("RCON", instance_id); }
+void AppInstanceHost::disconnect_rcon(std::string instance_id) { server::rcon_auto_disconnect(instance_id); }
 
 std::expected<std::uint64_t, std::string> AppInstanceHost::prepare_server_client_mods(std::filesystem::path) {
   return std::unexpected(unavailable("The client-only mod scan").display());

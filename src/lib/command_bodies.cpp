@@ -14,35 +14,22 @@ namespace {
 
 std::filesystem::path reports_dir() { return base::base_dir() / "error_reports"; }
 
-template <class T>
-Result<nlohmann::ordered_json> as_json(Result<T> value) {
-  if (!value) return std::unexpected(std::move(value.error()));
-  if constexpr (requires { to_json(*value); }) {
-    return to_json(*value);
-  } else {
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const auto& item : *value) list.push_back(to_json(item));
-    return list;
-  }
-}
-
 }  // namespace
 
-Result<nlohmann::ordered_json> create_error_report_command(std::string error_type, std::string error_message,
-                                                           std::optional<std::string> stack_trace,
-                                                           std::string context) {
+Result<ErrorReport> create_error_report_command(std::string error_type, std::string error_message,
+                                                std::optional<std::string> stack_trace, std::string context) {
   NewErrorReport args{std::move(error_type), std::move(error_message), std::move(stack_trace),
                       std::move(context)};
-  return as_json(base::rt::run_blocking(
-      [&] { return create_error_report(reports_dir(), args, get_system_info(), current_log_file()); }));
+  return base::rt::run_blocking(
+      [&] { return create_error_report(reports_dir(), args, get_system_info(), current_log_file()); });
 }
 
-Result<nlohmann::ordered_json> list_error_reports_command() {
-  return as_json(base::rt::run_blocking([] { return list_error_reports(reports_dir()); }));
+Result<std::vector<ErrorReportSummary>> list_error_reports_command() {
+  return base::rt::run_blocking([] { return list_error_reports(reports_dir()); });
 }
 
-Result<nlohmann::ordered_json> get_error_report_command(std::string id) {
-  return as_json(base::rt::run_blocking([&] { return get_error_report(reports_dir(), id); }));
+Result<ErrorReport> get_error_report_command(std::string id) {
+  return base::rt::run_blocking([&] { return get_error_report(reports_dir(), id); });
 }
 
 Status delete_error_report_command(std::string id) {
@@ -53,7 +40,7 @@ Result<std::uint32_t> cleanup_old_reports_command() {
   return base::rt::run_blocking([] { return cleanup_old_reports(reports_dir()); });
 }
 
-nlohmann::ordered_json get_system_info_command() { return to_json(get_system_info()); }
+SystemInfo get_system_info_command() { return get_system_info(); }
 
 nlohmann::ordered_json take_launch_requests_command() {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
@@ -71,9 +58,7 @@ Result<std::string> get_mod_file_path(std::string instance_id, std::string file_
   return (*mods / file_name).string();
 }
 
-nlohmann::ordered_json test_secure_storage_command() {
-  return test_secure_storage(secrets_store()).to_json();
-}
+StorageTestResult test_secure_storage_command() { return test_secure_storage(secrets_store()); }
 std::string get_storage_backend_command() { return get_storage_backend(secrets_store()); }
 bool has_secret_command(std::string key) { return has_secret(secrets_store(), key); }
 Result<std::optional<std::string>> get_secret_command(std::string key) {
@@ -83,10 +68,8 @@ Status store_secret_command(std::string key, std::string value) {
   return store_secret(secrets_store(), key, value);
 }
 Status delete_secret_command(std::string key) { return delete_secret(secrets_store(), key); }
-Result<nlohmann::ordered_json> migrate_legacy_secrets_command() {
-  auto migrated = migrate_legacy_secrets(secrets_store());
-  if (!migrated) return std::unexpected(std::move(migrated.error()));
-  return migrated->to_json();
+Result<LegacyMigrationResult> migrate_legacy_secrets_command() {
+  return migrate_legacy_secrets(secrets_store());
 }
 Result<std::optional<std::string>> get_rcon_password_command(std::string instance_id) {
   return get_rcon_password(secrets_store(), instance_id);

@@ -23,28 +23,27 @@ struct ArgReader<Settings> {
 };
 
 // Error reports in the base folder's "error_reports".
-Result<nlohmann::ordered_json> create_error_report_command(std::string error_type, std::string error_message,
-                                                           std::optional<std::string> stack_trace,
-                                                           std::string context);
-Result<nlohmann::ordered_json> list_error_reports_command();
-Result<nlohmann::ordered_json> get_error_report_command(std::string id);
+Result<ErrorReport> create_error_report_command(std::string error_type, std::string error_message,
+                                                std::optional<std::string> stack_trace, std::string context);
+Result<std::vector<ErrorReportSummary>> list_error_reports_command();
+Result<ErrorReport> get_error_report_command(std::string id);
 Status delete_error_report_command(std::string id);
 Result<std::uint32_t> cleanup_old_reports_command();
 
-nlohmann::ordered_json get_system_info_command();
+SystemInfo get_system_info_command();
 nlohmann::ordered_json take_launch_requests_command();
 // The path of a file in an instance's mods folder; the name must be a plain
 // file name.
 Result<std::string> get_mod_file_path(std::string instance_id, std::string file_name);
 
 // The secrets commands on the process-wide store.
-nlohmann::ordered_json test_secure_storage_command();
+StorageTestResult test_secure_storage_command();
 std::string get_storage_backend_command();
 bool has_secret_command(std::string key);
 Result<std::optional<std::string>> get_secret_command(std::string key);
 Status store_secret_command(std::string key, std::string value);
 Status delete_secret_command(std::string key);
-Result<nlohmann::ordered_json> migrate_legacy_secrets_command();
+Result<LegacyMigrationResult> migrate_legacy_secrets_command();
 Result<std::optional<std::string>> get_rcon_password_command(std::string instance_id);
 Status store_rcon_password_command(std::string instance_id, std::string password);
 Status delete_rcon_password_command(std::string instance_id);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "corvane/game/java_commands.hpp"
+#include "corvane/game/loader_versions.hpp"
 #include "corvane/instances/file_utils.hpp"
 #include "corvane/instances/groups.hpp"
 #include "corvane/instances/images.hpp"
@@ -28,13 +29,18 @@
 #include "paths/launcher_logs.hpp"
 #include "paths/orphans.hpp"
 #include "paths/storage.hpp"
+#include "server/console.hpp"
+#include "server/metrics.hpp"
+#include "server/rcon.hpp"
 #include "settings/commands.hpp"
 #include "settings/mirror_settings.hpp"
+#include "telemetry/state.hpp"
 #include "utils/stat_files.hpp"
 
 namespace corvane::app {
 namespace {
 
+using std::int64_t;
 using std::optional;
 using std::string;
 using std::uint16_t;
@@ -42,6 +48,7 @@ using std::uint32_t;
 using std::uint64_t;
 namespace game = corvane::game;
 namespace inst = corvane::instances;
+namespace srv = corvane::app::server;
 
 constexpr std::array kCommands = {
     CommandEntry{"add_custom_java", Mode::Task, &handler<&game::add_custom_java, Param<"path", string>>},
@@ -55,6 +62,10 @@ constexpr std::array kCommands = {
     CommandEntry{"cleanup_old_reports", Mode::Task, &handler<&cleanup_old_reports_command>},
     CommandEntry{"clear_cache", Mode::Task, &handler<&clear_cache>},
     CommandEntry{"clear_logs", Mode::Task, &handler<&clear_logs>},
+    CommandEntry{"clear_server_logs", Mode::Task,
+                 &handler<&srv::clear_server_logs, Param<"instanceId", string>>},
+    CommandEntry{"collect_server_metrics", Mode::Task,
+                 &handler<&srv::collect_server_metrics, Param<"instanceId", string>>},
     CommandEntry{"convert_server_to_client", Mode::Task,
                  &handler<&convert_server_to_client, Param<"instanceId", string>, Param<"newName", string>>},
     CommandEntry{"copy_background_image", Mode::Task,
@@ -95,6 +106,8 @@ constexpr std::array kCommands = {
                  &handler<&get_background_config, Param<"bgType", string>>},
     CommandEntry{"get_background_image_base64", Mode::Task, &handler<&get_background_image_base64>},
     CommandEntry{"get_background_image_path", Mode::Task, &handler<&get_background_image_path>},
+    CommandEntry{"get_command_history", Mode::Task,
+                 &handler<&srv::get_command_history, Param<"instanceId", string>>},
     CommandEntry{"get_current_log_path", Mode::Task, &handler<&get_current_log_path>},
     CommandEntry{"get_default_settings", Mode::Task, &handler<&get_default_settings_command>},
     CommandEntry{"get_error_report", Mode::Task, &handler<&get_error_report_command, Param<"id", string>>},
@@ -115,14 +128,27 @@ constexpr std::array kCommands = {
     CommandEntry{"get_launch_changes_with_snapshot", Mode::Task,
                  &handler<&inst::get_launch_changes_with_snapshot, Param<"instanceId", string>,
                           Param<"snapshotId", string>>},
+    CommandEntry{"get_loader_supported_mc_versions", Mode::Task,
+                 &handler<&game::get_loader_supported_mc_versions, Param<"loader", string>>},
+    CommandEntry{
+        "get_loader_versions", Mode::Task,
+        &handler<&game::get_loader_versions, Param<"minecraftVersion", string>, Param<"loader", string>>},
     CommandEntry{"get_mirror_settings", Mode::Inline, &handler<&get_mirror_settings>},
     CommandEntry{"get_mod_file_path", Mode::Inline,
                  &handler<&get_mod_file_path, Param<"instanceId", string>, Param<"fileName", string>>},
     CommandEntry{"get_orphaned_folders", Mode::Task, &handler<&get_orphaned_folders>},
     CommandEntry{"get_playtime_stats", Mode::Task, &handler<&inst::get_playtime_stats>},
+    CommandEntry{"get_rcon_config", Mode::Task, &handler<&srv::get_rcon_config, Param<"instanceId", string>>},
     CommandEntry{"get_rcon_password", Mode::Task,
                  &handler<&get_rcon_password_command, Param<"instanceId", string>>},
     CommandEntry{"get_secret", Mode::Task, &handler<&get_secret_command, Param<"key", string>>},
+    CommandEntry{"get_server_logs", Mode::Task,
+                 &handler<&srv::get_server_logs, Param<"instanceId", string>,
+                          Param<"sinceTimestamp", optional<int64_t>>, Param<"limit", optional<uint64_t>>>},
+    CommandEntry{"get_server_metrics", Mode::Task,
+                 &handler<&srv::get_server_metrics, Param<"instanceId", string>>},
+    CommandEntry{"get_server_status", Mode::Task,
+                 &handler<&srv::get_server_status, Param<"instanceId", string>>},
     CommandEntry{"get_settings", Mode::Task, &handler<&get_settings_command>},
     CommandEntry{"get_shared_resources_breakdown", Mode::Task,
                  &handler<&get_shared_resources_breakdown_command>},
@@ -132,10 +158,13 @@ constexpr std::array kCommands = {
     CommandEntry{"get_supported_games", Mode::Inline, &handler<&get_supported_games>},
     CommandEntry{"get_system_info_command", Mode::Inline, &handler<&get_system_info_command>},
     CommandEntry{"get_total_memory", Mode::Inline, &handler<&get_total_memory>},
+    CommandEntry{"get_tps_history", Mode::Task, &handler<&srv::get_tps_history, Param<"instanceId", string>>},
     CommandEntry{"graceful_stop_server", Mode::Task, &handler<&graceful_stop_server, Param<"id", string>>},
     CommandEntry{"has_auth_token", Mode::Task, &handler<&has_auth_token_command>},
     CommandEntry{"has_secret", Mode::Task, &handler<&has_secret_command, Param<"key", string>>},
     CommandEntry{"install_java", Mode::Task, &handler<&install_java, Param<"version", uint32_t>>},
+    CommandEntry{"is_rcon_connected", Mode::Task,
+                 &handler<&srv::is_rcon_connected, Param<"instanceId", string>>},
     CommandEntry{"link_app", Mode::Task, &handler<&link_app, Param<"url", string>>},
     CommandEntry{"list_error_reports", Mode::Task, &handler<&list_error_reports_command>},
     CommandEntry{"list_instance_groups", Mode::Task, &handler<&inst::list_instance_groups>},
@@ -158,9 +187,14 @@ constexpr std::array kCommands = {
                           Param<"subfolder", std::optional<string>>>},
     CommandEntry{"open_link", Mode::Task,
                  &handler<&open_link_command, Param<"url", string>, Param<"inApp", bool>>},
+    CommandEntry{"rcon_get_tps", Mode::Task,
+                 &handler<&srv::rcon_get_tps_command, Param<"instanceId", string>>},
+    CommandEntry{"rcon_list_players", Mode::Task,
+                 &handler<&srv::rcon_list_players_command, Param<"instanceId", string>>},
     CommandEntry{"read_launcher_logs", Mode::Task,
                  &handler<&read_launcher_logs, Param<"lines", std::optional<uint64_t>>>},
     CommandEntry{"relaunch_instance", Mode::Task, &handler<&relaunch_instance, Param<"id", string>>},
+    CommandEntry{"release_first_report", Mode::Inline, &handler<&release_first_report>},
     CommandEntry{"remove_instance_image", Mode::Task,
                  &handler<&inst::remove_instance_image, Param<"id", string>>},
     CommandEntry{"rename_instance_group", Mode::Task,
@@ -175,6 +209,10 @@ constexpr std::array kCommands = {
                           Param<"relativePath", string>>},
     CommandEntry{"save_settings", Mode::Task, &handler<&save_settings_arg, Param<"settings", Settings>>},
     CommandEntry{"scan_system_java", Mode::Task, &handler<&game::scan_system_java>},
+    CommandEntry{"send_server_command", Mode::Task,
+                 &handler<&srv::send_server_command, Param<"instanceId", string>, Param<"command", string>>},
+    CommandEntry{"server_say", Mode::Task,
+                 &handler<&srv::server_say, Param<"instanceId", string>, Param<"message", string>>},
     CommandEntry{
         "set_active_java", Mode::Inline,
         &handler<&game::set_active_java, Param<"majorVersion", uint32_t>, Param<"javaPath", string>>},
@@ -192,9 +230,14 @@ constexpr std::array kCommands = {
                  &handler<&set_mirror_enabled_setting, Param<"resourceType", download::ResourceType>,
                           Param<"mirrorName", string>, Param<"enabled", bool>>},
     CommandEntry{"start_instance", Mode::Task, &handler<&start_instance, Param<"id", string>>},
+    CommandEntry{
+        "start_metrics_collection", Mode::Task,
+        &handler<&srv::start_metrics_collection, Param<"instanceId", string>, Param<"pid", uint32_t>>},
     CommandEntry{"stat_files_batch", Mode::Task,
                  &handler<&stat_files_batch, Param<"paths", std::vector<string>>>},
     CommandEntry{"stop_instance", Mode::Task, &handler<&stop_instance, Param<"id", string>>},
+    CommandEntry{"stop_metrics_collection", Mode::Task,
+                 &handler<&srv::stop_metrics_collection, Param<"instanceId", string>>},
     CommandEntry{"store_auth_token", Mode::Task, &handler<&store_auth_token_command, Param<"token", string>>},
     CommandEntry{
         "store_rcon_password", Mode::Task,

@@ -11,23 +11,6 @@ constexpr std::string_view kSparkViewerHost = "spark.lucko.me";
 
 }  // namespace
 
-void to_json(nlohmann::ordered_json& j, const SupportedGame& game) {
-  j = nlohmann::ordered_json{{"id", game.id},
-                             {"name", game.name},
-                             {"icon", game.icon},
-                             {"curseforgeId", game.curseforge_id},
-                             {"hasModrinth", game.has_modrinth},
-                             {"accentColor", game.accent_color}};
-}
-
-void to_json(nlohmann::ordered_json& j, const SparkPrivacyWarning& warning) {
-  j = nlohmann::ordered_json{{"title", warning.title},
-                             {"message", warning.message},
-                             {"data_uploaded", warning.data_uploaded},
-                             {"data_not_uploaded", warning.data_not_uploaded},
-                             {"retention_days", warning.retention_days}};
-}
-
 std::string get_firewall_explanation(std::uint16_t udp_port, std::uint16_t transfer_port) {
   return fmt::format(
       "This will create a Windows Firewall rule for Corvane to allow:\n"

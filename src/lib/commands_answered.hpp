@@ -4,9 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "corvane/base/codec/describe.hpp"
 
 namespace corvane::app {
 
@@ -18,7 +19,11 @@ struct SupportedGame {
   bool has_modrinth;
   std::string accent_color;
 };
-void to_json(nlohmann::ordered_json& j, const SupportedGame& game);
+CORVANE_RECORD(SupportedGame, "SupportedGame", field(&SupportedGame::id, "id"),
+               field(&SupportedGame::name, "name"), field(&SupportedGame::icon, "icon"),
+               field(&SupportedGame::curseforge_id, "curseforgeId"),
+               field(&SupportedGame::has_modrinth, "hasModrinth"),
+               field(&SupportedGame::accent_color, "accentColor"))
 
 struct SparkPrivacyWarning {
   std::string title;
@@ -27,7 +32,11 @@ struct SparkPrivacyWarning {
   std::vector<std::string> data_not_uploaded;
   std::uint32_t retention_days;
 };
-void to_json(nlohmann::ordered_json& j, const SparkPrivacyWarning& warning);
+CORVANE_RECORD(SparkPrivacyWarning, "SparkPrivacyWarning", field(&SparkPrivacyWarning::title, "title"),
+               field(&SparkPrivacyWarning::message, "message"),
+               field(&SparkPrivacyWarning::data_uploaded, "data_uploaded"),
+               field(&SparkPrivacyWarning::data_not_uploaded, "data_not_uploaded"),
+               field(&SparkPrivacyWarning::retention_days, "retention_days"))
 
 std::string get_firewall_explanation(std::uint16_t udp_port, std::uint16_t transfer_port);
 SparkPrivacyWarning get_spark_privacy_warning();

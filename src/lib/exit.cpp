@@ -60,6 +60,8 @@ void run_exit_sequence(std::chrono::milliseconds limit) {
     log::warn(kTarget, "P2P cleanup timed out, forcing exit...");
   }
   log::info(kTarget, "Cleanup complete, exiting...");
+  // No page listens any more: launch requests arriving now wait in the queue.
+  mark_interface_gone();
 }
 
 void on_window_destroyed(std::string_view label) {

@@ -9,6 +9,7 @@
 #include "corvane/base/log.hpp"
 #include "corvane/base/utils.hpp"
 #include "lib/tray.hpp"
+#include "telemetry/state.hpp"
 
 namespace corvane::app {
 namespace {
@@ -20,23 +21,17 @@ constexpr std::size_t kMaxLinkBytes = 128;
 constexpr std::string_view kInviteAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 constexpr std::string_view kCrockford = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
 
-struct PendingLaunchRequests {
-  std::mutex mutex;
-  std::vector<LaunchRequest> requests;
-  bool interface_ready = false;
-};
-
-PendingLaunchRequests& pending() {
+PendingLaunchRequests& pending_requests() {
   static PendingLaunchRequests queue;
   return queue;
 }
 
-// Queues the request unless it repeats a queued one or the queue is full.
-void enqueue(std::vector<LaunchRequest>& requests, LaunchRequest request) {
-  const bool repeat = std::any_of(requests.begin(), requests.end(),
+// Keeps the request unless it repeats a kept one or 16 are kept already.
+void keep_request(std::vector<LaunchRequest>& pending, LaunchRequest request) {
+  const bool repeat = std::any_of(pending.begin(), pending.end(),
                                   [&](const LaunchRequest& r) { return same_request(r, request); });
-  if (repeat || requests.size() >= kMaxPendingRequests) return;
-  requests.push_back(std::move(request));
+  if (repeat || pending.size() >= kMaxPendingRequests) return;
+  pending.push_back(std::move(request));
 }
 
 std::string json_quoted(std::string_view text) { return nlohmann::json(text).dump(); }
@@ -200,40 +195,50 @@ std::string debug_text(const LaunchRequest& request) {
 
 void handle_launch_request(AppHandle* app, LaunchRequest request) {
   log::info(kTarget, "Запрос запуска: {}", debug_text(request));
-  auto& queue = pending();
+  // The first usage report waits until the page has recorded the referral.
+  if (std::holds_alternative<Referral>(request)) hold_first_report();
+  auto& queue = pending_requests();
   {
     std::lock_guard lock(queue.mutex);
-    if (!queue.interface_ready || app == nullptr) {
-      enqueue(queue.requests, std::move(request));
+    if (app == nullptr) {
+      // Without an application nothing can be sent: the request waits.
+      keep_request(queue.pending, std::move(request));
       return;
     }
+    if (!queue_launch_request(queue, request)) return;
   }
   auto emitted = app->emit(kLaunchRequestEvent, to_json(request));
   if (emitted) return;
   log::error(kTarget, "Не удалось передать запрос запуска интерфейсу: {}", emitted.error());
   // Kept for the page's next collection rather than lost.
   std::lock_guard lock(queue.mutex);
-  enqueue(queue.requests, std::move(request));
+  keep_request(queue.pending, std::move(request));
+}
+
+bool queue_launch_request(PendingLaunchRequests& queue, LaunchRequest request) {
+  if (queue.ready) return true;
+  keep_request(queue.pending, std::move(request));
+  return false;
 }
 
 std::vector<LaunchRequest> take_launch_requests() {
-  auto& queue = pending();
+  auto& queue = pending_requests();
   std::lock_guard lock(queue.mutex);
-  queue.interface_ready = true;
-  return std::exchange(queue.requests, {});
+  queue.ready = true;
+  return std::exchange(queue.pending, {});
 }
 
 void mark_interface_gone() {
-  auto& queue = pending();
+  auto& queue = pending_requests();
   std::lock_guard lock(queue.mutex);
-  queue.interface_ready = false;
+  queue.ready = false;
 }
 
 void reset_launch_requests() {
-  auto& queue = pending();
+  auto& queue = pending_requests();
   std::lock_guard lock(queue.mutex);
-  queue.interface_ready = false;
-  queue.requests.clear();
+  queue.ready = false;
+  queue.pending.clear();
 }
 
 std::optional<std::string> normalize_invite_code(std::string_view text) {

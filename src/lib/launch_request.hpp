@@ -4,6 +4,7 @@
 // queue until the page collects them, and go to the page at once afterwards.
 #pragma once
 
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -50,6 +51,19 @@ std::string debug_text(const LaunchRequest& request);
 inline constexpr std::size_t kMaxPendingRequests = 16;
 inline constexpr std::string_view kLaunchRequestEvent = "launch-request";
 inline constexpr std::string_view kDeepLinkEvent = "deep-link://new-url";
+
+// The requests that wait for the page, oldest first, and whether the page has
+// collected them and now listens for "launch-request". One per process.
+struct PendingLaunchRequests {
+  std::mutex mutex;
+  std::vector<LaunchRequest> pending;
+  bool ready = false;
+};
+
+// Under the queue's lock: true when the page is ready (the request is not
+// kept and the caller sends it as "launch-request"); otherwise keeps it unless
+// it repeats a kept one or 16 are kept already, and answers false.
+bool queue_launch_request(PendingLaunchRequests& queue, LaunchRequest request);
 
 // The one entry of every source. Before the page has collected the queue the
 // request waits there (repeats and requests beyond 16 are dropped); after it,

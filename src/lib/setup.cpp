@@ -24,6 +24,8 @@
 #include "lib/tray.hpp"
 #include "paths/storage.hpp"
 #include "secrets/secrets.hpp"
+#include "server/console.hpp"
+#include "server/metrics.hpp"
 
 namespace corvane::app {
 namespace {
@@ -130,6 +132,10 @@ std::expected<void, std::string> setup(AppHandle* app, const SetupOptions& optio
 
   set_app_handle(app);
   connect_app_events(app);
+  // The server consoles, RCON and the metrics send their events through the
+  // application from the start on.
+  server::init_console(app);
+  server::set_metrics_app_handle(app);
   set_log_line_handler([app](const LogLineEvent& line) { (void)app->emit(kLogLineEvent, line.to_json()); });
   init_logging(data_dir);
   start_background_tasks();

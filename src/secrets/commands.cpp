@@ -37,14 +37,6 @@ Status write(SecretsStore& store, std::string_view key, std::string_view value) 
 
 }  // namespace
 
-nlohmann::ordered_json LegacyMigrationResult::to_json() const {
-  nlohmann::ordered_json j;
-  j["ely_by_token_migrated"] = ely_by_token_migrated;
-  j["rcon_passwords_migrated"] = rcon_passwords_migrated;
-  j["backend_used"] = backend_used;
-  return j;
-}
-
 Status check_secret_namespace(std::string_view key) {
   for (auto prefix : kAllowedPrefixes) {
     if (key.starts_with(prefix)) return {};

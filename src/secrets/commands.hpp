@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "corvane/base/codec/describe.hpp"
 #include "corvane/base/error.hpp"
 #include "secrets/secrets.hpp"
 
@@ -21,9 +22,11 @@ struct LegacyMigrationResult {
   bool ely_by_token_migrated = false;
   std::uint32_t rcon_passwords_migrated = 0;
   std::string backend_used;
-
-  nlohmann::ordered_json to_json() const;
 };
+CORVANE_RECORD(LegacyMigrationResult, "LegacyMigrationResult",
+               field(&LegacyMigrationResult::ely_by_token_migrated, "ely_by_token_migrated"),
+               field(&LegacyMigrationResult::rcon_passwords_migrated, "rcon_passwords_migrated"),
+               field(&LegacyMigrationResult::backend_used, "backend_used"))
 
 // Keys the generic commands may touch: those of the sign-in, RCON and catalogue features.
 Status check_secret_namespace(std::string_view key);

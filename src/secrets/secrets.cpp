@@ -85,15 +85,6 @@ base::LauncherError SecretError::to_launcher_error() const {
   return base::LauncherError::invalid_config(display());
 }
 
-nlohmann::ordered_json StorageTestResult::to_json() const {
-  nlohmann::ordered_json j;
-  j["success"] = success;
-  j["backend"] = backend;
-  j["message"] = message;
-  j["time_ms"] = time_ms;
-  return j;
-}
-
 SecretsStoreOptions default_secrets_options(fs::path base_dir) {
   return {std::move(base_dir), platform::make_secret_service_store(),
           [] { return platform::machine_guid(); }};

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "corvane/base/codec/describe.hpp"
 #include "corvane/base/error.hpp"
 #include "corvane/platform/credential_store.hpp"
 
@@ -55,9 +56,10 @@ struct StorageTestResult {
   std::string backend;
   std::string message;
   std::uint64_t time_ms = 0;
-
-  nlohmann::ordered_json to_json() const;
 };
+CORVANE_RECORD(StorageTestResult, "StorageTestResult", field(&StorageTestResult::success, "success"),
+               field(&StorageTestResult::backend, "backend"), field(&StorageTestResult::message, "message"),
+               field(&StorageTestResult::time_ms, "time_ms"))
 
 struct SecretsStoreOptions {
   // The launcher base folder; holds `encryption_salt.bin`.

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "settings/settings_store.hpp"
+#include "telemetry/state.hpp"
 
 namespace corvane::app {
 
@@ -12,10 +13,7 @@ constexpr std::string_view kAttributionKey = "telemetry_attribution";
 }  // namespace
 
 TelemetryAttribution load_telemetry_attribution() {
-  auto stored = get_setting(kAttributionKey);
-  if (!stored || !*stored) return {};
-  auto parsed = base::codec::from_json<TelemetryAttribution>(**stored);
-  return parsed ? std::move(*parsed) : TelemetryAttribution{};
+  return load_setting_record<TelemetryAttribution>(kAttributionKey);
 }
 
 base::Status save_telemetry_attribution(const TelemetryAttribution& attribution) {
@@ -47,6 +45,8 @@ PrivacyState privacy_state() {
   state.attribution_via = attribution.via;
   state.heard = attribution.heard;
   state.heard_text = std::move(attribution.heard_text);
+  state.first_report_sent = load_telemetry_ledger().cohort.has_value();
+  state.online = telemetry_online();
   return state;
 }
 

@@ -104,9 +104,9 @@ bool is_telemetry_enabled();
 // when missing, unreadable or out of range.
 std::optional<std::uint32_t> accepted_agreement_version();
 
-// The state built from the stored consent and attribution. No usage report is
-// sent and no online count is fetched by this build, so `first_report_sent`
-// is false and `online` none. Never fails.
+// The state built from the stored consent, attribution and report ledger
+// (the first report counts as sent once the ledger has a cohort day), with
+// the online count last reported. Never fails.
 PrivacyState privacy_state();
 
 }  // namespace corvane::app

@@ -11,9 +11,11 @@
 #include <memory>
 #include <vector>
 
+#include "corvane/base/codec/codec.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/testing/files.hpp"
 #include "lib/exit.hpp"
+#include "lib/launch_request.hpp"
 #include "lib/run.hpp"
 #include "lib/system_info.hpp"
 #include "lib/tray.hpp"
@@ -85,7 +87,7 @@ class IssueLink : public ::testing::Test {
                   {},
                   std::nullopt};
     for (int i = 1; i <= log_lines; ++i) r.recent_logs.push_back(fmt::format("line {}", i));
-    std::ofstream(dir_ / "error_reports" / fmt::format("{}.json", id)) << to_json(r).dump(2);
+    std::ofstream(dir_ / "error_reports" / fmt::format("{}.json", id)) << base::codec::to_json_pretty(r);
   }
   corvane::testing::TempDir dir_;
 };
@@ -272,6 +274,8 @@ TEST(ExitSequence, DetachesChildrenAndBoundsTheShutdownWork) {
   std::promise<void> release;
   auto released = release.get_future().share();
   add_shutdown_work([released] { released.wait(); });  // a peer that never answers
+  reset_launch_requests();
+  (void)take_launch_requests();  // a page was listening
   base::log::Capture capture;
   run_exit_sequence(std::chrono::milliseconds(20));
   release.set_value();
@@ -283,6 +287,11 @@ TEST(ExitSequence, DetachesChildrenAndBoundsTheShutdownWork) {
   EXPECT_EQ(children.size(), 0u);
   for (const auto& handle : handles) EXPECT_TRUE(handle.expired());  // the program let go of the games
   for (pid_t pid : pids) EXPECT_EQ(::kill(pid, SIGKILL), 0);         // which kept running
+  // After the clean-up, requests are kept for a page again instead of sent.
+  WindowApp app;
+  handle_launch_request(&app, Referral{"ABCD"});
+  EXPECT_EQ(take_launch_requests().size(), 1u);
+  reset_launch_requests();
 }
 
 }  // namespace

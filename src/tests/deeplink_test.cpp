@@ -101,6 +101,20 @@ TEST_F(LaunchRequests, QueueUntilCollectedThenDeliver) {
   EXPECT_EQ(take_launch_requests().size(), 1u);
 }
 
+TEST(QueueLaunchRequest, KeepsDistinctRequestsUntilThePageIsReady) {
+  PendingLaunchRequests queue;
+  EXPECT_FALSE(queue_launch_request(queue, JoinServer{"CORVANE-ABCD-EFGH"}));
+  EXPECT_FALSE(queue_launch_request(queue, Referral{"CORVANE-ABCD-EFGH"}));  // another kind
+  EXPECT_FALSE(queue_launch_request(queue, Notification{TargetInbox{}}));
+  EXPECT_FALSE(queue_launch_request(queue, Notification{TargetInbox{}}));  // equal by kind
+  EXPECT_FALSE(queue_launch_request(queue, Notification{TargetCoopRoom{"s"}}));
+  EXPECT_FALSE(queue_launch_request(queue, Notification{TargetCoopRoom{"t"}}));
+  EXPECT_EQ(queue.pending.size(), 5u);
+  queue.ready = true;
+  EXPECT_TRUE(queue_launch_request(queue, OpenModpackFile{"a.zip"}));
+  EXPECT_EQ(queue.pending.size(), 5u);
+}
+
 TEST_F(LaunchRequests, AFailedEmitKeepsTheRequestQueued) {
   (void)take_launch_requests();
   app.fail = true;

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "corvane/base/codec/codec.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/testing/files.hpp"
 #include "error_reporter/error_reporter.hpp"
@@ -55,7 +56,7 @@ TEST_F(ErrorReports, CreateWritesPrettyFileWithNullsAndRecentLogTail) {
   EXPECT_LT(text.find("\"context\""), text.find("\"system_info\""));
   auto again = get_error_report(reports(), report.id);
   ASSERT_TRUE(again.has_value());
-  EXPECT_EQ(to_json(*again), to_json(report));
+  EXPECT_EQ(base::codec::to_json(*again), base::codec::to_json(report));
 }
 
 TEST_F(ErrorReports, RecentLogsFollowTheLogFile) {
@@ -105,7 +106,7 @@ TEST_F(ErrorReports, ListingSkipsForeignAndMalformedFilesNewestFirst) {
   edited.id = "err_edited";
   edited.timestamp = "9999-01-01T00:00:00+00:00";
   edited.screenshot_path = "err_edited.png";
-  testing::write_file(reports() / "err_edited.json", to_json(edited).dump(2));
+  testing::write_file(reports() / "err_edited.json", base::codec::to_json_pretty(edited));
 
   auto listed = list_error_reports(reports());
   ASSERT_TRUE(listed.has_value());

@@ -2,6 +2,7 @@
 // Installs and repairs instances through the application's own instance host
 // against a fixture of the game's services on 127.0.0.1, and watches the
 // events the host sends.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -80,6 +81,8 @@ class InstancesInstallTest : public testing::DataFolderTest {
     exec_sql("DELETE FROM settings; DELETE FROM minecraft_versions;");
     ASSERT_TRUE(set_setting(base::endpoints::kGameMeta, services.url("")));
     ASSERT_TRUE(set_setting(base::endpoints::kGameResources, services.url("/resources/")));
+    // The loader version lookups ask the fixture too (and find nothing there).
+    ASSERT_TRUE(set_setting(base::endpoints::kFabricMeta, services.url("/fabric/v2")));
     publish_version();
     set_app_event_emitter(
         [this](std::string_view name, const json& payload) { events.record(name, payload); });
@@ -345,6 +348,7 @@ TEST_F(InstancesInstallTest, LoaderInstancesFailClearlyAtTheLoaderStep) {
   EXPECT_EQ(events.of("instance-install-progress").back(),
             (json{{"id", "fab"}, {"step", "loader"}, {"message", "Установка Fabric..."}}));
   EXPECT_EQ(instance("fab").installation_step, "loader");
+  EXPECT_EQ(services.count(fmt::format("/fabric/v2/versions/loader/{}", kVersion)), 1u);
 }
 
 }  // namespace

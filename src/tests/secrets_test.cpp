@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane/base/codec/codec.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/db/pool.hpp"
 #include "corvane/platform/crypto.hpp"
@@ -231,9 +232,9 @@ TEST_F(SecretsTest, WorkingKeyringIsPreferredAndOldTableValuesStayReadable) {
   EXPECT_TRUE(test.success);
   EXPECT_TRUE(
       std::regex_match(test.message, std::regex(R"(ZadoriViriv OK: backend=os_keychain, roundtrip=\d+ms)")));
-  auto json = test.to_json();
-  EXPECT_EQ(json.begin().key(), "success");
-  EXPECT_EQ(std::prev(json.end()).key(), "time_ms");
+  auto json = base::codec::to_json(test);
+  EXPECT_TRUE(json.starts_with(R"({"success":true,)")) << json;
+  EXPECT_NE(json.find(R"(,"time_ms":)"), std::string::npos) << json;
 
   keyring->refuse_writes = true;
   log::Capture refused;
@@ -288,7 +289,7 @@ TEST_F(SecretsTest, LegacyMigrationMovesPlainTextSecretsOnce) {
   log::Capture capture;
   auto first = migrate_legacy_secrets(*store);
   ASSERT_TRUE(first.has_value());
-  EXPECT_EQ(first->to_json().dump(),
+  EXPECT_EQ(base::codec::to_json(*first),
             R"({"ely_by_token_migrated":true,"rcon_passwords_migrated":2,"backend_used":"encrypted_db"})");
   EXPECT_TRUE(capture.contains(log::Level::Info, "Migrated RCON password for instance d"));
   EXPECT_EQ(get_auth_token(*store).value(), "legacy-token");
@@ -301,7 +302,7 @@ TEST_F(SecretsTest, LegacyMigrationMovesPlainTextSecretsOnce) {
             std::optional<std::int64_t>(1));  // the empty one stays as it was
 
   auto second = migrate_legacy_secrets(*store);
-  EXPECT_EQ(second->to_json().dump(),
+  EXPECT_EQ(base::codec::to_json(*second),
             R"({"ely_by_token_migrated":false,"rcon_passwords_migrated":0,"backend_used":"encrypted_db"})");
 }
 

@@ -33,6 +33,19 @@ inline constexpr std::string_view kForgeMaven = "endpoint_forge_maven";
 inline constexpr std::string_view kForgeFiles = "endpoint_forge_files";
 // The NeoForge loader's Maven repository.
 inline constexpr std::string_view kNeoForgeMaven = "endpoint_neoforge_maven";
+// The Fabric and Quilt metadata services, each including its API version path
+// ("/v2", "/v3").
+inline constexpr std::string_view kFabricMeta = "endpoint_fabric_meta";
+inline constexpr std::string_view kQuiltMeta = "endpoint_quilt_meta";
+// The Fabric and Quilt Maven repositories (the Quilt one with its release path).
+inline constexpr std::string_view kFabricMaven = "endpoint_fabric_maven";
+inline constexpr std::string_view kQuiltMaven = "endpoint_quilt_maven";
+// Maven Central under its two host names, each with its "/maven2" path. Off
+// (empty) unless configured.
+inline constexpr std::string_view kMavenCentral = "endpoint_maven_central";
+inline constexpr std::string_view kMavenCentralAlt = "endpoint_maven_central_alt";
+// The Maven mirror that serves all the repositories above under one base.
+inline constexpr std::string_view kMavenMirror = "endpoint_maven_mirror";
 // Download mirrors of the game, loader and runtime files.
 inline constexpr std::string_view kMirrorBmclapi = "endpoint_mirror_bmclapi";
 inline constexpr std::string_view kMirrorTuna = "endpoint_mirror_tuna";
@@ -56,6 +69,13 @@ inline constexpr std::array kEndpoints{
     Endpoint{kForgeMaven, "https://maven.minecraftforge.net"},
     Endpoint{kForgeFiles, "https://files.minecraftforge.net"},
     Endpoint{kNeoForgeMaven, "https://maven.neoforged.net"},
+    Endpoint{kFabricMeta, "https://meta.fabricmc.net/v2"},
+    Endpoint{kQuiltMeta, "https://meta.quiltmc.org/v3"},
+    Endpoint{kFabricMaven, "https://maven.fabricmc.net"},
+    Endpoint{kQuiltMaven, "https://maven.quiltmc.org/repository/release"},
+    Endpoint{kMavenCentral, ""},
+    Endpoint{kMavenCentralAlt, ""},
+    Endpoint{kMavenMirror, "https://bmclapi2.bangbang93.com/maven"},
     Endpoint{kMirrorBmclapi, "https://bmclapi2.bangbang93.com"},
     Endpoint{kMirrorTuna, "https://mirrors.tuna.tsinghua.edu.cn"},
     Endpoint{kMirrorCreeperhost, "https://maven.creeperhost.net"},

@@ -25,8 +25,9 @@ base::Status materialize_virtual_assets(std::vector<AssetEntry> entries,
                                         const std::filesystem::path& objects_dir,
                                         const std::filesystem::path& target_dir);
 
-// The game folder's `resources` tree, for versions whose asset index asks for
-// it; nothing for a record without `assets` or whose index file is missing.
+// The game folder's `resources` tree, for versions whose asset index is marked
+// `map_to_resources` or `virtual`; nothing for a record without `assets` or
+// whose index file is missing.
 base::Status materialize_legacy_resources(const VersionJson& version, const std::filesystem::path& game_dir);
 
 // The entries of every object of an index, in the map's order.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -26,6 +27,11 @@ struct LaunchOptions {
   std::chrono::milliseconds settle = std::chrono::seconds(2);
   // How long a crashed server with automatic restart waits before it starts again.
   std::chrono::milliseconds restart_delay = std::chrono::seconds(5);
+  // After a client's process ended well: how long to wait before looking for
+  // the game's own Java process (the ended one may have been a wrapper), and
+  // how often to look whether that one still runs.
+  std::chrono::milliseconds follow_child_delay = std::chrono::seconds(2);
+  std::chrono::milliseconds follow_child_poll = std::chrono::seconds(3);
 };
 
 // Starts the instance and hands the running process to its watcher.
@@ -48,5 +54,10 @@ bool contains_crash_marker(std::string_view line);
 // "stopping" until the watcher sees the end. The server's exit then counts as
 // a requested stop. A failure is the console's own text.
 std::expected<void, std::string> graceful_stop_server(const std::string& id, InstanceHost& host);
+
+// Accompanies a running server: starts its metrics, takes a sample every
+// `interval` while the process lives, and stops the metrics once it has gone.
+void run_server_metrics(std::string instance_id, std::uint32_t pid, SharedHost host,
+                        std::chrono::milliseconds interval = std::chrono::seconds(2));
 
 }  // namespace corvane::instances

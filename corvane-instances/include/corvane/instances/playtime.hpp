@@ -144,6 +144,17 @@ Result<std::optional<std::int64_t>> mark_instance_running(const std::string& ins
                                                           std::uint32_t pid, PlayInstant started_instant,
                                                           bool open_session);
 
+// ---- time carried over from other launchers ----
+
+// Records `seconds` played in another launcher as an imported session keyed
+// by `import_key`, adding only what earlier imports of the same key did not
+// bring; when the instance of the last import under the key is gone, that
+// row moves to this instance. Adds to the instance's total and fills an empty
+// `last_played`. One transaction: a failure leaves nothing behind.
+base::Status import_playtime(db::Connection& conn, const std::string& instance_id,
+                             const std::string& instance_name, std::int64_t seconds,
+                             const std::optional<std::string>& last_played, const std::string& import_key);
+
 // ---- statistics ----
 
 struct CurrentPlaySession {

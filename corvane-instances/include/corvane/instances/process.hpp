@@ -43,6 +43,19 @@ bool kill_orphan_pid(std::uint32_t pid);
 // instance keeps its own. Failures are logged.
 void sync_game_settings_back(InstanceHost& host, const std::string& id, const std::filesystem::path& dir);
 
+// After a client's launched process ended well, it may have been a wrapper
+// that left the real game running in a Java process of its own: looks (after
+// `delay`) for a Java process whose command line names the instance folder,
+// records its pid while the instance shows "running" and waits, looking every
+// `poll`, until it has ended. True when such a process was found and ended.
+bool follow_child_jvm(const std::string& id, const std::filesystem::path& dir,
+                      std::chrono::milliseconds delay = std::chrono::seconds(2),
+                      std::chrono::milliseconds poll = std::chrono::seconds(3));
+
+// Takes the shared packs placed for a game out of its folder once the game
+// has ended; the count or a failure is logged, nothing more.
+void detach_packs_after_game(const std::filesystem::path& dir);
+
 // Whether a crashed server may be restarted now (and records it when so): at
 // most 3 automatic restarts within 600 seconds. A refusal starts the
 // server's history afresh.
