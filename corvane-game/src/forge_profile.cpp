@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <unordered_set>
 
 #include "corvane/base/log.hpp"
 #include "corvane/base/utils.hpp"
@@ -111,15 +112,15 @@ bool check_installer_archive(const fs::path& jar, std::string_view label) {
   auto archive = open_archive(jar);
   if (!archive) {
     if (archive.error().is_file) {
-      log::error(kLoadersLogTarget, "Failed to open {} installer for validation: {}", label,
+      log::error(kLoaderLogTarget, "Failed to open {} installer for validation: {}", label,
                  archive.error().text);
     } else {
-      log::error(kLoadersLogTarget, "{} installer ZIP validation failed: {}", label, archive.error().text);
+      log::error(kLoaderLogTarget, "{} installer ZIP validation failed: {}", label, archive.error().text);
     }
     return false;
   }
   const zip_int64_t entries = zip_get_num_entries(archive->get(), 0);
-  log::info(kLoadersLogTarget, "{} installer validated: {} files in archive", label, entries);
+  log::info(kLoaderLogTarget, "{} installer validated: {} files in archive", label, entries);
   return true;
 }
 
@@ -165,6 +166,30 @@ Status extract_installer_entry(const fs::path& jar, std::string_view entry_name,
   out.close();
   if (!out) return std::unexpected(LauncherError::from_errno(errno != 0 ? errno : EIO, destination.string()));
   return {};
+}
+
+Result<std::vector<ForgeInstallLibrary>> collect_installer_libraries(const fs::path& jar) {
+  auto archive = open_archive_or_error(jar);
+  if (!archive) return std::unexpected(std::move(archive.error()));
+  std::vector<ForgeInstallLibrary> libraries;
+  std::unordered_set<std::string> names;
+  for (std::string_view name : {kInstallProfileEntry, std::string_view("version.json")}) {
+    Entry entry = open_entry(archive->get(), name);
+    if (!entry) continue;
+    auto text = read_entry_text(entry.get(), name);
+    if (!text) return std::unexpected(std::move(text.error()));
+    auto profile = ForgeInstallProfile::from_json_slice(
+        std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()));
+    if (!profile) continue;
+    log::info(kLoaderLogTarget, "Found {} libraries in {}", profile->libraries.size(), name);
+    for (ForgeInstallLibrary& library : profile->libraries) {
+      if (names.insert(library.name).second) libraries.push_back(std::move(library));
+    }
+  }
+  if (libraries.empty())
+    return std::unexpected(LauncherError::archive("No libraries found in Forge installer"));
+  log::info(kLoaderLogTarget, "Total unique Forge libraries to pre-download: {}", libraries.size());
+  return libraries;
 }
 
 }  // namespace corvane::game

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "corvane/base/atomic_write.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/base/net.hpp"
 #include "corvane/base/paths.hpp"
@@ -17,7 +18,11 @@
 #include "corvane/base/utils.hpp"
 #include "corvane/game/forge_profile.hpp"
 #include "corvane/game/install.hpp"
+#include "corvane/game/java_download.hpp"
+#include "corvane/game/java_requirement.hpp"
+#include "corvane/game/loader_libraries.hpp"
 #include "corvane/game/version.hpp"
+#include "corvane/platform/process.hpp"
 #include "loader_files.hpp"
 
 namespace corvane::game {
@@ -32,6 +37,7 @@ namespace log = base::log;
 using base::LauncherError;
 using base::Result;
 using base::Status;
+using base::rt::CancellationToken;
 
 bool is_hex_digest(std::string_view text) {
   if (text.size() != 40) return false;
@@ -67,7 +73,7 @@ Status copy_vanilla_files(std::string_view version, const fs::path& dir) {
       !jar) {
     return jar;
   }
-  log::info(kLoadersLogTarget, "Copying vanilla libraries for installer patching");
+  log::info(kLoaderLogTarget, "Copying vanilla libraries for installer patching");
   const fs::path libraries = dir / "libraries";
   if (auto made = create_folder(libraries); !made) return made;
   std::ifstream in(base::version_json_path(version), std::ios::binary);
@@ -94,24 +100,97 @@ Status copy_vanilla_files(std::string_view version, const fs::path& dir) {
   return {};
 }
 
+// Pre-fetches what the installer would download itself; never fails the run
+// except when the libraries folder can't be made.
+Status predownload_for_installer(std::string_view instance_id, const fs::path& dir, const fs::path& jar,
+                                 const InstallerRunRequest& request, const LoaderInstaller& installer) {
+  const fs::path libraries = dir / "libraries";
+  if (auto made = create_folder(libraries); !made) return made;
+  log::info(kLoaderLogTarget, "Pre-downloading {} libraries from install_profile.json...", request.label);
+  auto listed = base::rt::run_blocking([&] { return collect_installer_libraries(jar); });
+  if (!listed) {
+    log::warn(kLoaderLogTarget,
+              "Could not extract {} install profile: {} (installer will download libraries)", request.label,
+              listed.error().display());
+    return {};
+  }
+  const std::uint64_t count = predownload_installer_libraries(libraries, instance_id, *listed, installer);
+  log::info(kLoaderLogTarget, "Pre-downloaded {} {} libraries", count, request.label);
+  return {};
+}
+
+// Starts the installer and waits for it under the limit and the token.
+Status run_installer_process(std::string_view instance_id, const fs::path& dir, const fs::path& jar,
+                             const fs::path& java, const InstallerRunRequest& request,
+                             const LoaderInstaller& installer, const CancellationToken& cancel,
+                             std::chrono::seconds timeout) {
+  platform::ProcessSpec spec;
+  spec.program = java;
+  spec.args = {"-jar", jar.string()};
+  spec.args.insert(spec.args.end(), request.args.begin(), request.args.end());
+  spec.working_dir = dir;
+  spec.stdin_mode = platform::Stdio::Null;
+  spec.stdout_mode = platform::Stdio::Pipe;
+  spec.stderr_mode = platform::Stdio::Pipe;
+  log::info(kLoaderLogTarget, "Running {} installer with Java {} (timeout: {}s)...", request.label,
+            base::path_to_string_lossy(java), timeout.count());
+  auto child = platform::Child::spawn(spec);
+  if (!child) {
+    return std::unexpected(LauncherError::download_failed(
+        fmt::format("Failed to start {} installer: {}", request.label, child.error().message)));
+  }
+  InstallerStreamReader out(request.label, std::string(instance_id), &installer);
+  InstallerStreamReader err(request.label, std::string(instance_id), nullptr);
+  platform::OutputHandling handling;
+  handling.on_stdout_line = [&out](std::string_view line) { out.line(line); };
+  handling.on_stderr_line = [&err](std::string_view line) { err.line(line); };
+
+  // A cancellation kills the process group, which ends the wait below.
+  auto stop = cancel.on_cancel([&child] { child->kill(); });
+  auto waited = child->wait_with_output(platform::Child::Clock::now() + timeout, handling);
+  stop.reset();
+  if (cancel.is_cancelled()) {
+    log::info(kLoaderLogTarget, "{} installation cancelled by user", request.label);
+    child->kill();
+    return std::unexpected(LauncherError::operation_cancelled());
+  }
+  if (!waited) {
+    return std::unexpected(LauncherError::download_failed(
+        fmt::format("{} installer wait error: {}", request.label, waited.error().message)));
+  }
+  if (!waited->status) {
+    const std::string text =
+        fmt::format("{} installer timed out after {} seconds", request.label, timeout.count());
+    log::warn(kLoaderLogTarget, "{}", text);
+    child->kill();
+    return std::unexpected(LauncherError::download_failed(text));
+  }
+  if (!waited->status->success()) {
+    return std::unexpected(LauncherError::archive(
+        fmt::format("{} installation failed (exit code: {}):\nStdout (tail): {}\nStderr (tail): {}",
+                    request.label, waited->status->code_or_minus_one(), out.tail_text(), err.tail_text())));
+  }
+  return {};
+}
+
 }  // namespace
 
 std::optional<std::string> fetch_official_sha1(std::string_view url, std::string_view label) {
   const std::string address = fmt::format("{}.sha1", url);
-  log::info(kLoadersLogTarget, "Fetching {} SHA1 from: {}", label, address);
+  log::info(kLoaderLogTarget, "Fetching {} SHA1 from: {}", label, address);
   auto body = base::net::get_response(address);
   if (!body) {
-    log::warn(kLoadersLogTarget, "Failed to fetch {} SHA1: {}", label, body.error().display());
+    log::warn(kLoaderLogTarget, "Failed to fetch {} SHA1: {}", label, body.error().display());
     return std::nullopt;
   }
   const auto words = base::split_unicode_whitespace(*body);
   std::string token(words.empty() ? std::string_view() : words.front());
   for (char& c : token) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (is_hex_digest(token)) {
-    log::info(kLoadersLogTarget, "Got official {} SHA1: {}", label, token);
+    log::info(kLoaderLogTarget, "Got official {} SHA1: {}", label, token);
     return token;
   }
-  log::warn(kLoadersLogTarget, "Invalid SHA1 format from {} maven: {}", label, *body);
+  log::warn(kLoaderLogTarget, "Invalid SHA1 format from {} maven: {}", label, *body);
   return std::nullopt;
 }
 
@@ -146,16 +225,16 @@ Status validate_installer_jar(const fs::path& path, std::string_view label) {
     return std::unexpected(
         LauncherError::download_failed(fmt::format("{} installer is corrupted or incomplete", label)));
   }
-  log::info(kLoadersLogTarget, "{} installer validated ({} bytes)", label, size);
+  log::info(kLoaderLogTarget, "{} installer validated ({} bytes)", label, size);
   return {};
 }
 
 Status prepare_vanilla_for_installer(std::string_view game_version, const fs::path& dir,
                                      const LoaderInstaller& installer) {
-  log::info(kLoadersLogTarget, "Ensuring vanilla Minecraft {} is available for installer", game_version);
+  log::info(kLoaderLogTarget, "Ensuring vanilla Minecraft {} is available for installer", game_version);
   if (!exists_quietly(base::version_json_path(game_version)) ||
       !exists_quietly(base::version_jar_path(game_version))) {
-    log::info(kLoadersLogTarget, "Vanilla Minecraft {} not found, downloading...", game_version);
+    log::info(kLoaderLogTarget, "Vanilla Minecraft {} not found, downloading...", game_version);
     if (auto installed = install_version_files(game_version, false, installer.download_manager, std::nullopt);
         !installed) {
       return installed;
@@ -187,7 +266,7 @@ void inject_nogui_into_run_script(const fs::path& path) {
   const std::size_t marker = text.find("@user_jvm_args.txt");
   if (marker == std::string::npos) {
     log::warn(
-        kLoadersLogTarget,
+        kLoaderLogTarget,
         "inject_nogui_into_run_script: не найдена java-команда (@user_jvm_args.txt) в {}, nogui не добавлен",
         base::path_to_string_lossy(path));
     return;
@@ -200,11 +279,11 @@ void inject_nogui_into_run_script(const fs::path& path) {
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.close();
   if (!out) {
-    log::warn(kLoadersLogTarget, "Failed to inject nogui into {}: {}", base::path_to_string_lossy(path),
+    log::warn(kLoaderLogTarget, "Failed to inject nogui into {}: {}", base::path_to_string_lossy(path),
               std::error_code(errno != 0 ? errno : EIO, std::generic_category()).message());
     return;
   }
-  log::info(kLoadersLogTarget, "Injected nogui into {} for manual/headless server launches",
+  log::info(kLoaderLogTarget, "Injected nogui into {} for manual/headless server launches",
             base::path_to_string_lossy(path));
 }
 
@@ -254,14 +333,71 @@ void InstallerStreamReader::line(std::string_view text) {
   }
   if (text.ends_with('\r')) text.remove_suffix(1);
   if (progress_ != nullptr) {
-    log::debug(kLoadersLogTarget, "{} installer: {}", label_, text);
+    log::debug(kLoaderLogTarget, "{} installer: {}", label_, text);
     if (auto message = installer_progress_message(last_message_, label_, text)) {
       progress_->report(instance_id_, *message);
     }
   } else {
-    log::warn(kLoadersLogTarget, "{} installer stderr: {}", label_, text);
+    log::warn(kLoaderLogTarget, "{} installer stderr: {}", label_, text);
   }
   tail_.push(std::string(text));
+}
+
+Status run_loader_installer(std::string_view instance_id, const InstallerRunRequest& request,
+                            const LoaderInstaller& installer, const CancellationToken& cancel,
+                            std::chrono::seconds timeout) {
+  if (cancel.is_cancelled()) return std::unexpected(LauncherError::operation_cancelled());
+  auto folder = base::instance_dir(instance_id);
+  if (!folder) return std::unexpected(std::move(folder.error()));
+  const fs::path& dir = *folder;
+  const fs::path jar = dir / request.installer_file_name;
+
+  if (!request.installer_downloaded) {
+    const auto sha1 = fetch_official_sha1(request.installer_url, request.label);
+    if (auto fetched = installer.download_manager.download_file(
+            request.installer_url, jar, fmt::format("{} Installer", request.label), sha1);
+        !fetched) {
+      return fetched;
+    }
+  }
+  if (auto valid = validate_installer_jar(jar, request.label); !valid) return valid;
+  if (request.prepare_vanilla) {
+    if (auto prepared = prepare_vanilla_for_installer(request.game_version, dir, installer); !prepared) {
+      return prepared;
+    }
+  }
+  if (request.predownload_libraries) {
+    if (auto fetched = predownload_for_installer(instance_id, dir, jar, request, installer); !fetched) {
+      return fetched;
+    }
+  }
+  const fs::path profiles = dir / "launcher_profiles.json";
+  if (request.write_launcher_profiles) {
+    log::info(kLoaderLogTarget, "Creating launcher_profiles.json for {} installer", request.label);
+    if (auto written = base::write_file_atomic(profiles, launcher_profiles_text()); !written) return written;
+  }
+
+  const std::uint32_t major = required_java_major_async(request.game_version);
+  auto found = find_installed_java(major);
+  if (!found) return std::unexpected(std::move(found.error()));
+  const fs::path java = found->value_or(fs::path("java"));
+  installer.report(std::string(instance_id), fmt::format("Запуск {} installer...", request.label));
+  if (auto ran = run_installer_process(instance_id, dir, jar, java, request, installer, cancel, timeout);
+      !ran) {
+    return ran;
+  }
+
+  for (const std::string& arg : request.args) {
+    if (arg == "--installServer") {
+      inject_nogui_into_run_script(dir / "run.bat");
+      inject_nogui_into_run_script(dir / "run.sh");
+      break;
+    }
+  }
+  remove_quietly(jar);
+  remove_quietly(dir / fmt::format("{}.log", request.installer_file_name));
+  if (request.write_launcher_profiles) remove_quietly(profiles);
+  return {};
 }
 
 }  // namespace corvane::game

@@ -146,9 +146,33 @@ TEST(InstallerArchiveTest, LegacyProfilesAreToldApartFromModernOnes) {
             "install_profile.json not found in Forge installer");
   write_file(dir / "page.jar", "<html>not a jar</html>");
   EXPECT_EQ(read_install_profile_text(dir / "page.jar").error().code(), "ZIP_ERROR");
+  EXPECT_EQ(collect_installer_libraries(dir / "page.jar").error().code(), "ZIP_ERROR");
   EXPECT_FALSE(check_installer_archive(dir / "page.jar", "Forge"));
   EXPECT_EQ(extract_installer_entry(dir / "nested.jar", "universal.jar", dir / "out/u.jar").error().text,
             fmt::format("Entry universal.jar not found inside {}", (dir / "nested.jar").string()));
+}
+
+TEST(InstallerArchiveTest, LibrariesAreCollectedOncePerName) {
+  TempDir dir;
+  const std::string profile =
+      R"({"spec": 1, "libraries": [{"name": "a:b:1", "downloads": {"artifact": {"path": "a/b/1/b-1.jar", "url": ""}}},
+                                    {"name": "A:b:1"}]})";
+  const std::string version = R"({"libraries": [{"name": "a:b:1"}, {"name": "c:d:2"}]})";
+  write_file(dir / "i.jar", make_jar({{"install_profile.json", profile}, {"version.json", version}}));
+  auto libraries = collect_installer_libraries(dir / "i.jar");
+  ASSERT_TRUE(libraries) << libraries.error().display();
+  ASSERT_EQ(libraries->size(), 3u);
+  EXPECT_EQ((*libraries)[0].name, "a:b:1");
+  EXPECT_TRUE((*libraries)[0].downloads.has_value()) << "the install profile's record wins";
+  EXPECT_EQ((*libraries)[1].name, "A:b:1");
+  EXPECT_EQ((*libraries)[2].name, "c:d:2");
+
+  // An entry that does not decode is passed over; no libraries at all is an error.
+  write_file(dir / "j.jar", make_jar({{"install_profile.json", "[1]"}, {"version.json", version}}));
+  EXPECT_EQ(collect_installer_libraries(dir / "j.jar")->size(), 2u);
+  write_file(dir / "k.jar",
+             make_jar({{"install_profile.json", "{}"}, {"version.json", "{\"libraries\": []}"}}));
+  EXPECT_EQ(collect_installer_libraries(dir / "k.jar").error().text, "No libraries found in Forge installer");
 }
 
 TEST(LegacyForgeRecordsTest, DefaultsAndThreeClientStates) {

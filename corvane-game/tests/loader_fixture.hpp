@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane/base/endpoints.hpp"
 #include "corvane/game/loader_install.hpp"
 #include "corvane/game/loader_records.hpp"
 #include "game_fixture.hpp"
@@ -57,6 +58,25 @@ inline LoaderInstaller quick_installer(std::shared_ptr<RecordingSink> sink) {
   return LoaderInstaller{
       download::DownloadManager(std::make_shared<NoDownloadProgress>(), download::MirrorTable(), config),
       std::move(sink)};
+}
+
+// Points the loader services and the Forge and NeoForge repositories at the
+// fixture. Repositories are told apart by host, so the Fabric and Quilt ones
+// get hosts of their own that never answer; the mirror and Maven Central stay
+// off, so a library is fetched from its own address or its loader's repository.
+inline void point_loader_endpoints_at(const GameServices& services) {
+  namespace ep = base::endpoints;
+  set_setting(ep::kFabricMeta, services.url("/fabric/v2"));
+  set_setting(ep::kQuiltMeta, services.url("/quilt/v3"));
+  set_setting(ep::kFabricMaven, "http://fabric-maven.invalid");
+  set_setting(ep::kQuiltMaven, "http://quilt-maven.invalid");
+  set_setting(ep::kForgeMaven, services.url("/forge-maven"));
+  set_setting(ep::kForgeFiles, "http://forge-files.invalid");
+  set_setting(ep::kNeoForgeMaven, services.url("/neoforge-maven"));
+  set_setting(ep::kGameLibraries, services.url("/libraries"));
+  set_setting(ep::kMavenMirror, "");
+  set_setting(ep::kMavenCentral, "");
+  set_setting(ep::kMavenCentralAlt, "");
 }
 
 // The installer program: in the instance folder it writes run scripts for a

@@ -20,6 +20,7 @@
 #include "corvane/db/pool.hpp"
 #include "corvane/game/install.hpp"
 #include "corvane/game/java_download.hpp"
+#include "corvane/game/loader_install.hpp"
 #include "corvane/game/loader_versions.hpp"
 #include "corvane/game/manifest.hpp"
 
@@ -180,7 +181,20 @@ Status install_instance(Instance instance, SharedHost host, CancellationToken ca
     const std::string_view name = loader_display_name(instance.loader);
     emit_install_progress(*host, instance.id, "loader", fmt::format("Установка {}...", name));
     log::info(kInstallationLogTarget, "Installing loader: {}", name);
-    return std::unexpected(loader_installation_unavailable(instance.loader));
+    const bool profile_loader = instance.loader == LoaderType::Fabric || instance.loader == LoaderType::Quilt;
+    if (instance.is_server() && profile_loader) {
+      // A Fabric or Quilt server is set up by the server installer, which
+      // this build does not have.
+      return std::unexpected(loader_installation_unavailable(instance.loader));
+    }
+    const game::LoaderInstaller installer = host->loader_installer(downloads);
+    if (auto installed =
+            game::install_loader(instance.id, instance.version, instance.loader, instance.loader_version,
+                                 instance.is_server(), installer, cancel);
+        !installed) {
+      return std::unexpected(std::move(installed.error()));
+    }
+    log::info(kInstallationLogTarget, "Loader installed");
   }
 
   if (instance.is_server()) {

@@ -17,6 +17,7 @@
 #include "corvane/base/endpoints.hpp"
 #include "corvane/base/hash.hpp"
 #include "corvane/game/manifest.hpp"
+#include "corvane/game/version_profiles.hpp"
 #include "corvane/instances/installation.hpp"
 #include "corvane/instances/lifecycle.hpp"
 #include "corvane/instances/repair.hpp"
@@ -335,20 +336,53 @@ TEST_F(InstancesInstallTest, CancelledInstallationStopsWithoutTouchingStatus) {
   EXPECT_TRUE(progress_steps("gone").empty());
 }
 
-TEST_F(InstancesInstallTest, LoaderInstancesFailClearlyAtTheLoaderStep) {
+TEST_F(InstancesInstallTest, FabricClientGetsTheNewestLoaderAndItsProfile) {
+  ASSERT_TRUE(set_setting(base::endpoints::kFabricMeta, services.url("/fabric/v2")));
+  ASSERT_TRUE(set_setting(base::endpoints::kMavenMirror, ""));
+  services.serve("/fabric/v2/versions/loader/1.20.1",
+                 json::array({{{"loader", {{"version", "0.15.11"}, {"stable", true}}}}}).dump());
+  services.serve("/fabric-maven/net/fabricmc/fabric-loader/0.15.11/fabric-loader-0.15.11.jar", "loader");
+  const json profile = {{"id", "fabric-loader-0.15.11-1.20.1"},
+                        {"mainClass", "net.fabricmc.loader.impl.launch.knot.KnotClient"},
+                        {"libraries", json::array({{{"name", "net.fabricmc:fabric-loader:0.15.11"},
+                                                    {"url", services.url("/fabric-maven/")}}})}};
+  services.serve("/fabric/v2/versions/loader/1.20.1/0.15.11/profile/json", profile.dump());
   insert_instance("fab");
   exec_sql("UPDATE instances SET loader = 'fabric', loader_version = '  ' WHERE id = 'fab'");
+
   auto outcome = instances::install_instance(instance("fab"), app_instance_host(),
                                              base::rt::CancellationToken(), "op-fab");
+  ASSERT_TRUE(outcome) << outcome.error().display();
+  EXPECT_EQ(instance("fab").loader_version, "0.15.11");
+  EXPECT_EQ(instance("fab").installation_step, "loader");
+  const auto progress = events.of("instance-install-progress");
+  EXPECT_EQ(progress.front()["message"], "Загрузка Java + Minecraft + Fabric installer...");
+  std::vector<json> loader_steps;
+  for (const json& p : progress)
+    if (p["step"] == "loader") loader_steps.push_back(p["message"]);
+  EXPECT_EQ(loader_steps, (std::vector<json>{"Установка Fabric...", "Библиотеки Fabric (0/1)...",
+                                             "Библиотеки Fabric (1/1)..."}));
+  EXPECT_EQ(progress.back()["step"], "complete");
+
+  // The launch reads the kept profile back and finds its libraries shared.
+  const std::string kept = read_file(base::instances_dir() / "fab" / "fabric-profile.json");
+  auto read = game::FabricProfile::from_json_slice(
+      std::span(reinterpret_cast<const std::uint8_t*>(kept.data()), kept.size()));
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->main_class, "net.fabricmc.loader.impl.launch.knot.KnotClient");
+  EXPECT_EQ(read_file(base::libraries_dir() / "net/fabricmc/fabric-loader/0.15.11/fabric-loader-0.15.11.jar"),
+            "loader");
+}
+
+TEST_F(InstancesInstallTest, FabricServerStopsAtTheLoaderStep) {
+  insert_instance("fsrv", "server");
+  exec_sql("UPDATE instances SET loader = 'fabric', loader_version = '0.15.11' WHERE id = 'fsrv'");
+  auto outcome = instances::install_instance(instance("fsrv"), app_instance_host(),
+                                             base::rt::CancellationToken(), "op-fsrv");
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error().display(),
             "Not found: Fabric loader installation is not available in this build");
-  EXPECT_EQ(events.of("instance-install-progress").front()["message"],
-            "Загрузка Java + Minecraft + Fabric installer...");
-  EXPECT_EQ(events.of("instance-install-progress").back(),
-            (json{{"id", "fab"}, {"step", "loader"}, {"message", "Установка Fabric..."}}));
-  EXPECT_EQ(instance("fab").installation_step, "loader");
-  EXPECT_EQ(services.count(fmt::format("/fabric/v2/versions/loader/{}", kVersion)), 1u);
+  EXPECT_EQ(instance("fsrv").installation_step, "loader");
 }
 
 }  // namespace

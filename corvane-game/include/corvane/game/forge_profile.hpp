@@ -16,6 +16,7 @@
 
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/base/error.hpp"
+#include "corvane/game/loader_records.hpp"
 
 namespace corvane::game {
 
@@ -70,5 +71,9 @@ base::Result<std::optional<std::string>> read_install_profile_text(const std::fi
 // Copies one entry of the jar to `destination`, creating its folder.
 base::Status extract_installer_entry(const std::filesystem::path& jar, std::string_view entry,
                                      const std::filesystem::path& destination);
+
+// The libraries named by "install_profile.json" and "version.json", each name
+// once (first occurrence wins); never empty.
+base::Result<std::vector<ForgeInstallLibrary>> collect_installer_libraries(const std::filesystem::path& jar);
 
 }  // namespace corvane::game

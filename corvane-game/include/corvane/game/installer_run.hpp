@@ -45,6 +45,13 @@ struct InstallerRunRequest {
   bool installer_downloaded = false;
 };
 
+// Downloads (unless already there), validates, prepares, runs and tidies up.
+// `timeout` bounds the installer process; callers other than tests keep the
+// default.
+base::Status run_loader_installer(std::string_view instance_id, const InstallerRunRequest& request,
+                                  const LoaderInstaller& installer, const base::rt::CancellationToken& cancel,
+                                  std::chrono::seconds timeout = INSTALLER_TIMEOUT);
+
 // The published SHA-1 of the file at `url` ("{url}.sha1"), lower case; none
 // when it can't be had.
 std::optional<std::string> fetch_official_sha1(std::string_view url, std::string_view label);

@@ -55,8 +55,8 @@ void mark_repair_failed(const std::string& id, std::string_view error_text);
 void set_instance_status(const std::string& id, std::string_view status);
 void mark_instance_stopping(const std::string& id);
 
-// The loader installers are not part of this program yet: installing a mod
-// loader (or asking for its latest version) answers this error.
+// What a loader step answers where this build has no installer for it (the
+// Fabric and Quilt server installer, the loader checks of a repair).
 base::LauncherError loader_installation_unavailable(LoaderType loader);
 
 }  // namespace corvane::instances
