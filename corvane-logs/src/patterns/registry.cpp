@@ -176,15 +176,13 @@ void set_docs_setting_reader(base::endpoints::SettingReader reader) {
 }
 
 std::string docs_link(std::string_view endpoint_key, std::string_view path) {
-  std::string address;
+  base::endpoints::SettingReader reader;
   {
     std::lock_guard lock(docs_mutex());
-    const auto& reader = docs_reader();
-    address = base::endpoints::read_endpoint(
-        endpoint_key, reader ? reader : base::endpoints::SettingReader([](std::string_view) {
-          return std::optional<std::string>();
-        }));
+    reader = docs_reader();
   }
+  if (!reader) reader = [](std::string_view) { return std::optional<std::string>(); };
+  std::string address = base::endpoints::read_endpoint(endpoint_key, reader);
   while (!address.empty() && address.back() == '/') address.pop_back();
   return address + std::string(path);
 }
