@@ -75,6 +75,8 @@ struct MonitorContext {
   LaunchOptions options;
   std::optional<std::string> snapshot_id;
   std::optional<std::int64_t> play_session;
+  // When the game was started; logs written since then belong to this run.
+  std::chrono::system_clock::time_point started_at = std::chrono::system_clock::now();
 };
 
 // Appends to a log file of the instance; a file that can't be opened loses
@@ -200,11 +202,14 @@ void monitor_game_exit(MonitorContext context, LaunchShared& shared) {
       std::lock_guard lock(shared.mutex);
       for (const auto& line : shared.recent) output += line + "\n";
     }
+    nlohmann::json problems = host.crash_problems(context.id, context.dir, context.started_at, output);
+    const std::size_t found = problems.size();
     host.emit("live-crash-event", nlohmann::json{{"type", "crash"},
                                                  {"instance_id", context.id},
-                                                 {"problems", nlohmann::json::array()},
+                                                 {"problems", std::move(problems)},
                                                  {"output", output},
                                                  {"timestamp", now_text()}});
+    log::info(kTarget, "Crash analysis complete for {}: {} problems found", context.id, found);
   } else if (crashed) {
     log::warn(kTarget, "Server {} crashed with non-zero exit code", context.id);
     if (current) restart = decide_restart(context.id);

@@ -145,6 +145,12 @@ class RecordingHost : public InstanceHost {
   std::expected<std::uint64_t, std::string> prepare_server_client_mods(std::filesystem::path) override {
     return 0;
   }
+  // One problem that shows what the analysis was given.
+  nlohmann::json crash_problems(const std::string& instance_id, const std::filesystem::path&,
+                                std::chrono::system_clock::time_point,
+                                const std::string& recent_output) override {
+    return nlohmann::json::array({{{"id", "analysed_" + instance_id}, {"log_line", recent_output}}});
+  }
 
   std::vector<Event> events() {
     std::lock_guard lock(mutex_);

@@ -244,6 +244,10 @@ TEST_F(LaunchTest, CrashingClientReportsTheCrashWithItsOutput) {
   ASSERT_TRUE(crash);
   EXPECT_EQ(crash->payload["instance_id"], "c2");
   EXPECT_NE(crash->payload["output"].get<std::string>().find("Setting user"), std::string::npos);
+  // The problems are the host's analysis of this crash.
+  ASSERT_EQ(crash->payload["problems"].size(), 1u);
+  EXPECT_EQ(crash->payload["problems"][0]["id"], "analysed_c2");
+  EXPECT_EQ(crash->payload["problems"][0]["log_line"], crash->payload["output"]);
   EXPECT_EQ(read_instance_by_id("c2")->status, InstanceStatus::Error);
   auto snapshot = load_last_launch_snapshot(*base::instance_dir("c2"));
   ASSERT_TRUE(snapshot);

@@ -16,6 +16,7 @@
 #include "corvane/instances/record.hpp"
 #include "corvane/instances/repair.hpp"
 #include "game_settings/game_settings.hpp"
+#include "instances/crash_analysis.hpp"
 #include "lib/app_handle.hpp"
 #include "server/console.hpp"
 #include "server/metrics.hpp"
@@ -253,6 +254,13 @@ void AppInstanceHost::disconnect_rcon(std::string instance_id) { server::rcon_au
 
 std::expected<std::uint64_t, std::string> AppInstanceHost::prepare_server_client_mods(std::filesystem::path) {
   return std::unexpected(unavailable("The client-only mod scan").display());
+}
+
+nlohmann::json AppInstanceHost::crash_problems(const std::string& instance_id,
+                                               const std::filesystem::path& instance_dir,
+                                               std::chrono::system_clock::time_point started_at,
+                                               const std::string& recent_output) {
+  return analyze_crash(instance_id, instance_dir, started_at, recent_output);
 }
 
 }  // namespace corvane::app

@@ -60,6 +60,9 @@ class AppInstanceHost final : public instances::InstanceHost {
   void disconnect_rcon(std::string instance_id) override;
   std::expected<std::uint64_t, std::string> prepare_server_client_mods(
       std::filesystem::path mods_dir) override;
+  nlohmann::json crash_problems(const std::string& instance_id, const std::filesystem::path& instance_dir,
+                                std::chrono::system_clock::time_point started_at,
+                                const std::string& recent_output) override;
 
  private:
   std::shared_ptr<const EventEmitter> emit_;

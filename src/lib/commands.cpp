@@ -24,6 +24,7 @@
 #include "lib/dispatch.hpp"
 #include "lib/links.hpp"
 #include "lib/system_info.hpp"
+#include "log_analyzer/commands.hpp"
 #include "paths/background.hpp"
 #include "paths/java_cleanup.hpp"
 #include "paths/launcher_logs.hpp"
@@ -52,6 +53,9 @@ namespace srv = corvane::app::server;
 
 constexpr std::array kCommands = {
     CommandEntry{"add_custom_java", Mode::Task, &handler<&game::add_custom_java, Param<"path", string>>},
+    CommandEntry{
+        "analyze_instance_log", Mode::Task,
+        &handler<&analyze_instance_log_command, Param<"instanceId", string>, Param<"force", optional<bool>>>},
     CommandEntry{"cancel_operation", Mode::Inline, &handler<&cancel_operation, Param<"operationId", string>>},
     CommandEntry{"check_java_compatibility_for_path", Mode::Task,
                  &handler<&game::check_java_compatibility_for_path, Param<"javaPath", string>,

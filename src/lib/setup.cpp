@@ -14,6 +14,7 @@
 #include "corvane/db/pool.hpp"
 #include "corvane/game/manifest.hpp"
 #include "corvane/instances/playtime.hpp"
+#include "corvane/logs/patterns.hpp"
 #include "corvane/platform/shell/config.hpp"
 #include "error_reporter/error_reporter.hpp"
 #include "instances/host.hpp"
@@ -26,6 +27,7 @@
 #include "secrets/secrets.hpp"
 #include "server/console.hpp"
 #include "server/metrics.hpp"
+#include "settings/settings_store.hpp"
 
 namespace corvane::app {
 namespace {
@@ -147,6 +149,7 @@ std::expected<void, std::string> setup(AppHandle* app, const SetupOptions& optio
   log::info(kTarget, "Database path: {}", db_path);
 
   init_secrets_store(default_secrets_options(data_dir));
+  logs::set_docs_setting_reader(stored_setting_reader());
   start_database_tasks();
 
   if (options.init_tray) {

@@ -78,11 +78,15 @@ Result<std::optional<std::string>> get_setting(std::string_view key) {
   return (*conn)->query_value<std::string>("SELECT value FROM settings WHERE key = ?1", key);
 }
 
-std::string endpoint_address(std::string_view key) {
-  return base::endpoints::read_endpoint(key, [](std::string_view name) {
+base::endpoints::SettingReader stored_setting_reader() {
+  return [](std::string_view name) {
     auto stored = get_setting(name);
     return stored ? *stored : std::nullopt;
-  });
+  };
+}
+
+std::string endpoint_address(std::string_view key) {
+  return base::endpoints::read_endpoint(key, stored_setting_reader());
 }
 
 Status set_setting_on(db::Connection& conn, std::string_view key, std::string_view value) {

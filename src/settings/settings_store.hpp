@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "corvane/base/endpoints.hpp"
 #include "corvane/base/error.hpp"
 #include "corvane/db/sqlite.hpp"
 #include "settings/launch_hooks.hpp"
@@ -28,6 +29,8 @@ Status set_setting_on(db::Connection& conn, std::string_view key, std::string_vi
 // The address of an external service: its stored endpoint setting, else the
 // public default (also when the settings cannot be read).
 std::string endpoint_address(std::string_view key);
+// The stored settings as the endpoint readers take them (a failed read counts as no row).
+base::endpoints::SettingReader stored_setting_reader();
 
 // 2 to 5 characters, each an ASCII letter, digit or hyphen; otherwise
 // InvalidConfig "Invalid language code: {}".

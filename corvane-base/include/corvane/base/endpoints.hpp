@@ -52,6 +52,11 @@ inline constexpr std::string_view kMirrorTuna = "endpoint_mirror_tuna";
 inline constexpr std::string_view kMirrorCreeperhost = "endpoint_mirror_creeperhost";
 // The Modrinth catalogue's API, including its "/v2" segment.
 inline constexpr std::string_view kModrinthApi = "endpoint_modrinth_api";
+// Web pages that crash analyses link to: the game's wiki, the CraftTweaker
+// documentation and the Modrinth catalogue's web site.
+inline constexpr std::string_view kGameWiki = "endpoint_game_wiki";
+inline constexpr std::string_view kCraftTweakerDocs = "endpoint_crafttweaker_docs";
+inline constexpr std::string_view kModrinthSite = "endpoint_modrinth_site";
 
 struct Endpoint {
   std::string_view key;
@@ -80,6 +85,9 @@ inline constexpr std::array kEndpoints{
     Endpoint{kMirrorTuna, "https://mirrors.tuna.tsinghua.edu.cn"},
     Endpoint{kMirrorCreeperhost, "https://maven.creeperhost.net"},
     Endpoint{kModrinthApi, "https://api.modrinth.com/v2"},
+    Endpoint{kGameWiki, "https://minecraft.wiki"},
+    Endpoint{kCraftTweakerDocs, "https://docs.blamejared.com"},
+    Endpoint{kModrinthSite, "https://modrinth.com"},
 };
 
 // The public address of a key; none for a key that is not an endpoint.

@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -158,6 +159,13 @@ class InstanceHost {
   // 30: switches off the client-only mods of a server's mods folder; their number.
   virtual std::expected<std::uint64_t, std::string> prepare_server_client_mods(
       std::filesystem::path mods_dir) = 0;
+  // 31: the problems behind a client's crash, as the interface's JSON objects:
+  // from the instance's logs when the game wrote them during this run (it was
+  // started at `started_at`), else from its last output lines. Blocks.
+  virtual nlohmann::json crash_problems(const std::string& instance_id,
+                                        const std::filesystem::path& instance_dir,
+                                        std::chrono::system_clock::time_point started_at,
+                                        const std::string& recent_output) = 0;
 };
 
 using SharedHost = std::shared_ptr<InstanceHost>;
