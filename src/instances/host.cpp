@@ -19,6 +19,7 @@
 #include "corvane/platform/process.hpp"
 #include "game_settings/game_settings.hpp"
 #include "lib/app_handle.hpp"
+#include "server/client_mod_scan.hpp"
 #include "settings/mirror_settings.hpp"
 #include "settings/settings_store.hpp"
 
@@ -288,8 +289,9 @@ void AppInstanceHost::stop_server_metrics(std::string instance_id) {
 }
 void AppInstanceHost::disconnect_rcon(std::string instance_id) { log_unavailable("RCON", instance_id); }
 
-std::expected<std::uint64_t, std::string> AppInstanceHost::prepare_server_client_mods(std::filesystem::path) {
-  return std::unexpected(unavailable("The client-only mod scan").display());
+std::expected<std::uint64_t, std::string> AppInstanceHost::prepare_server_client_mods(
+    std::filesystem::path mods_dir) {
+  return app::prepare_server_client_mods(mods_dir);
 }
 
 }  // namespace corvane::app

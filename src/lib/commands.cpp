@@ -28,6 +28,8 @@
 #include "paths/launcher_logs.hpp"
 #include "paths/orphans.hpp"
 #include "paths/storage.hpp"
+#include "server/client_mod_scan.hpp"
+#include "server/client_mods.hpp"
 #include "settings/commands.hpp"
 #include "settings/mirror_settings.hpp"
 #include "utils/stat_files.hpp"
@@ -35,6 +37,7 @@
 namespace corvane::app {
 namespace {
 
+using std::int32_t;
 using std::optional;
 using std::string;
 using std::uint16_t;
@@ -55,6 +58,9 @@ constexpr std::array kCommands = {
     CommandEntry{"cleanup_old_reports", Mode::Task, &handler<&cleanup_old_reports_command>},
     CommandEntry{"clear_cache", Mode::Task, &handler<&clear_cache>},
     CommandEntry{"clear_logs", Mode::Task, &handler<&clear_logs>},
+    CommandEntry{"convert_client_to_server", Mode::Task,
+                 &handler<&convert_client_to_server, Param<"instanceId", string>,
+                          Param<"port", optional<int32_t>>, Param<"keepOriginal", optional<bool>>>},
     CommandEntry{"convert_server_to_client", Mode::Task,
                  &handler<&convert_server_to_client, Param<"instanceId", string>, Param<"newName", string>>},
     CommandEntry{"copy_background_image", Mode::Task,
@@ -83,8 +89,16 @@ constexpr std::array kCommands = {
     CommandEntry{"delete_rcon_password", Mode::Task,
                  &handler<&delete_rcon_password_command, Param<"instanceId", string>>},
     CommandEntry{"delete_secret", Mode::Task, &handler<&delete_secret_command, Param<"key", string>>},
+    CommandEntry{"disable_client_mods_for_server", Mode::Task,
+                 &handler<&disable_client_mods_for_server, Param<"instanceId", string>>},
+    CommandEntry{"disable_mod_file", Mode::Task,
+                 &handler<&disable_mod_file, Param<"instanceId", string>, Param<"fileName", string>>},
     CommandEntry{"duplicate_instance", Mode::Task,
                  &handler<&duplicate_instance, Param<"instanceId", string>, Param<"newName", string>>},
+    CommandEntry{"enable_all_disabled_mods", Mode::Task,
+                 &handler<&enable_all_disabled_mods, Param<"instanceId", string>>},
+    CommandEntry{"enable_mod_file", Mode::Task,
+                 &handler<&enable_mod_file, Param<"instanceId", string>, Param<"fileName", string>>},
     CommandEntry{"fetch_minecraft_versions", Mode::Task, &handler<&game::fetch_minecraft_versions>},
     CommandEntry{"force_kill_server", Mode::Task, &handler<&force_kill_server, Param<"id", string>>},
     CommandEntry{"generate_github_issue_url", Mode::Inline,
@@ -97,6 +111,8 @@ constexpr std::array kCommands = {
     CommandEntry{"get_background_image_path", Mode::Task, &handler<&get_background_image_path>},
     CommandEntry{"get_current_log_path", Mode::Task, &handler<&get_current_log_path>},
     CommandEntry{"get_default_settings", Mode::Task, &handler<&get_default_settings_command>},
+    CommandEntry{"get_disabled_mods_list", Mode::Task,
+                 &handler<&get_disabled_mods_list, Param<"instanceId", string>>},
     CommandEntry{"get_error_report", Mode::Task, &handler<&get_error_report_command, Param<"id", string>>},
     CommandEntry{
         "get_firewall_explanation", Mode::Inline,
@@ -143,6 +159,11 @@ constexpr std::array kCommands = {
                  &handler<&inst::list_instance_screenshots, Param<"instanceId", string>>},
     CommandEntry{"list_instances", Mode::Task, &handler<&list_instances>},
     CommandEntry{"list_java_installations", Mode::Task, &handler<&game::list_java_installations>},
+    CommandEntry{"mark_mod_as_client_only", Mode::Task,
+                 &handler<&mark_mod_as_client_only, Param<"instanceId", string>, Param<"fileName", string>>},
+    CommandEntry{
+        "mark_mod_as_server_compatible", Mode::Task,
+        &handler<&mark_mod_as_server_compatible, Param<"instanceId", string>, Param<"fileName", string>>},
     CommandEntry{"migrate_legacy_secrets", Mode::Task, &handler<&migrate_legacy_secrets_command>},
     CommandEntry{"open_app_folder", Mode::Task, &handler<&open_app_folder, Param<"folderType", string>>},
     CommandEntry{"open_file_in_editor", Mode::Task,
@@ -174,6 +195,7 @@ constexpr std::array kCommands = {
                  &handler<&inst::commands::reveal_instance_file, Param<"instanceId", string>,
                           Param<"relativePath", string>>},
     CommandEntry{"save_settings", Mode::Task, &handler<&save_settings_arg, Param<"settings", Settings>>},
+    CommandEntry{"scan_client_mods", Mode::Task, &handler<&scan_client_mods, Param<"instanceId", string>>},
     CommandEntry{"scan_system_java", Mode::Task, &handler<&game::scan_system_java>},
     CommandEntry{
         "set_active_java", Mode::Inline,

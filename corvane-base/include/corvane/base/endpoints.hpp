@@ -37,6 +37,12 @@ inline constexpr std::string_view kNeoForgeMaven = "endpoint_neoforge_maven";
 inline constexpr std::string_view kMirrorBmclapi = "endpoint_mirror_bmclapi";
 inline constexpr std::string_view kMirrorTuna = "endpoint_mirror_tuna";
 inline constexpr std::string_view kMirrorCreeperhost = "endpoint_mirror_creeperhost";
+// The Fabric and Quilt loaders' metadata services (the API version is part
+// of each request path) and their Maven repositories.
+inline constexpr std::string_view kFabricMeta = "endpoint_fabric_meta";
+inline constexpr std::string_view kQuiltMeta = "endpoint_quilt_meta";
+inline constexpr std::string_view kFabricMaven = "endpoint_fabric_maven";
+inline constexpr std::string_view kQuiltMaven = "endpoint_quilt_maven";
 // The Modrinth catalogue's API, including its "/v2" segment.
 inline constexpr std::string_view kModrinthApi = "endpoint_modrinth_api";
 
@@ -59,6 +65,10 @@ inline constexpr std::array kEndpoints{
     Endpoint{kMirrorBmclapi, "https://bmclapi2.bangbang93.com"},
     Endpoint{kMirrorTuna, "https://mirrors.tuna.tsinghua.edu.cn"},
     Endpoint{kMirrorCreeperhost, "https://maven.creeperhost.net"},
+    Endpoint{kFabricMeta, "https://meta.fabricmc.net"},
+    Endpoint{kQuiltMeta, "https://meta.quiltmc.org"},
+    Endpoint{kFabricMaven, "https://maven.fabricmc.net"},
+    Endpoint{kQuiltMaven, "https://maven.quiltmc.org"},
     Endpoint{kModrinthApi, "https://api.modrinth.com/v2"},
 };
 
