@@ -64,6 +64,34 @@ Result<std::string> sha1_file_hex(const fs::path& path) { return evp_file_hex(pa
 Result<std::string> sha256_file_hex(const fs::path& path) { return evp_file_hex(path, EVP_sha256()); }
 Result<std::string> sha512_file_hex(const fs::path& path) { return evp_file_hex(path, EVP_sha512()); }
 
+Result<FileDigests> file_digests_hex(const fs::path& path, std::span<const DigestKind> kinds) {
+  using Context = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+  detail::FileReader reader(path);
+  if (auto ok = reader.open_status(); !ok) return std::unexpected(ok.error());
+  std::vector<Context> contexts;
+  for (const DigestKind kind : kinds) {
+    Context& ctx = contexts.emplace_back(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), md_for(kind), nullptr) != 1) {
+      return std::unexpected(
+          LauncherError::io_error(IoErrorKind::OutOfMemory, "digest context could not be created"));
+    }
+  }
+  FileDigests out;
+  std::vector<std::uint8_t> buffer(64 * 1024, 0);
+  auto streamed = reader.stream(buffer, [&](std::span<const std::uint8_t> piece) {
+    for (auto& ctx : contexts) EVP_DigestUpdate(ctx.get(), piece.data(), piece.size());
+    out.size += piece.size();
+  });
+  if (!streamed) return std::unexpected(streamed.error());
+  for (auto& ctx : contexts) {
+    std::array<std::uint8_t, EVP_MAX_MD_SIZE> digest{};
+    unsigned int len = 0;
+    EVP_DigestFinal_ex(ctx.get(), digest.data(), &len);
+    out.hex.push_back(hex_encode(std::span(digest.data(), len)));
+  }
+  return out;
+}
+
 Result<std::string> blake3_file_hex(const fs::path& path) {
   detail::FileReader reader(path);
   Blake3 hasher;

@@ -93,21 +93,6 @@ Status install_game_files_branch(const Instance& instance, InstanceHost& host,
   return {};
 }
 
-// `eula.txt` saying the EULA is not accepted yet, unless the file is there.
-Status create_eula_file(const fs::path& folder) {
-  const fs::path eula = folder / "eula.txt";
-  if (path_exists(eula)) return {};
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  const std::string text = fmt::format(
-      "#By changing the setting below to TRUE you are indicating your agreement to our EULA ({}).\n"
-      "#{:%a %b %d %H:%M:%S} UTC {:%Y}\n"
-      "eula=false\n",
-      kEulaAddress, utc, utc);
-  return base::write_file_atomic(eula, text);
-}
-
 }  // namespace
 
 std::string_view loader_display_name(LoaderType loader) {
@@ -215,14 +200,32 @@ Status copy_shared_server_jar(std::string_view version, const fs::path& dir) {
                   base::LauncherError::from_error_code(ec, base::path_to_string_lossy(source)).io.message)));
 }
 
+Status create_eula_file(const fs::path& folder) {
+  const fs::path eula = folder / "eula.txt";
+  if (path_exists(eula)) return {};
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  const std::string text = fmt::format(
+      "#By changing the setting below to TRUE you are indicating your agreement to our EULA ({}).\n"
+      "#{:%a %b %d %H:%M:%S} UTC {:%Y}\n"
+      "eula=false\n",
+      kEulaAddress, utc, utc);
+  return base::write_file_atomic(eula, text);
+}
+
 std::string default_server_properties(std::int32_t port, std::string_view name) {
+  return server_properties_text(port, "#Created by Corvane", fmt::format("Corvane server: {}", name));
+}
+
+std::string server_properties_text(std::int32_t port, std::string_view comment, std::string_view motd) {
   return fmt::format(
       "#Minecraft server properties\n"
-      "#Created by Corvane\n"
+      "{3}\n"
       "server-port={0}\n"
       "enable-query=false\n"
       "query.port={0}\n"
-      "motd=Corvane server: {1}\n"
+      "motd={1}\n"
       "max-players=20\n"
       "pvp=true\n"
       "difficulty=easy\n"
@@ -234,7 +237,7 @@ std::string default_server_properties(std::int32_t port, std::string_view name) 
       "spawn-protection=16\n"
       "view-distance=10\n"
       "simulation-distance=10\n",
-      port, name, static_cast<std::int64_t>(port) + 1);
+      port, motd, static_cast<std::int64_t>(port) + 1, comment);
 }
 
 Status ensure_server_files(const fs::path& folder, std::optional<std::int32_t> port, std::string_view name) {

@@ -21,6 +21,7 @@
 #include "server/console.hpp"
 #include "server/metrics.hpp"
 #include "server/rcon.hpp"
+#include "server/client_mod_scan.hpp"
 #include "settings/mirror_settings.hpp"
 #include "settings/settings_store.hpp"
 
@@ -252,8 +253,9 @@ void AppInstanceHost::stop_server_metrics(std::string instance_id) {
 }
 void AppInstanceHost::disconnect_rcon(std::string instance_id) { server::rcon_auto_disconnect(instance_id); }
 
-std::expected<std::uint64_t, std::string> AppInstanceHost::prepare_server_client_mods(std::filesystem::path) {
-  return std::unexpected(unavailable("The client-only mod scan").display());
+std::expected<std::uint64_t, std::string> AppInstanceHost::prepare_server_client_mods(
+    std::filesystem::path mods_dir) {
+  return app::prepare_server_client_mods(mods_dir);
 }
 
 nlohmann::json AppInstanceHost::crash_problems(const std::string& instance_id,

@@ -43,6 +43,12 @@ base::Result<instances::Instance> reset_instance_version(std::string id, std::st
                                            std::move(new_loader_version), &run_install_pipeline);
 }
 
+base::Result<instances::Instance> convert_client_to_server(std::string instance_id,
+                                                           std::optional<std::int32_t> port,
+                                                           std::optional<bool> keep_original) {
+  return instances::convert_to_server(app_instance_host(), instance_id, port, keep_original.value_or(false));
+}
+
 base::Result<instances::Instance> convert_server_to_client(std::string instance_id, std::string new_name) {
   return instances::convert_to_client(app_instance_host(), instance_id, new_name);
 }

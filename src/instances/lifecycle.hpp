@@ -4,6 +4,7 @@
 // instances component through the application's host.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,11 @@ base::Result<instances::Instance> create_instance_from_request(instances::Create
 base::Result<instances::Instance> reset_instance_version(std::string id, std::string new_version,
                                                          std::string new_loader,
                                                          std::optional<std::string> new_loader_version);
+// A client instance turned into a dedicated server, in place or (keeping the
+// original) as a new instance beside it.
+base::Result<instances::Instance> convert_client_to_server(std::string instance_id,
+                                                           std::optional<std::int32_t> port,
+                                                           std::optional<bool> keep_original);
 // A new client instance made from a server instance.
 base::Result<instances::Instance> convert_server_to_client(std::string instance_id, std::string new_name);
 // The body of `duplicate_instance`: a full copy under a new id and name,

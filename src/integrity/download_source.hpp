@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "corvane/base/codec/describe.hpp"
 #include "corvane/base/error.hpp"
 #include "corvane/db/routines.hpp"
 
@@ -28,6 +29,7 @@ base::Result<std::optional<db::ModDownloadSource>> find_recorded_download(const 
 struct DirectRecoverySource {
   std::string url;
 };
+CORVANE_RECORD(DirectRecoverySource, "Direct", field(&DirectRecoverySource::url, "url"))
 
 // The recorded http(s) download address of a mod file; none on any failure.
 std::optional<DirectRecoverySource> recorded_download_source(const std::string& instance_id,

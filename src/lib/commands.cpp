@@ -33,6 +33,8 @@
 #include "server/console.hpp"
 #include "server/metrics.hpp"
 #include "server/rcon.hpp"
+#include "server/client_mod_scan.hpp"
+#include "server/client_mods.hpp"
 #include "settings/commands.hpp"
 #include "settings/mirror_settings.hpp"
 #include "telemetry/state.hpp"
@@ -42,6 +44,7 @@ namespace corvane::app {
 namespace {
 
 using std::int64_t;
+using std::int32_t;
 using std::optional;
 using std::string;
 using std::uint16_t;
@@ -70,6 +73,9 @@ constexpr std::array kCommands = {
                  &handler<&srv::clear_server_logs, Param<"instanceId", string>>},
     CommandEntry{"collect_server_metrics", Mode::Task,
                  &handler<&srv::collect_server_metrics, Param<"instanceId", string>>},
+    CommandEntry{"convert_client_to_server", Mode::Task,
+                 &handler<&convert_client_to_server, Param<"instanceId", string>,
+                          Param<"port", optional<int32_t>>, Param<"keepOriginal", optional<bool>>>},
     CommandEntry{"convert_server_to_client", Mode::Task,
                  &handler<&convert_server_to_client, Param<"instanceId", string>, Param<"newName", string>>},
     CommandEntry{"copy_background_image", Mode::Task,
@@ -98,8 +104,16 @@ constexpr std::array kCommands = {
     CommandEntry{"delete_rcon_password", Mode::Task,
                  &handler<&delete_rcon_password_command, Param<"instanceId", string>>},
     CommandEntry{"delete_secret", Mode::Task, &handler<&delete_secret_command, Param<"key", string>>},
+    CommandEntry{"disable_client_mods_for_server", Mode::Task,
+                 &handler<&disable_client_mods_for_server, Param<"instanceId", string>>},
+    CommandEntry{"disable_mod_file", Mode::Task,
+                 &handler<&disable_mod_file, Param<"instanceId", string>, Param<"fileName", string>>},
     CommandEntry{"duplicate_instance", Mode::Task,
                  &handler<&duplicate_instance, Param<"instanceId", string>, Param<"newName", string>>},
+    CommandEntry{"enable_all_disabled_mods", Mode::Task,
+                 &handler<&enable_all_disabled_mods, Param<"instanceId", string>>},
+    CommandEntry{"enable_mod_file", Mode::Task,
+                 &handler<&enable_mod_file, Param<"instanceId", string>, Param<"fileName", string>>},
     CommandEntry{"fetch_minecraft_versions", Mode::Task, &handler<&game::fetch_minecraft_versions>},
     CommandEntry{"force_kill_server", Mode::Task, &handler<&force_kill_server, Param<"id", string>>},
     CommandEntry{"generate_github_issue_url", Mode::Inline,
@@ -114,6 +128,8 @@ constexpr std::array kCommands = {
                  &handler<&srv::get_command_history, Param<"instanceId", string>>},
     CommandEntry{"get_current_log_path", Mode::Task, &handler<&get_current_log_path>},
     CommandEntry{"get_default_settings", Mode::Task, &handler<&get_default_settings_command>},
+    CommandEntry{"get_disabled_mods_list", Mode::Task,
+                 &handler<&get_disabled_mods_list, Param<"instanceId", string>>},
     CommandEntry{"get_error_report", Mode::Task, &handler<&get_error_report_command, Param<"id", string>>},
     CommandEntry{
         "get_firewall_explanation", Mode::Inline,
@@ -176,6 +192,11 @@ constexpr std::array kCommands = {
                  &handler<&inst::list_instance_screenshots, Param<"instanceId", string>>},
     CommandEntry{"list_instances", Mode::Task, &handler<&list_instances>},
     CommandEntry{"list_java_installations", Mode::Task, &handler<&game::list_java_installations>},
+    CommandEntry{"mark_mod_as_client_only", Mode::Task,
+                 &handler<&mark_mod_as_client_only, Param<"instanceId", string>, Param<"fileName", string>>},
+    CommandEntry{
+        "mark_mod_as_server_compatible", Mode::Task,
+        &handler<&mark_mod_as_server_compatible, Param<"instanceId", string>, Param<"fileName", string>>},
     CommandEntry{"migrate_legacy_secrets", Mode::Task, &handler<&migrate_legacy_secrets_command>},
     CommandEntry{"open_app_folder", Mode::Task, &handler<&open_app_folder, Param<"folderType", string>>},
     CommandEntry{"open_file_in_editor", Mode::Task,
@@ -212,6 +233,7 @@ constexpr std::array kCommands = {
                  &handler<&inst::commands::reveal_instance_file, Param<"instanceId", string>,
                           Param<"relativePath", string>>},
     CommandEntry{"save_settings", Mode::Task, &handler<&save_settings_arg, Param<"settings", Settings>>},
+    CommandEntry{"scan_client_mods", Mode::Task, &handler<&scan_client_mods, Param<"instanceId", string>>},
     CommandEntry{"scan_system_java", Mode::Task, &handler<&game::scan_system_java>},
     CommandEntry{"send_server_command", Mode::Task,
                  &handler<&srv::send_server_command, Param<"instanceId", string>, Param<"command", string>>},

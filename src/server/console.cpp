@@ -266,7 +266,7 @@ void unregister_console(const std::string& id) {
 std::expected<void, GameServerError> send_console_command(ServerConsole& console,
                                                           const std::string& command) {
   if (!console.stdin_sender || !console.stdin_sender->send(command))
-    return std::unexpected(GameServerError::of(GameServerErrorKind::ServerNotRunning, console.instance_id));
+    return std::unexpected(GameServerError::make(GameServerErrorKind::ServerNotRunning, console.instance_id));
   console.record_command(command);
   return {};
 }

@@ -45,7 +45,7 @@ using Step = std::expected<T, Failure>;
 std::unexpected<Failure> fail(std::string text) { return std::unexpected(Failure{false, std::move(text)}); }
 
 GameServerError rcon_error(std::string text) {
-  return GameServerError::of(GameServerErrorKind::RconConnectionFailed, std::move(text));
+  return GameServerError::make(GameServerErrorKind::RconConnectionFailed, std::move(text));
 }
 
 // The system's description of a socket failure; a stream that ended early

@@ -11,7 +11,6 @@
 #include "data_folder_fixture.hpp"
 #include "inbox/inbox.hpp"
 #include "lib/app_handle.hpp"
-#include "server/client_mods.hpp"
 
 namespace corvane::app {
 namespace {
@@ -157,61 +156,6 @@ TEST(AppLinks, GivenOnlyWhenTheAppIsInstalled) {
   EXPECT_FALSE(
       app_link_if_installed("https://example.com/x", [&](std::string_view) { return checked = true; }));
   EXPECT_FALSE(checked);
-}
-
-class ModSideCacheTest : public testing::DataFolderTest {
- protected:
-  void SetUp() override {
-    DataFolderTest::SetUp();
-    std::unique_lock writing(mod_side_cache().lock);
-    mod_side_cache().cache =
-        ModSideCache{kModSideCacheVersion, {{"kept", nlohmann::json{{"side", "client"}}}}, {"kept"}};
-  }
-  static std::vector<std::string> keys() {
-    std::shared_lock reading(mod_side_cache().lock);
-    const auto& queue = mod_side_cache().cache.queue;
-    return {queue.begin(), queue.end()};
-  }
-  static fs::path file() { return base::base_dir() / "mod_side_cache.json"; }
-};
-
-TEST_F(ModSideCacheTest, AValidFileReplacesTheCache) {
-  write_file(file(), R"({"version":1,"mods":{"b":{"side":"server"},"a":{},"c":[1]}} )");
-  base::log::Capture logs;
-  load_mod_side_cache();
-  EXPECT_THAT(keys(), ::testing::ElementsAre("a", "b", "c"));
-  {
-    std::shared_lock reading(mod_side_cache().lock);
-    EXPECT_EQ(mod_side_cache().cache.mods.at("b"), (nlohmann::json{{"side", "server"}}));
-  }
-  EXPECT_TRUE(logs.contains(base::log::Level::Info, "Loaded mod side cache with 3 entries"));
-}
-
-TEST_F(ModSideCacheTest, OtherFilesLeaveTheCacheAlone) {
-  const std::vector<std::pair<std::string, bool>> cases = {
-      {R"({"version":2,"mods":{"a":{}}})", false},
-      {R"({"version":1,"mods":{"a":{}}} trailing)", false},
-      {R"({"mods":{}})", false},
-      {"\xff\xfe", true},
-  };
-  for (const auto& [content, warned] : cases) {
-    write_file(file(), content);
-    base::log::Capture logs;
-    load_mod_side_cache();
-    EXPECT_THAT(keys(), ::testing::ElementsAre("kept")) << content;
-    const auto lines = logs.lines("corvane_lib::server");
-    ASSERT_EQ(lines.size(), warned ? 1u : 0u) << content;
-    if (warned) {
-      EXPECT_EQ(lines[0].message,
-                "Failed to load client mod side cache: IO error: stream did not contain valid UTF-8");
-    }
-  }
-  fs::remove(file());
-  base::log::Capture logs;
-  load_mod_side_cache();
-  EXPECT_THAT(keys(), ::testing::ElementsAre("kept"));
-  EXPECT_TRUE(logs.lines("corvane_lib::server").empty());
-  EXPECT_TRUE(logs.lines("corvane_lib::server::client_mods").empty());
 }
 
 }  // namespace

@@ -385,5 +385,118 @@ TEST_F(InstancesInstallTest, FabricServerStopsAtTheLoaderStep) {
   EXPECT_EQ(instance("fsrv").installation_step, "loader");
 }
 
+// The stages of one conversion, in order.
+std::vector<std::string> stages(EventLog& events) {
+  std::vector<std::string> out;
+  for (const json& p : events.of("conversion-progress")) out.push_back(p["stage"]);
+  return out;
+}
+
+TEST_F(InstancesInstallTest, ConvertsAVanillaClientInPlaceKeepingItsFiles) {
+  insert_instance("conv", "client", "stopped");
+  const fs::path dir = base::instances_dir() / "conv";
+  write_file(dir / "eula.txt", "eula=true\n");
+  ASSERT_TRUE(set_setting(base::endpoints::kModrinthApi, services.url("/v2")));
+
+  auto converted = instances::convert_to_server(app_instance_host(), "conv", std::nullopt, false);
+  ASSERT_TRUE(converted.has_value()) << converted.error().display();
+  EXPECT_EQ(converted->id, "conv");
+  EXPECT_EQ(converted->name, "World of conv");
+  EXPECT_TRUE(converted->is_server());
+  EXPECT_EQ(converted->port, 25565);
+  EXPECT_EQ(converted->rcon_port, 25566);
+  EXPECT_FALSE(converted->rcon_enabled);
+  EXPECT_EQ(stages(events), (std::vector<std::string>{"preparing", "directories", "loader", "eula",
+                                                      "properties", "mods", "database", "complete"}));
+  EXPECT_EQ(events.of("conversion-progress")[2]["message"], "Устанавливаем серверные файлы (Vanilla)...");
+  EXPECT_EQ(events.of("conversion-progress").back(),
+            (json{{"stage", "complete"}, {"message", "Conversion complete!"}, {"disabled_mods", 0}}));
+  EXPECT_TRUE(events.of("instance-created").empty());
+  EXPECT_EQ(read_file(dir / "server.jar"), server_body);
+  EXPECT_EQ(read_file(dir / "eula.txt"), "eula=true\n");
+  EXPECT_TRUE(fs::is_directory(dir / "world"));
+  EXPECT_TRUE(fs::is_directory(dir / "plugins"));
+  const std::string properties = read_file(dir / "server.properties");
+  EXPECT_TRUE(
+      properties.starts_with("#Minecraft server properties\n#Created by Corvane conversion\n"
+                             "server-port=25565\nenable-query=false\nquery.port=25565\n"
+                             "motd=Converted from World of conv modpack\n"));
+  EXPECT_NE(properties.find("\nrcon.port=25566\n"), std::string::npos);
+
+  // A server is not converted again, and says nothing while refusing.
+  const std::size_t sent = events.of("conversion-progress").size();
+  auto again = instances::convert_to_server(app_instance_host(), "conv", 30000, true);
+  ASSERT_FALSE(again.has_value());
+  EXPECT_EQ(again.error().display(), "Invalid configuration: Instance is already a server");
+  EXPECT_EQ(events.of("conversion-progress").size(), sent);
+}
+
+TEST_F(InstancesInstallTest, CopyModeMakesAFabricServerBesideTheClient) {
+  insert_instance("fab", "client", "stopped");
+  const corvane::testing::TempDir tools;
+  const fs::path java = tools / "java";
+  write_file(java, "#!/bin/sh\nprintf '%s\\n' \"$@\" > args.txt\ntouch fabric-server-launch.jar\n");
+  fs::permissions(java, fs::perms::owner_all);
+  exec_sql("UPDATE instances SET loader = 'fabric', loader_version = '0.14.21', java_path = '" +
+           java.string() + "' WHERE id = 'fab'");
+  exec_sql(
+      "INSERT INTO mods (instance_id, slug, name, version, minecraft_version, source, file_name, enabled, "
+      "installed_at, updated_at) VALUES ('fab', 'sodium', 'Sodium', '1', '1.20.1', 'modrinth', 'sodium.jar', "
+      "1, "
+      "'then', 'then');"
+      "INSERT INTO resourcepacks (instance_id, slug, name, version, source, file_name, is_global, "
+      "installed_at, "
+      "updated_at) VALUES ('fab', 'own', 'Own', '1', 'local', 'own.zip', 0, 'then', 'then'), "
+      "(NULL, 'global', 'Global', '1', 'local', 'g.zip', 1, 'then', 'then');");
+  ASSERT_TRUE(set_setting(base::endpoints::kFabricMeta, services.url("/v2")));
+  ASSERT_TRUE(set_setting(base::endpoints::kFabricMaven, services.url("")));
+  ASSERT_TRUE(set_setting(base::endpoints::kModrinthApi, services.url("/v2")));
+  services.serve("/v2/versions/installer", json::array({{{"version", "1.0.0"}, {"stable", true}}}).dump());
+  services.serve("/net/fabricmc/fabric-installer/1.0.0/fabric-installer-1.0.0.jar", "installer");
+
+  auto created = instances::convert_to_server(app_instance_host(), "fab", 30000, true);
+  ASSERT_TRUE(created.has_value()) << created.error().display();
+  EXPECT_EQ(created->name, "World of fab (Server)");
+  EXPECT_EQ(created->id.size(), 12u);
+  EXPECT_EQ(fs::path(created->dir), base::instances_dir() / created->id);
+  EXPECT_EQ(created->port, 30000);
+  EXPECT_EQ(created->rcon_port, 30001);
+  EXPECT_EQ(created->java_path, java.string());
+  EXPECT_EQ(stages(events), (std::vector<std::string>{"preparing", "copying", "directories", "loader", "eula",
+                                                      "properties", "mods", "database", "complete"}));
+  EXPECT_EQ(events.of("instance-created"),
+            (std::vector<json>{{{"id", created->id}, {"name", "World of fab (Server)"}}}));
+  const fs::path dir = created->dir;
+  EXPECT_TRUE(read_file(dir / "args.txt")
+                  .starts_with("-jar\nfabric-installer.jar\nserver\n-mcversion\n1.20.1\n"
+                               "-loader\n0.14.21\n"));
+  EXPECT_NE(read_file(dir / "server.properties").find("server-port=30000\n"), std::string::npos);
+  EXPECT_NE(read_file(dir / "eula.txt").find("eula=false"), std::string::npos);
+  EXPECT_FALSE(instance("fab").is_server());
+  EXPECT_FALSE(fs::exists(base::instances_dir() / "fab" / "server.properties"));
+
+  auto conn = db::get_pooled_conn();
+  ASSERT_TRUE(conn.has_value());
+  auto count = [&](const std::string& sql) {
+    auto n = (*conn)->query_value<std::int64_t>(sql, created->id);
+    EXPECT_TRUE(n.has_value() && n->has_value());
+    return n.value_or(std::nullopt).value_or(-1);
+  };
+  EXPECT_EQ(count("SELECT COUNT(*) FROM mods WHERE instance_id = ?1 AND file_name = 'sodium.jar' AND "
+                  "installed_at <> 'then'"),
+            1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM resourcepacks WHERE instance_id = ?1"), 1);
+}
+
+TEST_F(InstancesInstallTest, ForgeConversionAnswersThatItsInstallerIsMissing) {
+  insert_instance("forge", "client", "stopped");
+  exec_sql("UPDATE instances SET loader = 'forge' WHERE id = 'forge'");
+  auto converted = instances::convert_to_server(app_instance_host(), "forge", std::nullopt, false);
+  ASSERT_FALSE(converted.has_value());
+  EXPECT_NE(converted.error().display().find("Forge loader installation is not available in this build"),
+            std::string::npos);
+  EXPECT_FALSE(instance("forge").is_server());
+}
+
 }  // namespace
 }  // namespace corvane::app

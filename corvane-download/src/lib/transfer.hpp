@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "corvane/download/manager.hpp"
+#include "corvane/download/status.hpp"
 #include "lib/hashing.hpp"
 #include "lib/meter.hpp"
 
@@ -95,8 +96,5 @@ struct Transfer {
 
 // Runs the transfer to its end on the engine; blocks the calling thread.
 void run_transfer(Transfer& transfer);
-
-// "404 Not Found"
-std::string status_with_reason(long status);
 
 }  // namespace corvane::download

@@ -25,6 +25,14 @@ Result<std::string> sha256_file_hex(const std::filesystem::path& path);
 Result<std::string> sha512_file_hex(const std::filesystem::path& path);
 Result<std::string> blake3_file_hex(const std::filesystem::path& path);
 
+// Several digests of one file from a single read, in the order asked, and the
+// number of bytes read.
+struct FileDigests {
+  std::vector<std::string> hex;
+  std::uint64_t size = 0;
+};
+Result<FileDigests> file_digests_hex(const std::filesystem::path& path, std::span<const DigestKind> kinds);
+
 // The algorithm an expected digest names by its length (40, 64 or 128
 // hexadecimal digits); none for anything else.
 std::optional<DigestKind> detect_digest_kind(std::string_view text);

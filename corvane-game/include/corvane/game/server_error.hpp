@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The error of the dedicated-server operations (installation, properties,
-// EULA, import, console, RCON, players). It is only ever shown as its one
-// English line: commands answer that line, and callers that report the
-// shared error wrap it.
+// The error of the dedicated-server operations (installation, the EULA file,
+// the console, client mods). It has one English line per kind and no code of
+// its own: it leaves the server code as that line, either as a command's whole
+// error text or wrapped in a `LauncherError`.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <system_error>
+
+#include "corvane/base/error.hpp"
 
 namespace corvane::game {
 
@@ -30,23 +33,27 @@ enum class GameServerErrorKind : std::uint8_t {
 
 struct GameServerError {
   GameServerErrorKind kind = GameServerErrorKind::Io;
-  // The payload as text: the message of the text variants, the system's
-  // description for Io, the reader's message (with its position) for Json.
-  std::string detail;
-  // The payload of PortInUse.
-  std::uint16_t port = 0;
+  std::string text;        // the payload of every kind that carries a text
+  std::uint16_t port = 0;  // PortInUse only
 
-  static GameServerError of(GameServerErrorKind kind, std::string detail) {
-    return {kind, std::move(detail)};
+  static GameServerError make(GameServerErrorKind kind, std::string text) {
+    return {kind, std::move(text), 0};
   }
   static GameServerError port_in_use(std::uint16_t port) {
     return {GameServerErrorKind::PortInUse, {}, port};
   }
+  // The system's own description of a failed file operation.
+  static GameServerError io(const std::error_code& ec);
+  static GameServerError io(std::string text) { return make(GameServerErrorKind::Io, std::move(text)); }
 
   bool operator==(const GameServerError&) const = default;
 };
 
-// "Server not found: {}", ..., "JSON error: {}": the error's one line.
+// The one-line English text ("Server not found: {}", "IO error: {}", ...).
 std::string format_game_server_error(const GameServerError& error);
+
+// The line wrapped in `LauncherError::InvalidConfig`, as operations that
+// report the shared error carry a server failure.
+base::LauncherError to_invalid_config(const GameServerError& error);
 
 }  // namespace corvane::game

@@ -44,6 +44,11 @@ Status ensure_server_files(const std::filesystem::path& folder, std::optional<st
 Status copy_shared_server_jar(std::string_view version, const std::filesystem::path& dir);
 // The seventeen lines of a new server's `server.properties`.
 std::string default_server_properties(std::int32_t port, std::string_view name);
+// The same lines with another second (comment) line and message of the day.
+std::string server_properties_text(std::int32_t port, std::string_view comment, std::string_view motd);
+// Writes `eula.txt` saying the EULA is not accepted yet, unless the file is
+// there (a failed existence check counts as missing).
+Status create_eula_file(const std::filesystem::path& folder);
 
 // Small writes of an instance's installation state, each one UPDATE on the
 // blocking pool that also stamps `updated_at`. Callers go on whatever happens:

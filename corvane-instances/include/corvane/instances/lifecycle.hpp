@@ -90,6 +90,14 @@ inline constexpr std::string_view RESET_KEEP_ENTRIES[] = {
     "screenshots", "schematics",  "XaeroWorldMap", "XaeroWaypoints", "journeymap"};
 inline constexpr std::string_view kResetCopyName = ".user_backup_temp";
 
+// Turns a client instance into a dedicated server: in place, or in copy mode
+// as a new instance "<name> (Server)" beside the client. The server files,
+// the loader's server, eula.txt and server.properties (each only when
+// missing) are put into the folder and the client-only mods switched off.
+// `port` defaults to 25565; the RCON port is the next one.
+base::Result<Instance> convert_to_server(const SharedHost& host, std::string_view id,
+                                         std::optional<std::int32_t> port, bool copy_mode);
+
 // Makes a new client instance from a server instance, beside it.
 base::Result<Instance> convert_to_client(const SharedHost& host, std::string_view id,
                                          std::string_view new_name);
