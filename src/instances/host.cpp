@@ -18,6 +18,7 @@
 #include "game_settings/game_settings.hpp"
 #include "instances/crash_analysis.hpp"
 #include "lib/app_handle.hpp"
+#include "p2p/activity.hpp"
 #include "server/console.hpp"
 #include "server/metrics.hpp"
 #include "server/rcon.hpp"
@@ -82,10 +83,6 @@ class CountingSessionGuard final : public instances::GameSessionGuard {
 
 LauncherError unavailable(std::string_view what) {
   return LauncherError::not_found(fmt::format("{} is not available in this build", what));
-}
-
-void log_unavailable(std::string_view what, std::string_view instance_id) {
-  log::warn(kHostLogTarget, "{} is not available in this build (instance {})", what, instance_id);
 }
 
 constexpr std::string_view kMicrosoftSignIn = "Microsoft sign-in";
@@ -208,12 +205,14 @@ void AppInstanceHost::on_game_stopped() {
 }
 
 void AppInstanceHost::set_now_playing(const instances::Instance& instance) {
-  log_unavailable("Peer presence", instance.id);
+  push_activity(instance.id,
+                PeerActivity{.modpack_name = instance.name,
+                             .mc_version = instance.version,
+                             .loader = std::string(db::to_string(instance.loader)),
+                             .server_address = server_address_from_game_args(instance.game_args)});
 }
 
-void AppInstanceHost::clear_now_playing(const std::string& instance_id) {
-  log_unavailable("Peer presence", instance_id);
-}
+void AppInstanceHost::clear_now_playing(const std::string& instance_id) { remove_activity(instance_id); }
 
 base::Status AppInstanceHost::apply_game_settings(std::filesystem::path instance_dir) {
   return app::apply_game_settings(instance_dir);
