@@ -15,12 +15,14 @@
 #include "corvane/game/loader_versions.hpp"
 #include "corvane/game/manifest.hpp"
 #include "corvane/game/neoforge_install.hpp"
+#include "loader_files.hpp"
 
 namespace corvane::game {
 
 namespace fs = std::filesystem;
 namespace log = base::log;
 using Kind = GameServerErrorKind;
+using loader_files::exists_quietly;
 
 namespace {
 
@@ -187,14 +189,8 @@ ServerResult<void> run_server_mode_installer(const std::string& url, const fs::p
       !done) {
     return done;
   }
-  std::error_code ignored;
-  fs::remove(server_dir / (file_name + ".log"), ignored);
+  loader_files::remove_quietly(server_dir / (file_name + ".log"));
   return {};
-}
-
-bool exists_quietly(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(path, ec) && !ec;
 }
 
 // The jar an older Forge (one without run scripts) starts from: a known
