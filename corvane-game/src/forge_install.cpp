@@ -180,6 +180,11 @@ Result<fs::path> install_legacy_forge(std::string_view instance_id, std::string_
   return universal;
 }
 
+std::string forge_installer_url(std::string_view full_version) {
+  return fmt::format("{}/net/minecraftforge/forge/{}/forge-{}-installer.jar",
+                     endpoint_address(base::endpoints::kForgeMaven), full_version, full_version);
+}
+
 Result<fs::path> install_forge(std::string_view instance_id, std::string_view game_version,
                                const std::optional<std::string>& forge_version, bool is_server,
                                const LoaderInstaller& installer, const CancellationToken& cancel) {
@@ -191,9 +196,7 @@ Result<fs::path> install_forge(std::string_view instance_id, std::string_view ga
   if (!folder) return std::unexpected(std::move(folder.error()));
   const fs::path& dir = *folder;
   const std::string full_version = fmt::format("{}-{}", game_version, version);
-  const std::string address =
-      fmt::format("{}/net/minecraftforge/forge/{}/forge-{}-installer.jar",
-                  endpoint_address(base::endpoints::kForgeMaven), full_version, full_version);
+  const std::string address = forge_installer_url(full_version);
   const InstallerRunRequest request = forge_request(address, game_version, is_server, dir);
 
   if (is_server) {

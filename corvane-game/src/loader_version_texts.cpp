@@ -288,18 +288,23 @@ void sort_loader_version_texts(std::vector<std::string>& versions) {
   });
 }
 
-void sort_game_versions_desc(std::vector<std::string>& versions) {
-  const auto key = [](std::string_view text) {
-    std::vector<std::uint32_t> numbers;
+std::strong_ordering compare_dotted_versions(std::string_view a, std::string_view b) {
+  const auto numbers = [](std::string_view text) {
+    std::vector<std::uint32_t> out;
     for (;;) {
       const auto dot = text.find('.');
-      if (auto number = parse_unsigned<std::uint32_t>(text.substr(0, dot))) numbers.push_back(*number);
-      if (dot == std::string_view::npos) return numbers;
+      if (auto number = parse_unsigned<std::uint32_t>(text.substr(0, dot))) out.push_back(*number);
+      if (dot == std::string_view::npos) return out;
       text.remove_prefix(dot + 1);
     }
   };
-  std::stable_sort(versions.begin(), versions.end(),
-                   [&](const std::string& a, const std::string& b) { return key(a) > key(b); });
+  return numbers(a) <=> numbers(b);
+}
+
+void sort_game_versions_desc(std::vector<std::string>& versions) {
+  std::stable_sort(versions.begin(), versions.end(), [](const std::string& a, const std::string& b) {
+    return compare_dotted_versions(a, b) > 0;
+  });
 }
 
 }  // namespace corvane::game

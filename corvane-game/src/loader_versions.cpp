@@ -47,7 +47,6 @@ using detail::LoaderClock;
 using detail::TimedCache;
 using Texts = std::vector<std::string>;
 
-constexpr std::string_view kNeoForgeReleasesPath = "/api/maven/versions/releases/net/neoforged/neoforge";
 constexpr std::string_view kForgeMetadataPath = "/net/minecraftforge/forge/maven-metadata.xml";
 
 // The process-wide lists: Fabric and Quilt loader records share one table.

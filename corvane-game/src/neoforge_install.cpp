@@ -82,6 +82,11 @@ Result<fs::path> choose_neoforge_client_jar(const fs::path& dir, std::string_vie
   return chosen;
 }
 
+std::string neoforge_installer_url(std::string_view version) {
+  return fmt::format("{}/releases/net/neoforged/neoforge/{}/neoforge-{}-installer.jar",
+                     endpoint_address(base::endpoints::kNeoForgeMaven), version, version);
+}
+
 Result<fs::path> install_neoforge(std::string_view instance_id, std::string_view game_version,
                                   const std::optional<std::string>& neoforge_version, bool is_server,
                                   const LoaderInstaller& installer,
@@ -98,8 +103,7 @@ Result<fs::path> install_neoforge(std::string_view instance_id, std::string_view
   const fs::path& dir = *folder;
 
   InstallerRunRequest request;
-  request.installer_url = fmt::format("{}/releases/net/neoforged/neoforge/{}/neoforge-{}-installer.jar",
-                                      endpoint_address(base::endpoints::kNeoForgeMaven), version, version);
+  request.installer_url = neoforge_installer_url(version);
   request.args = is_server ? std::vector<std::string>{"--installServer"}
                            : std::vector<std::string>{"--installClient", base::path_to_string_lossy(dir)};
   request.label = "NeoForge";

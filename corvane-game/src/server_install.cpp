@@ -11,13 +11,18 @@
 #include "corvane/base/net/client.hpp"
 #include "corvane/base/utils.hpp"
 #include "corvane/download/status.hpp"
+#include "corvane/game/forge_install.hpp"
+#include "corvane/game/loader_versions.hpp"
 #include "corvane/game/manifest.hpp"
+#include "corvane/game/neoforge_install.hpp"
+#include "loader_files.hpp"
 
 namespace corvane::game {
 
 namespace fs = std::filesystem;
 namespace log = base::log;
 using Kind = GameServerErrorKind;
+using loader_files::exists_quietly;
 
 namespace {
 
@@ -162,6 +167,110 @@ ServerResult<void> fetch_and_run_installer(const std::string& url, const fs::pat
   return {};
 }
 
+GameServerError no_loader_found(ServerLoaderType loader, std::string_view game_version) {
+  std::string text;
+  switch (loader) {
+    case ServerLoaderType::Fabric: text = fmt::format("No Fabric loader for MC {}", game_version); break;
+    case ServerLoaderType::Quilt: text = fmt::format("No Quilt loader for MC {}", game_version); break;
+    case ServerLoaderType::Forge: text = fmt::format("No Forge for MC {}", game_version); break;
+    case ServerLoaderType::NeoForge: text = fmt::format("No NeoForge for MC {}", game_version); break;
+    case ServerLoaderType::Vanilla: break;
+  }
+  return GameServerError::make(Kind::ServerNotFound, std::move(text));
+}
+
+// Runs a Forge or NeoForge installer in server mode; after a successful run
+// its jar and its log are gone (a failed run leaves both for inspection).
+ServerResult<void> run_server_mode_installer(const std::string& url, const fs::path& server_dir,
+                                             const std::string& file_name, const fs::path& java,
+                                             std::string_view label) {
+  if (auto done = fetch_and_run_installer(url, server_dir, file_name, java,
+                                          {"-jar", file_name, "--installServer"}, label);
+      !done) {
+    return done;
+  }
+  loader_files::remove_quietly(server_dir / (file_name + ".log"));
+  return {};
+}
+
+// The jar an older Forge (one without run scripts) starts from: a known
+// name, else the first forge*.jar of the folder that is not the installer.
+std::optional<fs::path> older_forge_server_jar(const fs::path& server_dir, std::string_view full_version) {
+  for (const std::string& name :
+       {fmt::format("forge-{}-universal.jar", full_version), fmt::format("forge-{}.jar", full_version),
+        fmt::format("forge-{}-server.jar", full_version), std::string("forge-server.jar")}) {
+    if (exists_quietly(server_dir / name)) return server_dir / name;
+  }
+  // A listing that fails part-way simply ends the search.
+  std::error_code ec;
+  fs::directory_iterator it(server_dir, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = base::path_to_string_lossy(it->path().filename());
+    if (name.starts_with("forge") && name.ends_with(".jar") && name.find("installer") == std::string::npos) {
+      return it->path();
+    }
+  }
+  return std::nullopt;
+}
+
+ServerResult<ServerInstallResult> install_forge_server(const fs::path& server_dir,
+                                                       std::string_view game_version,
+                                                       const std::string& forge_version,
+                                                       const fs::path& java) {
+  log::info(kServerInstallLog, "Installing Forge server: MC {} forge {}", game_version, forge_version);
+  const std::string full_version = fmt::format("{}-{}", game_version, forge_version);
+  if (auto done = run_server_mode_installer(forge_installer_url(full_version), server_dir,
+                                            "forge-installer.jar", java, "Инсталлятор Forge");
+      !done) {
+    return std::unexpected(std::move(done.error()));
+  }
+  ServerInstallResult result{{}, std::string(game_version), ServerLoaderType::Forge, forge_version, {}};
+  if (exists_quietly(server_dir / "run.sh") || exists_quietly(server_dir / "run.bat")) {
+    // Modern Forge starts from its argument file; the Windows one serves as
+    // proof of the install too, the argument still names the Unix file.
+    const fs::path args_dir = server_dir / "libraries" / "net" / "minecraftforge" / "forge" / full_version;
+    if (!exists_quietly(args_dir / "unix_args.txt") && !exists_quietly(args_dir / "win_args.txt")) {
+      return std::unexpected(GameServerError::make(
+          Kind::Config, fmt::format("Forge installed but args file not found at {}",
+                                    base::path_to_string_lossy(args_dir / "unix_args.txt"))));
+    }
+    result.server_jar = server_dir / "libraries";
+    result.start_args = {fmt::format("@libraries/net/minecraftforge/forge/{}/unix_args.txt", full_version),
+                         "nogui"};
+  } else {
+    auto jar = older_forge_server_jar(server_dir, full_version);
+    if (!jar) {
+      return std::unexpected(GameServerError::make(
+          Kind::Config, "Forge server jar not found after installation. Check the installer log."));
+    }
+    const std::string name = jar->filename().string();
+    result.start_args = {"-jar", base::is_valid_utf8(name) ? name : std::string("forge-server.jar"), "nogui"};
+    result.server_jar = std::move(*jar);
+  }
+  log::info(kServerInstallLog, "Forge server installed at {}", base::path_to_string_lossy(result.server_jar));
+  return result;
+}
+
+ServerResult<ServerInstallResult> install_neoforge_server(const fs::path& server_dir,
+                                                          std::string_view game_version,
+                                                          const std::string& neoforge_version,
+                                                          const fs::path& java) {
+  log::info(kServerInstallLog, "Installing NeoForge server: MC {} neoforge {}", game_version,
+            neoforge_version);
+  if (auto done = run_server_mode_installer(neoforge_installer_url(neoforge_version), server_dir,
+                                            "neoforge-installer.jar", java, "Инсталлятор NeoForge");
+      !done) {
+    return std::unexpected(std::move(done.error()));
+  }
+  log::info(kServerInstallLog, "NeoForge server installed");
+  return ServerInstallResult{
+      server_dir / "libraries",
+      std::string(game_version),
+      ServerLoaderType::NeoForge,
+      neoforge_version,
+      {fmt::format("@libraries/net/neoforged/neoforge/{}/unix_args.txt", neoforge_version), "nogui"}};
+}
+
 // fabric-server-launch.jar, else the first fabric-server-*-launcher.jar the
 // listing shows, else server.jar (not tested for existence).
 ServerResult<fs::path> fabric_launch_jar(const fs::path& server_dir) {
@@ -220,9 +329,8 @@ ServerResult<ServerInstallResult> install_quilt_server(const fs::path& server_di
   const std::string* version = installers->empty() ? nullptr : text_at(installers->front(), "version");
   if (version == nullptr)
     return std::unexpected(GameServerError::make(Kind::ServerNotFound, "No Quilt installer found"));
-  const std::string url =
-      endpoint_address(base::endpoints::kQuiltMaven) +
-      fmt::format("/org/quiltmc/quilt-installer/{0}/quilt-installer-{0}.jar", *version);
+  const std::string url = endpoint_address(base::endpoints::kQuiltMaven) +
+                          fmt::format("/org/quiltmc/quilt-installer/{0}/quilt-installer-{0}.jar", *version);
   if (auto done = fetch_and_run_installer(url, server_dir, "quilt-installer.jar", java,
                                           {"-jar", "quilt-installer.jar", "install", "server",
                                            std::string(game_version), loader_version, "--download-server"},
@@ -293,24 +401,57 @@ ServerResult<std::optional<std::string>> find_fabric_loader_version(std::string_
 }
 
 ServerResult<std::optional<std::string>> find_quilt_loader_version(std::string_view game_version) {
-  // The Quilt service marks no version stable: a loader is stable when its
-  // version is a semantic version without a pre-release part.
-  auto list = get_json(endpoint_address(base::endpoints::kQuiltMeta) +
-                       fmt::format("/versions/loader/{}", game_version));
-  if (!list) return std::unexpected(std::move(list.error()));
-  if (!list->is_array()) return std::unexpected(network("invalid type: expected a sequence"));
-  const auto version_of = [](const nlohmann::json& entry) -> const std::string* {
-    return entry.is_object() && entry.contains("loader") ? text_at(entry["loader"], "version") : nullptr;
-  };
-  const nlohmann::json* chosen = pick_stable(*list, [&](const nlohmann::json& e) {
-    const std::string* v = version_of(e);
-    if (v == nullptr) return false;
-    const auto parsed = base::parse_semver(*v);
-    return parsed && parsed->pre.empty();
-  });
-  const std::string* version = chosen != nullptr ? version_of(*chosen) : nullptr;
-  if (version == nullptr) return std::nullopt;
-  return *version;
+  auto latest = latest_quilt_version(game_version);
+  if (latest) return std::move(*latest);
+  if (latest.error().kind == base::ErrorKind::LoaderVersionNotFound) return std::nullopt;
+  return std::unexpected(network(latest.error().display()));
+}
+
+ServerResult<std::optional<std::string>> find_forge_version(std::string_view game_version) {
+  auto document = get_json(endpoint_address(base::endpoints::kForgeFiles) +
+                           "/net/minecraftforge/forge/promotions_slim.json");
+  if (!document) return std::unexpected(std::move(document.error()));
+  const auto promos = document->is_object() ? document->find("promos") : document->end();
+  if (!document->is_object() || promos == document->end() || !promos->is_object())
+    return std::unexpected(GameServerError::make(Kind::Config, "Invalid Forge promotions"));
+  // A recommended entry decides even when it is no text.
+  auto chosen = promos->find(fmt::format("{}-recommended", game_version));
+  if (chosen == promos->end()) chosen = promos->find(fmt::format("{}-latest", game_version));
+  if (chosen == promos->end() || !chosen->is_string()) return std::nullopt;
+  return chosen->get<std::string>();
+}
+
+ServerResult<std::optional<std::string>> find_neoforge_version(std::string_view game_version) {
+  auto document =
+      get_json(endpoint_address(base::endpoints::kNeoForgeMaven) + std::string(kNeoForgeReleasesPath));
+  if (!document) return std::unexpected(std::move(document.error()));
+  const auto versions = document->is_object() ? document->find("versions") : document->end();
+  if (!document->is_object() || versions == document->end() || !versions->is_array())
+    return std::unexpected(GameServerError::make(Kind::Config, "Invalid NeoForge versions"));
+  const auto prefix = neoforge_version_prefix(game_version);
+  if (!prefix) return std::nullopt;
+  std::vector<std::string> texts;
+  for (const auto& entry : *versions) {
+    if (entry.is_string()) texts.push_back(entry.get<std::string>());
+  }
+  std::optional<std::string> highest;
+  // Of versions that read the same, the one listed later wins.
+  for (std::string& version : filter_neoforge_versions(std::move(texts), *prefix)) {
+    if (!highest || compare_dotted_versions(version, *highest) >= 0) highest = std::move(version);
+  }
+  return highest;
+}
+
+ServerResult<std::optional<std::string>> find_loader_version(ServerLoaderType loader,
+                                                             std::string_view game_version) {
+  switch (loader) {
+    case ServerLoaderType::Fabric: return find_fabric_loader_version(game_version);
+    case ServerLoaderType::Quilt: return find_quilt_loader_version(game_version);
+    case ServerLoaderType::Forge: return find_forge_version(game_version);
+    case ServerLoaderType::NeoForge: return find_neoforge_version(game_version);
+    case ServerLoaderType::Vanilla: break;
+  }
+  return std::nullopt;
 }
 
 ServerResult<ServerInstallResult> install_server(const fs::path& server_dir, std::string_view game_version,
@@ -321,27 +462,23 @@ ServerResult<ServerInstallResult> install_server(const fs::path& server_dir, std
   fs::create_directories(server_dir, ec);
   if (ec) return std::unexpected(GameServerError::io(ec));
   if (loader == ServerLoaderType::Vanilla) return install_vanilla_server(server_dir, game_version);
-  if (loader == ServerLoaderType::Forge || loader == ServerLoaderType::NeoForge) {
-    return std::unexpected(GameServerError::make(
-        Kind::LoaderInstallFailed, fmt::format("{} server installation is not available in this build",
-                                               loader == ServerLoaderType::Forge ? "Forge" : "NeoForge")));
-  }
-  const bool fabric = loader == ServerLoaderType::Fabric;
   std::string version;
   if (loader_version) {
     version = *loader_version;
   } else {
-    auto found = fabric ? find_fabric_loader_version(game_version) : find_quilt_loader_version(game_version);
+    auto found = find_loader_version(loader, game_version);
     if (!found) return std::unexpected(std::move(found.error()));
-    if (!*found) {
-      return std::unexpected(GameServerError::make(
-          Kind::ServerNotFound,
-          fmt::format("No {} loader for MC {}", fabric ? "Fabric" : "Quilt", game_version)));
-    }
+    if (!*found) return std::unexpected(no_loader_found(loader, game_version));
     version = std::move(**found);
   }
-  return fabric ? install_fabric_server(server_dir, game_version, version, java)
-                : install_quilt_server(server_dir, game_version, version, java);
+  switch (loader) {
+    case ServerLoaderType::Fabric: return install_fabric_server(server_dir, game_version, version, java);
+    case ServerLoaderType::Quilt: return install_quilt_server(server_dir, game_version, version, java);
+    case ServerLoaderType::Forge: return install_forge_server(server_dir, game_version, version, java);
+    case ServerLoaderType::NeoForge: return install_neoforge_server(server_dir, game_version, version, java);
+    case ServerLoaderType::Vanilla: break;
+  }
+  return install_vanilla_server(server_dir, game_version);
 }
 
 }  // namespace corvane::game

@@ -13,7 +13,6 @@
 #include "corvane/game/install.hpp"
 #include "corvane/game/java_download.hpp"
 #include "corvane/game/manifest.hpp"
-#include "corvane/game/server_install.hpp"
 #include "corvane/instances/folder_copy.hpp"
 #include "corvane/instances/installation.hpp"
 #include "corvane/instances/lifecycle.hpp"
@@ -126,34 +125,16 @@ Status write_server_conversion_rows(const ServerConversionRows& rows) {
 
 // The server side of the client's loader: the game's own server jar, the
 // Fabric or Quilt server installer, or the Forge/NeoForge loader installer.
-Status install_server_loader(const Instance& client, const fs::path& folder, const std::string& target_id,
-                             const download::DownloadManager& downloads,
+Status install_server_loader(const SharedHost& host, const Instance& client, const fs::path& folder,
+                             const std::string& target_id, const download::DownloadManager& downloads,
                              const base::rt::CancellationToken& cancel) {
-  switch (client.loader) {
-    case LoaderType::Vanilla: return copy_shared_server_jar(client.version, folder);
-    case LoaderType::Fabric:
-    case LoaderType::Quilt: {
-      fs::path java;
-      if (client.java_path) {
-        java = *client.java_path;
-      } else {
-        const game::AdoptiumSource source{game::endpoint_address(base::endpoints::kAdoptiumApi), {}};
-        auto found = game::ensure_java_for_version(client.version, downloads, cancel, target_id, source);
-        if (!found) return std::unexpected(std::move(found.error()));
-        java = std::move(*found);
-      }
-      const auto kind = client.loader == LoaderType::Fabric ? game::ServerLoaderType::Fabric
-                                                            : game::ServerLoaderType::Quilt;
-      auto installed = game::install_server(folder, client.version, kind, client.loader_version, java);
-      if (!installed) return std::unexpected(game::to_invalid_config(installed.error()));
-      return {};
-    }
-    case LoaderType::Forge:
-    case LoaderType::NeoForge:
-      // The Forge and NeoForge installers are not part of this program yet.
-      return std::unexpected(loader_installation_unavailable(client.loader));
-  }
-  return {};
+  if (client.loader == LoaderType::Vanilla) return copy_shared_server_jar(client.version, folder);
+  const LoaderTarget target{target_id, folder, client.version, client.loader, client.loader_version, true};
+  return install_loader_for(target, *host, downloads, cancel, [&]() -> Result<fs::path> {
+    if (client.java_path) return fs::path(*client.java_path);
+    const game::AdoptiumSource source{game::endpoint_address(base::endpoints::kAdoptiumApi), {}};
+    return game::ensure_java_for_version(client.version, downloads, cancel, target_id, source);
+  });
 }
 
 }  // namespace
@@ -200,7 +181,7 @@ Result<Instance> convert_to_server(const SharedHost& host, std::string_view id_v
   if (auto files = game::install_version_files(client->version, true, *downloads, cancel); !files) {
     return std::unexpected(std::move(files.error()));
   }
-  if (auto loader = install_server_loader(*client, folder, target_id, *downloads, cancel); !loader) {
+  if (auto loader = install_server_loader(host, *client, folder, target_id, *downloads, cancel); !loader) {
     return std::unexpected(std::move(loader.error()));
   }
 

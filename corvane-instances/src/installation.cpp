@@ -23,6 +23,7 @@
 #include "corvane/game/loader_install.hpp"
 #include "corvane/game/loader_versions.hpp"
 #include "corvane/game/manifest.hpp"
+#include "corvane/game/server_install.hpp"
 
 namespace corvane::instances {
 namespace {
@@ -106,9 +107,33 @@ std::string_view loader_display_name(LoaderType loader) {
   return "Vanilla";
 }
 
-base::LauncherError loader_installation_unavailable(LoaderType loader) {
-  return base::LauncherError::not_found(
-      fmt::format("{} loader installation is not available in this build", loader_display_name(loader)));
+Status install_loader_for(const LoaderTarget& target, InstanceHost& host,
+                          const download::DownloadManager& downloads, const CancellationToken& cancel,
+                          const JavaSource& java) {
+  if (target.is_server && (target.loader == LoaderType::Fabric || target.loader == LoaderType::Quilt)) {
+    auto runtime = java();
+    if (!runtime) return std::unexpected(std::move(runtime.error()));
+    const auto kind =
+        target.loader == LoaderType::Fabric ? game::ServerLoaderType::Fabric : game::ServerLoaderType::Quilt;
+    auto installed =
+        game::install_server(target.dir, target.game_version, kind, target.loader_version, *runtime);
+    if (!installed) return std::unexpected(game::to_invalid_config(installed.error()));
+    return {};
+  }
+  const game::LoaderInstaller installer = host.loader_installer(downloads);
+  auto installed = game::install_loader(target.instance_id, target.game_version, target.loader,
+                                        target.loader_version, target.is_server, installer, cancel);
+  if (!installed) return std::unexpected(std::move(installed.error()));
+  return {};
+}
+
+Status install_loader_for(const Instance& instance, InstanceHost& host,
+                          const download::DownloadManager& downloads, const CancellationToken& cancel,
+                          const fs::path& java) {
+  const LoaderTarget target{
+      instance.id,         instance.dir, instance.version, instance.loader, instance.loader_version,
+      instance.is_server()};
+  return install_loader_for(target, host, downloads, cancel, [&]() -> Result<fs::path> { return java; });
 }
 
 void emit_install_progress(InstanceHost& host, std::string_view instance_id, std::string_view step,
@@ -166,18 +191,8 @@ Status install_instance(Instance instance, SharedHost host, CancellationToken ca
     const std::string_view name = loader_display_name(instance.loader);
     emit_install_progress(*host, instance.id, "loader", fmt::format("Установка {}...", name));
     log::info(kInstallationLogTarget, "Installing loader: {}", name);
-    const bool profile_loader = instance.loader == LoaderType::Fabric || instance.loader == LoaderType::Quilt;
-    if (instance.is_server() && profile_loader) {
-      // A Fabric or Quilt server is set up by the server installer, which
-      // this build does not have.
-      return std::unexpected(loader_installation_unavailable(instance.loader));
-    }
-    const game::LoaderInstaller installer = host->loader_installer(downloads);
-    if (auto installed =
-            game::install_loader(instance.id, instance.version, instance.loader, instance.loader_version,
-                                 instance.is_server(), installer, cancel);
-        !installed) {
-      return std::unexpected(std::move(installed.error()));
+    if (auto installed = install_loader_for(instance, *host, downloads, cancel, *java); !installed) {
+      return installed;
     }
     log::info(kInstallationLogTarget, "Loader installed");
   }

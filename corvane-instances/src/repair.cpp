@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "corvane/base/cancellation_registry.hpp"
@@ -17,6 +19,7 @@
 #include "corvane/game/install.hpp"
 #include "corvane/game/java_download.hpp"
 #include "corvane/game/java_requirement.hpp"
+#include "corvane/game/loader_version_texts.hpp"
 #include "corvane/game/manifest.hpp"
 #include "corvane/instances/installation.hpp"
 #include "corvane/instances/lifecycle.hpp"
@@ -65,6 +68,29 @@ Result<fs::path> verify_java(const Instance& instance, const download::DownloadM
   return game::download_java_runtime(major, downloads, cancel, operation_id, source);
 }
 
+// Present, and for a client with a loader version set (other than Forge),
+// of that version.
+bool loader_intact(const Instance& instance) {
+  const fs::path dir = instance.dir;
+  const bool server = instance.is_server();
+  fs::path marker;
+  switch (instance.loader) {
+    case LoaderType::Vanilla: return true;
+    case LoaderType::Forge:
+      return forge_install_present(dir / "versions", instance.version, instance.loader_version);
+    case LoaderType::NeoForge: marker = dir / "neoforge-profile.json"; break;
+    case LoaderType::Fabric:
+      marker = dir / (server ? "fabric-server-launch.jar" : "fabric-profile.json");
+      break;
+    case LoaderType::Quilt: marker = dir / (server ? "quilt-server-launch.jar" : "quilt-profile.json"); break;
+  }
+  if (!path_exists(marker)) return false;
+  const std::string given = instance.loader_version.value_or("");
+  const std::string_view wanted = base::trim_unicode(given);
+  if (wanted.empty() || server) return true;
+  return read_installed_loader_version(dir, instance.loader, instance.version) == wanted;
+}
+
 void run_repair_task(const Instance& instance, const SharedHost& host, const CancellationToken& cancel,
                      const std::string& operation_id, const std::string& previous_status) {
   RepairRegistration registration(operation_id);
@@ -87,6 +113,48 @@ void run_repair_task(const Instance& instance, const SharedHost& host, const Can
 }
 
 }  // namespace
+
+bool forge_install_present(const fs::path& versions, std::string_view game_version,
+                           const std::optional<std::string>& loader_version) {
+  if (!path_exists(versions)) return false;
+  auto found = base::rt::run_blocking([&] {
+    std::error_code ec;
+    fs::directory_iterator it(versions, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      const std::string name = base::path_to_string_lossy(it->path().filename());
+      if (game::is_forge_jar_for_version(name, game_version, loader_version)) return true;
+    }
+    return false;
+  });
+  return found.value_or(false);
+}
+
+std::optional<std::string> read_installed_loader_version(const fs::path& dir, LoaderType loader,
+                                                         std::string_view game_version) {
+  std::string_view file;
+  switch (loader) {
+    case LoaderType::NeoForge: file = "neoforge-profile.json"; break;
+    case LoaderType::Fabric: file = "fabric-profile.json"; break;
+    case LoaderType::Quilt: file = "quilt-profile.json"; break;
+    case LoaderType::Forge:
+    case LoaderType::Vanilla: return std::nullopt;
+  }
+  const fs::path profile = dir / file;
+  // A link is not followed and a directory or an oversized file is not read:
+  // what such a profile says is not to be trusted.
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(profile, ec);
+  if (ec || fs::is_symlink(status) || fs::is_directory(status)) return std::nullopt;
+  const std::uintmax_t size = fs::file_size(profile, ec);
+  if (ec || size > kMaxLoaderProfileBytes) return std::nullopt;
+  std::ifstream in(profile, std::ios::binary);
+  if (!in) return std::nullopt;
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::nullopt;
+  const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+  if (document.is_discarded()) return std::nullopt;
+  return game::loader_version_from_profile(loader, game_version, document);
+}
 
 Status start_instance_repair(const std::string& instance_id, SharedHost host,
                              const ProcessLookup& process_running) {
@@ -171,7 +239,15 @@ Status verify_and_repair_instance(const Instance& instance, SharedHost host, con
   if (instance.loader != LoaderType::Vanilla) {
     emit_install_progress(*host, instance.id, "loader",
                           fmt::format("Проверка {}...", loader_display_name(instance.loader)));
-    return std::unexpected(loader_installation_unavailable(instance.loader));
+    if (loader_intact(instance)) {
+      log::info(kInstallationLogTarget, "Loader files OK");
+    } else {
+      log::info(kInstallationLogTarget, "Loader files missing, repairing...");
+      if (auto installed = install_loader_for(instance, *host, downloads, cancel, *java); !installed) {
+        return installed;
+      }
+      log::info(kInstallationLogTarget, "Loader repaired");
+    }
   }
   log::info(kInstallationLogTarget, "Instance {} repair completed", instance.id);
   return {};

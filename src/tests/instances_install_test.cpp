@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "../../corvane-game/tests/game_fixture.hpp"
+#include "../../corvane-game/tests/loader_fixture.hpp"
 #include "corvane/base/cancellation_registry.hpp"
 #include "corvane/base/endpoints.hpp"
 #include "corvane/base/hash.hpp"
@@ -54,12 +55,14 @@ class EventLog {
       if (n == name) out.push_back(p);
     return out;
   }
-  // The bound only keeps a broken test from hanging the suite.
-  std::optional<json> wait_for(std::string_view name) {
+  // The `nth` event of the name (the first by default). The bound only keeps
+  // a broken test from hanging the suite.
+  std::optional<json> wait_for(std::string_view name, std::size_t nth = 1) {
     std::unique_lock lock(mutex_);
     auto find = [&]() -> std::optional<json> {
+      std::size_t seen = 0;
       for (const auto& [n, p] : events_)
-        if (n == name) return p;
+        if (n == name && ++seen == nth) return p;
       return std::nullopt;
     };
     changed_.wait_for(lock, std::chrono::seconds(60), [&] { return find().has_value(); });
@@ -161,6 +164,37 @@ class InstancesInstallTest : public testing::DataFolderTest {
     for (int i = 0; i < 6000 && base::is_operation_active(op); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+  }
+
+  void serve_fabric_installer() {
+    ASSERT_TRUE(set_setting(base::endpoints::kFabricMaven, services.url("/fabric-maven")));
+    services.serve("/fabric/v2/versions/installer",
+                   json::array({{{"version", "1.0.0"}, {"stable", true}}}).dump());
+    services.serve("/fabric-maven/net/fabricmc/fabric-installer/1.0.0/fabric-installer-1.0.0.jar",
+                   "installer");
+  }
+
+  // The Fabric loader `version` as the newest of the game version, with its
+  // launch profile and its one library.
+  void serve_fabric_client(const std::string& version) {
+    ASSERT_TRUE(set_setting(base::endpoints::kMavenMirror, ""));
+    services.serve("/fabric/v2/versions/loader/1.20.1",
+                   json::array({{{"loader", {{"version", version}, {"stable", true}}}}}).dump());
+    const std::string jar = "net/fabricmc/fabric-loader/" + version + "/fabric-loader-" + version + ".jar";
+    services.serve("/fabric-maven/" + jar, "loader");
+    const json profile = {{"id", "fabric-loader-" + version + "-1.20.1"},
+                          {"mainClass", "net.fabricmc.loader.impl.launch.knot.KnotClient"},
+                          {"libraries", json::array({{{"name", "net.fabricmc:fabric-loader:" + version},
+                                                      {"url", services.url("/fabric-maven/")}}})}};
+    services.serve("/fabric/v2/versions/loader/1.20.1/" + version + "/profile/json", profile.dump());
+  }
+
+  // The Forge 47.2.0 installer: a real program that writes a server's run
+  // scripts.
+  void serve_forge_installer() {
+    ASSERT_TRUE(set_setting(base::endpoints::kForgeMaven, services.url("/forge-maven")));
+    services.serve("/forge-maven/net/minecraftforge/forge/1.20.1-47.2.0/forge-1.20.1-47.2.0-installer.jar",
+                   game::testing::installer_jar("unused", "{}", "{}"));
   }
 
   GameServices services;
@@ -337,16 +371,7 @@ TEST_F(InstancesInstallTest, CancelledInstallationStopsWithoutTouchingStatus) {
 }
 
 TEST_F(InstancesInstallTest, FabricClientGetsTheNewestLoaderAndItsProfile) {
-  ASSERT_TRUE(set_setting(base::endpoints::kFabricMeta, services.url("/fabric/v2")));
-  ASSERT_TRUE(set_setting(base::endpoints::kMavenMirror, ""));
-  services.serve("/fabric/v2/versions/loader/1.20.1",
-                 json::array({{{"loader", {{"version", "0.15.11"}, {"stable", true}}}}}).dump());
-  services.serve("/fabric-maven/net/fabricmc/fabric-loader/0.15.11/fabric-loader-0.15.11.jar", "loader");
-  const json profile = {{"id", "fabric-loader-0.15.11-1.20.1"},
-                        {"mainClass", "net.fabricmc.loader.impl.launch.knot.KnotClient"},
-                        {"libraries", json::array({{{"name", "net.fabricmc:fabric-loader:0.15.11"},
-                                                    {"url", services.url("/fabric-maven/")}}})}};
-  services.serve("/fabric/v2/versions/loader/1.20.1/0.15.11/profile/json", profile.dump());
+  serve_fabric_client("0.15.11");
   insert_instance("fab");
   exec_sql("UPDATE instances SET loader = 'fabric', loader_version = '  ' WHERE id = 'fab'");
 
@@ -374,15 +399,120 @@ TEST_F(InstancesInstallTest, FabricClientGetsTheNewestLoaderAndItsProfile) {
             "loader");
 }
 
-TEST_F(InstancesInstallTest, FabricServerStopsAtTheLoaderStep) {
+TEST_F(InstancesInstallTest, CreatedFabricServerComesFromItsServerInstaller) {
+  // The registered runtime of the version's major runs the Fabric installer;
+  // this stand-in notes its arguments and leaves the launch jar.
+  const fs::path java = base::java_dir() / "java-17" / "bin" / "java";
+  write_file(java, "#!/bin/sh\nprintf '%s\\n' \"$@\" > args.txt\ntouch fabric-server-launch.jar\n");
+  fs::permissions(java, fs::perms::owner_all);
+  exec_sql(
+      "INSERT INTO java_installations (version, path, vendor, is_auto_installed, installed_at) VALUES ('17', "
+      "'" +
+      java.string() + "', 'Eclipse', 1, 't')");
+  serve_fabric_installer();
+  instances::CreateInstanceRequest request;
+  request.name = "Fabric Hub";
+  request.version = std::string(kVersion);
+  request.loader = "fabric";
+  request.loader_version = "0.15.11";
+  request.instance_type = "server";
+  request.port = 30000;
+  auto created =
+      instances::create_instance_with_host(request, app_instance_host(), &instances::install_instance);
+  ASSERT_TRUE(created.has_value()) << created.error().display();
+
+  const auto done = events.wait_for("instance-created");
+  ASSERT_TRUE(done.has_value()) << events.of("instance-creation-failed").size();
+  const fs::path dir = instance(created->id).dir;
+  EXPECT_EQ(read_file(dir / "args.txt"),
+            "-jar\nfabric-installer.jar\nserver\n-mcversion\n1.20.1\n-loader\n0.15.11\n-downloadMinecraft\n");
+  EXPECT_TRUE(fs::exists(dir / "fabric-server-launch.jar"));
+  EXPECT_FALSE(fs::exists(dir / "fabric-installer.jar"));
+  EXPECT_NE(read_file(dir / "server.properties").find("\nserver-port=30000\n"), std::string::npos);
+  EXPECT_NE(read_file(dir / "eula.txt").find("eula=false"), std::string::npos);
+  EXPECT_EQ(instance(created->id).status, InstanceStatus::Stopped);
+}
+
+TEST_F(InstancesInstallTest, FailedFabricServerInstallerEndsTheInstallation) {
+  const corvane::testing::TempDir tools;
+  const fs::path java = tools / "java";
+  write_file(java, "#!/bin/sh\necho 'no space left' >&2\nexit 1\n");
+  fs::permissions(java, fs::perms::owner_all);
+  serve_fabric_installer();
   insert_instance("fsrv", "server");
-  exec_sql("UPDATE instances SET loader = 'fabric', loader_version = '0.15.11' WHERE id = 'fsrv'");
+  exec_sql("UPDATE instances SET loader = 'quilt', loader_version = '0.19.2', java_path = '" + java.string() +
+           "' WHERE id = 'fsrv'");
+  ASSERT_TRUE(set_setting(base::endpoints::kQuiltMeta, services.url("/quilt/v3")));
+  ASSERT_TRUE(set_setting(base::endpoints::kQuiltMaven, services.url("/quilt-maven")));
+  services.serve("/quilt/v3/versions/installer", json::array({{{"version", "0.9.1"}}}).dump());
+  services.serve("/quilt-maven/org/quiltmc/quilt-installer/0.9.1/quilt-installer-0.9.1.jar", "installer");
+
   auto outcome = instances::install_instance(instance("fsrv"), app_instance_host(),
                                              base::rt::CancellationToken(), "op-fsrv");
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error().display(),
-            "Not found: Fabric loader installation is not available in this build");
+            "Invalid configuration: Loader installation failed: Инсталлятор Quilt завершился с кодом 1:\n"
+            "no space left");
   EXPECT_EQ(instance("fsrv").installation_step, "loader");
+  EXPECT_FALSE(fs::exists(base::instances_dir() / "fsrv" / "server.properties"));
+}
+
+TEST_F(InstancesInstallTest, ForgeServerRunsTheForgeInstallerInServerMode) {
+  serve_forge_installer();
+  insert_instance("forge", "server");
+  exec_sql("UPDATE instances SET loader = 'forge', loader_version = '47.2.0' WHERE id = 'forge'");
+
+  auto outcome = instances::install_instance(instance("forge"), app_instance_host(),
+                                             base::rt::CancellationToken(), "op-forge");
+  ASSERT_TRUE(outcome) << outcome.error().display();
+  const fs::path dir = base::instances_dir() / "forge";
+  EXPECT_EQ(read_file(dir / "run.sh"), "#!/bin/sh\njava @user_jvm_args.txt @libraries/args.txt \"$@\" nogui");
+  EXPECT_FALSE(fs::exists(dir / "forge-installer.jar"));
+  EXPECT_FALSE(fs::exists(dir / "installed.txt"));
+  EXPECT_TRUE(fs::exists(dir / "server.properties"));
+  EXPECT_TRUE(fs::exists(dir / "eula.txt"));
+  const auto progress = events.of("instance-install-progress");
+  EXPECT_NE(std::find(progress.begin(), progress.end(),
+                      json{{"id", "forge"}, {"step", "loader"}, {"message", "Forge: Downloading libraries"}}),
+            progress.end());
+}
+
+TEST_F(InstancesInstallTest, RepairRestoresAMissingOrForeignFabricProfile) {
+  serve_fabric_client("0.15.11");
+  insert_instance("fab", "client", "stopped");
+  exec_sql("UPDATE instances SET loader = 'fabric', loader_version = '0.15.11' WHERE id = 'fab'");
+  ASSERT_TRUE(instances::install_instance(instance("fab"), app_instance_host(), base::rt::CancellationToken(),
+                                          "op-fab"));
+  const fs::path profile = base::instances_dir() / "fab" / "fabric-profile.json";
+  const std::string installed = read_file(profile);
+
+  struct Case {
+    std::string loader_version;
+    std::optional<std::string> profile;  // none: deleted
+    bool reinstalled;
+  };
+  const std::string short_profile = json{{"id", "fabric-loader-0.15.11-1.20.1"}}.dump();
+  const std::vector<Case> cases = {
+      // Blanks around the wanted version don't count.
+      {" 0.15.11 ", short_profile, false},
+      {"0.15.11", std::nullopt, true},
+      {"0.15.11", json{{"id", "fabric-loader-0.15.6-1.20.1"}}.dump(), true},
+  };
+  std::size_t repairs = 0;
+  for (const Case& c : cases) {
+    exec_sql("UPDATE instances SET loader_version = '" + c.loader_version + "' WHERE id = 'fab'");
+    if (c.profile) {
+      write_file(profile, *c.profile);
+    } else {
+      fs::remove(profile);
+    }
+    ASSERT_TRUE(run_instance_repair("fab"));
+    ASSERT_TRUE(events.wait_for("instance-repaired", ++repairs).has_value());
+    wait_until_repair_unregistered("fab");
+    EXPECT_EQ(read_file(profile), c.reinstalled ? installed : *c.profile) << c.profile.value_or("deleted");
+    EXPECT_EQ(instance("fab").status, InstanceStatus::Stopped);
+  }
+  EXPECT_TRUE(events.of("instance-repair-failed").empty());
 }
 
 // The stages of one conversion, in order.
@@ -488,14 +618,22 @@ TEST_F(InstancesInstallTest, CopyModeMakesAFabricServerBesideTheClient) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM resourcepacks WHERE instance_id = ?1"), 1);
 }
 
-TEST_F(InstancesInstallTest, ForgeConversionAnswersThatItsInstallerIsMissing) {
+TEST_F(InstancesInstallTest, ConvertedForgeClientGetsTheForgeServerFiles) {
+  serve_forge_installer();
   insert_instance("forge", "client", "stopped");
-  exec_sql("UPDATE instances SET loader = 'forge' WHERE id = 'forge'");
+  exec_sql("UPDATE instances SET loader = 'forge', loader_version = '47.2.0' WHERE id = 'forge'");
+  ASSERT_TRUE(set_setting(base::endpoints::kModrinthApi, services.url("/v2")));
+
   auto converted = instances::convert_to_server(app_instance_host(), "forge", std::nullopt, false);
-  ASSERT_FALSE(converted.has_value());
-  EXPECT_NE(converted.error().display().find("Forge loader installation is not available in this build"),
+  ASSERT_TRUE(converted.has_value()) << converted.error().display();
+  EXPECT_TRUE(converted->is_server());
+  EXPECT_EQ(events.of("conversion-progress")[2]["message"], "Устанавливаем серверные файлы (Forge)...");
+  const fs::path dir = base::instances_dir() / "forge";
+  EXPECT_EQ(read_file(dir / "run.sh"), "#!/bin/sh\njava @user_jvm_args.txt @libraries/args.txt \"$@\" nogui");
+  EXPECT_FALSE(fs::exists(dir / "forge-installer.jar"));
+  EXPECT_NE(read_file(dir / "server.properties").find("motd=Converted from World of forge modpack\n"),
             std::string::npos);
-  EXPECT_FALSE(instance("forge").is_server());
+  EXPECT_TRUE(fs::exists(dir / "eula.txt"));
 }
 
 }  // namespace

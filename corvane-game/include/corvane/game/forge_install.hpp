@@ -17,6 +17,9 @@
 
 namespace corvane::game {
 
+// Where the installer of a Forge full version (1.20.1-47.2.0) is published.
+std::string forge_installer_url(std::string_view full_version);
+
 // `forge_version` is the Forge build without the game version (47.2.0).
 base::Result<std::filesystem::path> install_forge(std::string_view instance_id, std::string_view game_version,
                                                   const std::optional<std::string>& forge_version,

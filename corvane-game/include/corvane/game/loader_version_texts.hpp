@@ -5,6 +5,7 @@
 // listed (always newest first, by stable sorts).
 #pragma once
 
+#include <compare>
 #include <expected>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -87,8 +88,11 @@ std::vector<FabricLoader> sort_quilt_entries(std::vector<FabricLoader> entries);
 // Forge and NeoForge versions newest first: those `parse_version_tolerant`
 // reads by precedence, then the others, greater text first.
 void sort_loader_version_texts(std::vector<std::string>& versions);
-// Game versions newest first by their dot-separated numbers (pieces that are
-// not numbers are skipped; of two equal up to the shorter, the longer first).
+// Two versions by their dot-separated numbers: pieces that are not unsigned
+// 32-bit numbers are skipped, and of two equal up to the shorter, the shorter
+// is lower (21.0.0-beta reads as 21.0 and is lower than 21.0.1).
+std::strong_ordering compare_dotted_versions(std::string_view a, std::string_view b);
+// Game versions newest first by `compare_dotted_versions`.
 void sort_game_versions_desc(std::vector<std::string>& versions);
 
 }  // namespace corvane::game

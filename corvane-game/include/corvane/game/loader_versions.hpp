@@ -28,6 +28,10 @@ inline constexpr base::net::RetryPolicy kLoaderMetadataPolicy{
     .max_attempts = 3,
     .rate_limit_multiplier = 2};
 
+// The NeoForge repository's list of released versions, below its address.
+inline constexpr std::string_view kNeoForgeReleasesPath =
+    "/api/maven/versions/releases/net/neoforged/neoforge";
+
 // The lock of one cache key ("fabric:1.20.1", "forge_game", ...), shared by
 // every caller of that key. The caller locks it and holds it as long as it needs.
 std::shared_ptr<std::mutex> loader_key_lock(std::string_view key);

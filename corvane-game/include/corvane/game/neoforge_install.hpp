@@ -16,6 +16,9 @@
 
 namespace corvane::game {
 
+// Where the installer of a NeoForge version (20.4.237) is published.
+std::string neoforge_installer_url(std::string_view version);
+
 // A server answers the instance's "neoforge-server.jar"; a client the jar
 // the launch starts from (see `choose_neoforge_client_jar`).
 base::Result<std::filesystem::path> install_neoforge(std::string_view instance_id,

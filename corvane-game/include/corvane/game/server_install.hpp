@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "corvane/base/codec/describe.hpp"
+#include "corvane/game/loader_version_texts.hpp"
 #include "corvane/game/server_error.hpp"
 #include "corvane/platform/process.hpp"
 
@@ -23,11 +23,6 @@ template <class T>
 using ServerResult = std::expected<T, GameServerError>;
 
 inline constexpr std::string_view kServerInstallLog = "corvane_game::server::installer";
-
-// The server loaders. This order is not the instance record's loader order:
-// the two are mapped onto each other by name.
-enum class ServerLoaderType : std::uint8_t { Vanilla, Fabric, Forge, NeoForge, Quilt };
-CORVANE_ENUM(ServerLoaderType, "ServerLoaderType", "vanilla", "fabric", "forge", "neoforge", "quilt")
 
 struct ServerInstallResult {
   // The jar that starts the server (or, for loaders started from a Java
@@ -59,7 +54,18 @@ ServerResult<void> run_installer(platform::ProcessSpec command, std::string_view
 // The newest stable Fabric loader for the game version (the first listed
 // when none is stable); none when the service lists none.
 ServerResult<std::optional<std::string>> find_fabric_loader_version(std::string_view game_version);
-// The newest stable Quilt loader for the game version, likewise.
+// The Quilt loader an installation takes for the game version; none when
+// there is none.
 ServerResult<std::optional<std::string>> find_quilt_loader_version(std::string_view game_version);
+// The Forge version the promotions recommend for the game version, else the
+// latest one they name; none when they name neither.
+ServerResult<std::optional<std::string>> find_forge_version(std::string_view game_version);
+// The highest NeoForge release built for the game version; none when there is
+// none or the game version has no NeoForge counterpart (snapshots).
+ServerResult<std::optional<std::string>> find_neoforge_version(std::string_view game_version);
+// The version `install_server` takes when given none: the lookup above of
+// the loader; none for Vanilla, without a request.
+ServerResult<std::optional<std::string>> find_loader_version(ServerLoaderType loader,
+                                                             std::string_view game_version);
 
 }  // namespace corvane::game

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,8 +61,34 @@ void mark_repair_failed(const std::string& id, std::string_view error_text);
 void set_instance_status(const std::string& id, std::string_view status);
 void mark_instance_stopping(const std::string& id);
 
-// What a loader step answers where this build has no installer for it (the
-// Fabric and Quilt server installer, the loader checks of a repair).
-base::LauncherError loader_installation_unavailable(LoaderType loader);
+// The loader to install and the instance whose folder receives it.
+struct LoaderTarget {
+  // The loader installers write to this instance's folder...
+  std::string instance_id;
+  // ...and the server installers to this one (the same folder for an
+  // instance in its usual place).
+  std::filesystem::path dir;
+  std::string game_version;
+  LoaderType loader = LoaderType::Vanilla;
+  std::optional<std::string> loader_version;
+  bool is_server = false;
+};
+
+// Where a server's Java is to come from; asked only when a server installer
+// runs.
+using JavaSource = std::function<Result<std::filesystem::path>()>;
+
+// Installs the loader (not vanilla) of an installation, a repair or a
+// conversion. A Fabric or Quilt server comes from its own server installer
+// run with the Java `java` gives, a failure of which is InvalidConfig with
+// the installer's text; everything else (clients, Forge and NeoForge
+// servers) from the host's loader installer, whose error is passed on.
+Status install_loader_for(const LoaderTarget& target, InstanceHost& host,
+                          const download::DownloadManager& downloads,
+                          const base::rt::CancellationToken& cancel, const JavaSource& java);
+// The same for an instance into its own folder, with the Java at hand.
+Status install_loader_for(const Instance& instance, InstanceHost& host,
+                          const download::DownloadManager& downloads,
+                          const base::rt::CancellationToken& cancel, const std::filesystem::path& java);
 
 }  // namespace corvane::instances

@@ -6,6 +6,7 @@
 // is missing or wrong. The outcome reaches the row and the interface's events.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -30,6 +31,21 @@ using ProcessLookup = std::function<bool(const std::string& instance_id)>;
 // unregisters "instance-repair-{id}".
 Status start_instance_repair(const std::string& instance_id, SharedHost host,
                              const ProcessLookup& process_running);
+
+// The largest loader profile a repair reads, in bytes.
+inline constexpr std::uintmax_t kMaxLoaderProfileBytes = 4 * 1024 * 1024;
+
+// Whether an entry of the instance's versions folder is a Forge of the game
+// version (and of the loader version, when one is set and not blank); no when
+// the folder is missing or can't be listed.
+bool forge_install_present(const std::filesystem::path& versions, std::string_view game_version,
+                           const std::optional<std::string>& loader_version);
+
+// The loader version the instance's NeoForge, Fabric or Quilt profile names;
+// none when the profile is missing, a link, a directory, larger than
+// `kMaxLoaderProfileBytes`, unreadable or not JSON naming a version.
+std::optional<std::string> read_installed_loader_version(const std::filesystem::path& dir, LoaderType loader,
+                                                         std::string_view game_version);
 
 // Checks and repairs one instance; blocking.
 Status verify_and_repair_instance(const Instance& instance, SharedHost host,
