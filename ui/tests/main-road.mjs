@@ -119,7 +119,8 @@ try {
   await shot("1-empty");
 
   // An error of the back end in its one-line form "message. recovery hint":
-  // the game's metadata service answers nothing at first.
+  // the game's metadata service answers nothing at first (nor does NeoForge's,
+  // the form's first loader: the same text shows once).
   pointAt(home, { ...services.endpoints, endpoint_game_meta: `${services.endpoints.endpoint_game_meta}/nowhere` });
   await page.getByRole("button", { name: "Новая сборка" }).click();
   const dialog = page.getByRole("dialog", { name: "Новая сборка" });

@@ -30,15 +30,6 @@ import { useNavigation } from "../stores/navigation";
 const input =
   "w-full rounded border border-white/15 bg-black/30 px-3 py-2 text-sm focus:border-emerald-500 focus:outline-none disabled:opacity-50";
 
-function FieldError({ text }: { text: string | null | undefined }) {
-  if (!text) return null;
-  return (
-    <p role="alert" className="text-xs text-red-300">
-      {text}
-    </p>
-  );
-}
-
 function Label({ text, htmlFor, children }: { text: string; htmlFor?: string; children: ReactNode }) {
   return (
     <div className="space-y-1">
@@ -190,6 +181,18 @@ function CreateFormBody({ onDone }: { onDone: (id: string) => void }) {
   const versionsLoading = (versions === null && !versionsError) || supportedLoading;
   const shown = offeredVersions(versions ?? [], snapshots, supported);
   const loaderVersions = versionList?.status === "ready" ? versionList.items : [];
+  const noLoaderVersion = !vanilla && versionList?.status === "ready" && loaderVersions.length === 0;
+  // Lists failing for one cause (no network) say so once.
+  const listProblems = [
+    ...new Set([
+      versionsError,
+      !vanilla && supportedList?.status === "error" ? supportedList.error : null,
+      !vanilla && versionList?.status === "error" ? versionList.error : null,
+      noLoaderVersion
+        ? t("create.loaderVersionNone", { loader: t(`instances.loaders.${form.loader}`), version: form.version })
+        : null,
+    ]),
+  ].filter((text): text is string => typeof text === "string" && text !== "");
 
   const create = async (name: string) => {
     setProposal(null);
@@ -322,14 +325,11 @@ function CreateFormBody({ onDone }: { onDone: (id: string) => void }) {
             </Label>
           )}
         </div>
-        <FieldError text={versionsError} />
-        <FieldError text={!vanilla && supportedList?.status === "error" ? supportedList.error : null} />
-        <FieldError text={!vanilla && versionList?.status === "error" ? versionList.error : null} />
-        {!vanilla && versionList?.status === "ready" && loaderVersions.length === 0 && (
-          <FieldError
-            text={t("create.loaderVersionNone", { loader: t(`instances.loaders.${form.loader}`), version: form.version })}
-          />
-        )}
+        {listProblems.map((text) => (
+          <p key={text} role="alert" className="text-xs text-red-300">
+            {text}
+          </p>
+        ))}
         <label className="flex items-center gap-2 text-xs text-white/60">
           <input type="checkbox" checked={snapshots} onChange={(e) => setSnapshots(e.target.checked)} />
           {t("create.showSnapshots")}
