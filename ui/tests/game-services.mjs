@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A tiny stand-in for the game's services on 127.0.0.1: a version manifest,
 // one version record, a client jar, an asset index and its one asset, each
-// with its true SHA-1. The client jar is a real Java program that plays the
+// with its true SHA-1, and Fabric's lists of game and loader versions (Fabric
+// supports only the first of the manifest's two versions). The client jar is a real Java program that plays the
 // game: it logs a few lines and stays up until it is stopped. It trickles out
 // slowly so that the page's download progress can be watched.
 import { execFileSync } from "node:child_process";
@@ -12,6 +13,9 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 export const gameVersion = "1.20.1";
+// In the manifest, but without a record and not supported by Fabric.
+export const olderVersion = "1.19.4";
+export const fabricVersions = ["0.16.0", "0.15.11"];
 
 const sha1 = (body) => createHash("sha1").update(body).digest("hex");
 
@@ -131,8 +135,26 @@ export async function startGameServices() {
           sha1: sha1(record),
           complianceLevel: 1,
         },
+        {
+          id: olderVersion,
+          type: "release",
+          url: `${base}/v1/packages/missing/${olderVersion}.json`,
+          time: "2023-03-14T12:56:18+00:00",
+          releaseTime: "2023-03-14T12:56:18+00:00",
+          sha1: "0".repeat(40),
+          complianceLevel: 1,
+        },
       ],
     }),
+  );
+  serve("/fabric/v2/versions/game", JSON.stringify([{ version: gameVersion, stable: true }]));
+  serve(
+    `/fabric/v2/versions/loader/${gameVersion}`,
+    JSON.stringify(
+      fabricVersions.map((version, build) => ({
+        loader: { separator: ".", build, maven: `net.fabricmc:fabric-loader:${version}`, version, stable: true },
+      })),
+    ),
   );
 
   return {
@@ -142,6 +164,11 @@ export async function startGameServices() {
       endpoint_game_resources: `${base}/resources/`,
       endpoint_game_libraries: `${base}/libraries/`,
       endpoint_adoptium_api: `${base}/adoptium/v3`,
+      endpoint_fabric_meta: `${base}/fabric/v2`,
+      // The other loaders have nothing here: their lists fail.
+      endpoint_quilt_meta: `${base}/quilt/v3`,
+      endpoint_forge_maven: `${base}/forge`,
+      endpoint_neoforge_maven: `${base}/neoforge`,
     },
     close: () => new Promise((resolve) => server.close(resolve)),
   };

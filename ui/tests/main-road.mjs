@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The main road through the page against `corvane --headless` in a private
-// home, with the game's services served by a fixture on 127.0.0.1: create an
-// instance in the form, watch its installation in the downloads panel, see it
-// installed with its play controls, play it as an offline player and stop it,
-// switch the page to English, and see a back-end error in its one-line form.
+// home, with the game's services served by a fixture on 127.0.0.1: see the
+// loaders limit the form's versions, create an instance in the form, watch
+// its installation in the downloads panel, see it installed with its play
+// controls, play it as an offline player and stop it, switch the page to
+// English, and see back-end errors in their one-line form.
 // A screenshot of each step goes to the test output folder.
 //
 //   node tests/main-road.mjs [path to corvane] [output folder]
@@ -13,7 +14,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
-import { gameVersion, startGameServices } from "./game-services.mjs";
+import { fabricVersions, gameVersion, olderVersion, startGameServices } from "./game-services.mjs";
 import { privateHomeEnv } from "./private-home.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -86,6 +87,12 @@ function activateOfflinePlayer(home, name, uuid) {
   );
 }
 
+// A back-end error as the page shows it: "message. recovery hint".
+function formatted(problem) {
+  if (!problem.message || !problem.recovery_hint) throw new Error(`not an error with a hint: ${JSON.stringify(problem)}`);
+  return `${problem.message}. ${problem.recovery_hint}`;
+}
+
 const services = await startGameServices();
 const home = mkdtempSync(join(tmpdir(), "corvane-road-home-"));
 const profile = mkdtempSync(join(tmpdir(), "corvane-road-profile-"));
@@ -112,13 +119,13 @@ try {
   await shot("1-empty");
 
   // An error of the back end in its one-line form "message. recovery hint":
-  // the game's metadata service answers nothing at first.
+  // the game's metadata service answers nothing at first (nor does NeoForge's,
+  // the form's first loader: the same text shows once).
   pointAt(home, { ...services.endpoints, endpoint_game_meta: `${services.endpoints.endpoint_game_meta}/nowhere` });
   await page.getByRole("button", { name: "Новая сборка" }).click();
   const dialog = page.getByRole("dialog", { name: "Новая сборка" });
   const problem = await page.evaluate(async () => (await fetch("/ipc/fetch_minecraft_versions", { method: "POST", body: "{}" })).json());
-  if (!problem.message || !problem.recovery_hint) throw new Error(`not an error with a hint: ${JSON.stringify(problem)}`);
-  await dialog.getByRole("alert").getByText(`${problem.message}. ${problem.recovery_hint}`, { exact: true }).waitFor({ timeout });
+  await dialog.getByRole("alert").getByText(formatted(problem), { exact: true }).waitFor({ timeout });
   await shot("2-error");
   await dialog.getByRole("button", { name: "Закрыть" }).click();
 
@@ -131,15 +138,37 @@ try {
   });
   if (!added) throw new Error("no Java 17 found on this machine");
 
-  // The form: the version list comes from the fixture; loaders wait for their installers.
+  // The form: the version list comes from the fixture. NeoForge, chosen at
+  // first, has no list there: its error shows and every version stays on offer.
   pointAt(home, services.endpoints);
   await page.getByRole("button", { name: "Новая сборка" }).click();
-  await dialog.locator(`#create-version option[value="${gameVersion}"]`).waitFor({ state: "attached", timeout });
+  const version = dialog.locator("#create-version");
+  const offered = async () => (await version.locator("option").evaluateAll((all) => all.map((o) => o.value))).filter(Boolean).join(",");
+  const neoforge = await page.evaluate(async () =>
+    (await fetch("/ipc/get_loader_supported_mc_versions", { method: "POST", body: '{"loader":"neoforge"}' })).json(),
+  );
+  await dialog.getByRole("alert").getByText(formatted(neoforge), { exact: true }).waitFor({ timeout });
+  await version.locator(`option[value="${olderVersion}"]`).waitFor({ state: "attached", timeout });
   await dialog.getByRole("button", { name: "Создать" }).click();
   await dialog.getByText("Укажите версию Minecraft").waitFor({ timeout });
-  await dialog.locator("#create-version").selectOption(gameVersion);
+
+  // Fabric limits the versions to its own and offers its loader versions, the newest first.
+  await dialog.getByRole("radio", { name: "Fabric", exact: true }).click();
+  await version.locator(`option[value="${olderVersion}"]`).waitFor({ state: "detached", timeout });
+  if ((await offered()) !== gameVersion) throw new Error(`Fabric offers ${await offered()}`);
+  await version.selectOption(gameVersion);
+  const loaderVersion = dialog.locator("#create-loader-version");
+  await loaderVersion.locator("option", { hasText: `Последняя (${fabricVersions[0]})` }).waitFor({ state: "attached", timeout });
+  const loaderOffered = await loaderVersion.locator("option").evaluateAll((all) => all.map((o) => o.value));
+  if (loaderOffered.join(",") !== ["", ...fabricVersions].join(",")) throw new Error(`Fabric versions ${loaderOffered}`);
   await dialog.getByLabel("Название").fill("Тестовый мир");
-  if (!(await dialog.getByRole("radio", { name: "Forge", exact: true }).isDisabled())) throw new Error("Forge is offered without its installer");
+  await shot("3-form-fabric");
+
+  // Vanilla again: every version, no loader version.
+  await dialog.getByRole("radio", { name: "Vanilla", exact: true }).click();
+  await loaderVersion.waitFor({ state: "detached", timeout });
+  if ((await offered()) !== `${gameVersion},${olderVersion}`) throw new Error(`Vanilla offers ${await offered()}`);
+  if ((await version.inputValue()) !== gameVersion) throw new Error("the game version was lost on the way back to Vanilla");
   await shot("3-form");
   await dialog.getByRole("button", { name: "Создать" }).click();
 

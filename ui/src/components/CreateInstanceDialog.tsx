@@ -3,28 +3,29 @@ import * as Dialog from "@radix-ui/react-dialog";
 import { X } from "lucide-react";
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import {
-  availableLoaders,
   buildRequest,
   FALLBACK_TOTAL_MEMORY,
   initialForm,
+  keepSupported,
   loaders,
   memoryStep,
+  offeredVersions,
+  supportedVersions,
+  withLoader,
   withMemoryMax,
   withMemoryMin,
+  withVersion,
   type CreateForm,
+  type GameVersion,
+  type Loader,
 } from "../lib/createForm";
 import { invoke } from "../lib/bridge";
 import { formatError } from "../lib/errors";
 import { readCurrentGame } from "../lib/storage";
 import { useT } from "../stores/app";
 import { useInstances } from "../stores/instances";
+import { loaderVersionsKey, useLoaderLists } from "../stores/loaderLists";
 import { useNavigation } from "../stores/navigation";
-
-interface GameVersion {
-  id: string;
-  type: string;
-  release_time: string;
-}
 
 const input =
   "w-full rounded border border-white/15 bg-black/30 px-3 py-2 text-sm focus:border-emerald-500 focus:outline-none disabled:opacity-50";
@@ -77,6 +78,25 @@ function useVersions() {
       .catch((e) => setError(formatError(e)));
   }, []);
   return { versions, error };
+}
+
+// The loader's lists for the form's choice: asked for whenever the loader or
+// the game version changes, and again when the user picks the loader anew
+// after a failure.
+function useLoaderChoice(form: CreateForm, setForm: (update: (f: CreateForm) => CreateForm) => void) {
+  const loadSupported = useLoaderLists((s) => s.loadSupported);
+  const loadVersions = useLoaderLists((s) => s.loadVersions);
+  const supportedList = useLoaderLists((s) => s.supported[form.loader]);
+  const versionList = useLoaderLists((s) => s.versions[loaderVersionsKey(form.loader, form.version)]);
+  const ask = (loader: Loader, version: string) => {
+    if (loader === "vanilla") return;
+    void loadSupported(loader);
+    if (version !== "") void loadVersions(loader, version);
+  };
+  useEffect(() => ask(form.loader, form.version), [form.loader, form.version]);
+  const supported = supportedVersions(form.loader, supportedList);
+  useEffect(() => setForm((f) => keepSupported(f, supported)), [supported, setForm]);
+  return { supportedList, supported, versionList, ask };
 }
 
 // Memory defaults: the machine's total and the user's saved defaults.
@@ -155,7 +175,24 @@ function CreateFormBody({ onDone }: { onDone: (id: string) => void }) {
   const [proposal, setProposal] = useState<string | null>(null);
   const step = memoryStep(total);
   const server = form.type === "server";
-  const shown = (versions ?? []).filter((v) => v.type === "release" || (snapshots && v.type === "snapshot"));
+  const { supportedList, supported, versionList, ask } = useLoaderChoice(form, setForm);
+  const vanilla = form.loader === "vanilla";
+  const supportedLoading = !vanilla && (supportedList === undefined || supportedList.status === "loading");
+  const versionsLoading = (versions === null && !versionsError) || supportedLoading;
+  const shown = offeredVersions(versions ?? [], snapshots, supported);
+  const loaderVersions = versionList?.status === "ready" ? versionList.items : [];
+  const noLoaderVersion = !vanilla && versionList?.status === "ready" && loaderVersions.length === 0;
+  // Lists failing for one cause (no network) say so once.
+  const listProblems = [
+    ...new Set([
+      versionsError,
+      !vanilla && supportedList?.status === "error" ? supportedList.error : null,
+      !vanilla && versionList?.status === "error" ? versionList.error : null,
+      noLoaderVersion
+        ? t("create.loaderVersionNone", { loader: t(`instances.loaders.${form.loader}`), version: form.version })
+        : null,
+    ]),
+  ].filter((text): text is string => typeof text === "string" && text !== "");
 
   const create = async (name: string) => {
     setProposal(null);
@@ -219,34 +256,6 @@ function CreateFormBody({ onDone }: { onDone: (id: string) => void }) {
             </button>
           ))}
         </div>
-        <Label text={t("create.version")} htmlFor="create-version">
-          <select
-            id="create-version"
-            className={input}
-            value={form.version}
-            disabled={versions === null}
-            onChange={(e) => {
-              setError(null);
-              setForm((f) => ({ ...f, version: e.target.value }));
-            }}
-          >
-            <option value="">{versions === null && !versionsError ? t("create.versionLoading") : t("create.versionChoose")}</option>
-            {shown.map((v) => (
-              <option key={v.id} value={v.id}>
-                {v.id}
-              </option>
-            ))}
-          </select>
-          {versionsError && (
-            <p role="alert" className="text-xs text-red-300">
-              {versionsError}
-            </p>
-          )}
-          <label className="flex items-center gap-2 text-xs text-white/60">
-            <input type="checkbox" checked={snapshots} onChange={(e) => setSnapshots(e.target.checked)} />
-            {t("create.showSnapshots")}
-          </label>
-        </Label>
         <div className="space-y-1">
           <p className="text-sm text-white/70">{t("create.loader")}</p>
           <div role="radiogroup" aria-label={t("create.loader")} className="flex flex-wrap gap-2">
@@ -256,9 +265,13 @@ function CreateFormBody({ onDone }: { onDone: (id: string) => void }) {
                 type="button"
                 role="radio"
                 aria-checked={form.loader === loader}
-                disabled={!availableLoaders.has(loader)}
-                onClick={() => setForm((f) => ({ ...f, loader, loaderVersion: "" }))}
-                className={`rounded border px-3 py-1.5 text-sm disabled:cursor-not-allowed disabled:opacity-40 ${
+                onClick={() => {
+                  setError(null);
+                  // Picking the chosen loader again asks anew for a list that failed.
+                  if (form.loader === loader) ask(loader, form.version);
+                  else setForm((f) => withLoader(f, loader));
+                }}
+                className={`rounded border px-3 py-1.5 text-sm ${
                   form.loader === loader ? "border-emerald-500 bg-emerald-900/30" : "border-white/15 hover:bg-white/5"
                 }`}
               >
@@ -266,8 +279,61 @@ function CreateFormBody({ onDone }: { onDone: (id: string) => void }) {
               </button>
             ))}
           </div>
-          <p className="text-xs text-white/50">{t("create.loadersLater")}</p>
         </div>
+        <div className={vanilla ? "" : "grid grid-cols-2 gap-3"}>
+          <Label text={t("create.version")} htmlFor="create-version">
+            <select
+              id="create-version"
+              className={input}
+              value={form.version}
+              disabled={versions === null || versionsLoading}
+              onChange={(e) => {
+                setError(null);
+                setForm((f) => withVersion(f, e.target.value));
+              }}
+            >
+              <option value="">{versionsLoading ? t("create.versionLoading") : t("create.versionChoose")}</option>
+              {shown.map((v) => (
+                <option key={v.id} value={v.id}>
+                  {v.id}
+                </option>
+              ))}
+            </select>
+          </Label>
+          {!vanilla && (
+            <Label text={t("create.loaderVersion")} htmlFor="create-loader-version">
+              <select
+                id="create-loader-version"
+                className={input}
+                value={form.loaderVersion}
+                disabled={form.version === "" || versionList?.status !== "ready" || loaderVersions.length === 0}
+                onChange={(e) => setForm((f) => ({ ...f, loaderVersion: e.target.value }))}
+              >
+                <option value="">
+                  {versionList?.status === "loading"
+                    ? t("create.loaderVersionLoading")
+                    : loaderVersions.length > 0
+                      ? t("create.loaderVersionLatestOf", { version: loaderVersions[0] })
+                      : t("create.loaderVersionLatest")}
+                </option>
+                {loaderVersions.map((v) => (
+                  <option key={v} value={v}>
+                    {v}
+                  </option>
+                ))}
+              </select>
+            </Label>
+          )}
+        </div>
+        {listProblems.map((text) => (
+          <p key={text} role="alert" className="text-xs text-red-300">
+            {text}
+          </p>
+        ))}
+        <label className="flex items-center gap-2 text-xs text-white/60">
+          <input type="checkbox" checked={snapshots} onChange={(e) => setSnapshots(e.target.checked)} />
+          {t("create.showSnapshots")}
+        </label>
         {server ? (
           <div className="space-y-2">
             <Slider

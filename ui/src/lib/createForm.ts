@@ -2,12 +2,16 @@
 // The creation form's values and the request they become. Values the user
 // did not touch stay out of the request, so the back end's defaults apply.
 import type { CreateInstanceRequest } from "../stores/instances";
+import type { ListState } from "../stores/loaderLists";
 
 export const loaders = ["vanilla", "forge", "neoforge", "fabric", "quilt"] as const;
 export type Loader = (typeof loaders)[number];
 
-// Loaders whose installers this launcher has; the others show disabled.
-export const availableLoaders: ReadonlySet<Loader> = new Set(["vanilla"]);
+export interface GameVersion {
+  id: string;
+  type: string;
+  release_time: string;
+}
 
 export interface CreateForm {
   name: string;
@@ -29,7 +33,7 @@ export interface CreateForm {
 export const initialForm: CreateForm = {
   name: "",
   version: "",
-  loader: "vanilla",
+  loader: "neoforge",
   loaderVersion: "",
   type: "client",
   memoryMin: 512,
@@ -77,4 +81,34 @@ export function withMemoryMin(form: CreateForm, value: number): CreateForm {
 export function withMemoryMax(form: CreateForm, value: number): CreateForm {
   if (form.type === "client" || value >= form.memoryMin) return { ...form, memoryMax: value, maxTouched: true };
   return { ...form, memoryMax: value, memoryMin: value, minTouched: true, maxTouched: true };
+}
+
+// A new loader or game version makes the chosen loader version meaningless;
+// the picker goes back to the newest one.
+export const withLoader = (form: CreateForm, loader: Loader): CreateForm => ({ ...form, loader, loaderVersion: "" });
+
+export const withVersion = (form: CreateForm, version: string): CreateForm => ({ ...form, version, loaderVersion: "" });
+
+// The game versions a loader limits the form to, or null when nothing limits
+// it: vanilla runs every version, and a loader whose list is still loading or
+// failed to load leaves the full list usable.
+export function supportedVersions(loader: Loader, list: ListState | undefined): readonly string[] | null {
+  if (loader === "vanilla" || list?.status !== "ready") return null;
+  return list.items;
+}
+
+// The version picker's entries: releases, snapshots when asked for, and only
+// what the loader supports.
+export function offeredVersions(all: readonly GameVersion[], snapshots: boolean, supported: readonly string[] | null) {
+  const allowed = supported === null ? null : new Set(supported);
+  return all.filter(
+    (v) => (v.type === "release" || (snapshots && v.type === "snapshot")) && (allowed === null || allowed.has(v.id)),
+  );
+}
+
+// A game version chosen before the loader's list arrived goes when the loader
+// does not support it.
+export function keepSupported(form: CreateForm, supported: readonly string[] | null): CreateForm {
+  if (supported === null || form.version === "" || supported.includes(form.version)) return form;
+  return withVersion(form, "");
 }

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+// The mod loaders' lists for the creation form: which game versions each
+// loader supports, and the loader's versions for one game version. A list
+// that arrived is kept for the rest of the session; a failed one is asked
+// for again the next time the form needs it.
+import { create } from "zustand";
+import { invoke } from "../lib/bridge";
+import { formatError } from "../lib/errors";
+
+export type ListState =
+  | { status: "loading" }
+  | { status: "ready"; items: string[] }
+  | { status: "error"; error: string };
+
+type Table = "supported" | "versions";
+
+interface LoaderListsState {
+  // By loader.
+  supported: Record<string, ListState>;
+  // By loaderVersionsKey(loader, game version).
+  versions: Record<string, ListState>;
+  loadSupported: (loader: string) => Promise<void>;
+  loadVersions: (loader: string, gameVersion: string) => Promise<void>;
+}
+
+// Loader names hold no ":", so the key is unambiguous.
+export const loaderVersionsKey = (loader: string, gameVersion: string) => `${loader}:${gameVersion}`;
+
+export const useLoaderLists = create<LoaderListsState>((set, get) => {
+  const put = (table: Table, key: string, state: ListState) => set({ [table]: { ...get()[table], [key]: state } });
+
+  const fetchList = async (table: Table, key: string, command: string, args: Record<string, unknown>) => {
+    const current = get()[table][key];
+    if (current !== undefined && current.status !== "error") return;
+    put(table, key, { status: "loading" });
+    try {
+      put(table, key, { status: "ready", items: await invoke<string[]>(command, args) });
+    } catch (e) {
+      console.error(`Failed to load ${command}:`, e);
+      put(table, key, { status: "error", error: formatError(e) });
+    }
+  };
+
+  return {
+    supported: {},
+    versions: {},
+    loadSupported: (loader) => fetchList("supported", loader, "get_loader_supported_mc_versions", { loader }),
+    loadVersions: (loader, gameVersion) =>
+      fetchList("versions", loaderVersionsKey(loader, gameVersion), "get_loader_versions", {
+        minecraftVersion: gameVersion,
+        loader,
+      }),
+  };
+});
