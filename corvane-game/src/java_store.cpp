@@ -117,14 +117,14 @@ Result<std::vector<JavaInstallation>> read_java_installations() {
       "SELECT id, version, path, vendor, architecture, is_auto_installed, installed_at\n"
       "         FROM java_installations ORDER BY version DESC",
       [](const Row& row) -> Result<JavaInstallation> {
+        // The flag is read as the stored 32-bit integer it is; a value outside
+        // that range fails the row instead of reading as true.
         JavaInstallation out;
-        std::int64_t flag = 0;
-        if (auto ok =
-                row.read(out.id, out.version, out.path, out.vendor, out.architecture, flag, out.installed_at);
+        if (auto ok = row.read(out.id, out.version, out.path, out.vendor, out.architecture,
+                               out.is_auto_installed, out.installed_at);
             !ok) {
           return std::unexpected(std::move(ok.error()));
         }
-        out.is_auto_installed = flag != 0;
         return out;
       });
 }

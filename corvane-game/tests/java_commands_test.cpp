@@ -72,6 +72,9 @@ TEST_F(JavaCommandsTest, AddRegistersTheMajorAndAnswersTheDetectedRuntime) {
   EXPECT_EQ(rows[0].architecture, "x86_64");
   EXPECT_FALSE(rows[0].is_auto_installed);
   EXPECT_TRUE(validate_java_path(java("jdk17"))->is_already_added);
+
+  exec_sql("UPDATE java_installations SET is_auto_installed = 4294967296");
+  EXPECT_FALSE(read_java_installations().has_value());
 }
 
 TEST_F(JavaCommandsTest, CompatibilityComparesWithTheRequiredMajor) {
