@@ -12,6 +12,7 @@
 #include "corvane/api/query_params.hpp"
 #include "corvane/base/endpoints.hpp"
 #include "corvane/testing/data_folder.hpp"
+#include "corvane/testing/http_server.hpp"
 
 namespace corvane::api {
 namespace {
@@ -44,7 +45,7 @@ class CatalogueTest : public ::testing::Test {
     server_.set_keep_alive_max_count(1);
     port_ = server_.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port_, 0);
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    thread_ = corvane::testing::serve_in_background(server_);
     const auto address = fmt::format("http://127.0.0.1:{}/v2", port_);
     corvane::testing::exec_sql(
         fmt::format("INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES ('{}', '{}', 'now')",

@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "corvane/testing/http_server.hpp"
+
 namespace corvane::base::net::testing {
 
 class FixtureServer {
@@ -23,7 +25,7 @@ class FixtureServer {
       server_.set_keep_alive_max_count(1);
     }
     port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    thread_ = corvane::testing::serve_in_background(server_);
   }
   ~FixtureServer() {
     {

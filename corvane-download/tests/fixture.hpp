@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "corvane/download/manager.hpp"
+#include "corvane/testing/http_server.hpp"
 
 namespace corvane::download::testing {
 
@@ -55,8 +56,7 @@ class FixtureServer {
     // One request per connection, so stopping never waits for idle keep-alive connections.
     server_.set_keep_alive_max_count(1);
     port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    thread_ = corvane::testing::serve_in_background(server_);
   }
   ~FixtureServer() {
     stopping_ = true;

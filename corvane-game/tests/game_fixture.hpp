@@ -25,6 +25,7 @@
 #include "corvane/game/manifest.hpp"
 #include "corvane/testing/data_folder.hpp"
 #include "corvane/testing/files.hpp"
+#include "corvane/testing/http_server.hpp"
 #include "corvane/testing/jar.hpp"
 
 namespace corvane::game::testing {
@@ -108,8 +109,7 @@ class GameServices {
     });
     server_.set_keep_alive_max_count(1);
     port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    thread_ = corvane::testing::serve_in_background(server_);
   }
   ~GameServices() {
     server_.stop();

@@ -14,6 +14,7 @@
 #include "corvane/base/paths.hpp"
 #include "corvane/game/java_detect.hpp"
 #include "corvane/game/java_store.hpp"
+#include "corvane/testing/http_server.hpp"
 #include "game_fixture.hpp"
 
 namespace corvane::game {
@@ -124,8 +125,7 @@ class AdoptiumFixture {
     });
     server_.set_keep_alive_max_count(1);
     port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    thread_ = corvane::testing::serve_in_background(server_);
   }
   ~AdoptiumFixture() {
     server_.stop();

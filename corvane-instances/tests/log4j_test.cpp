@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "corvane/base/hash.hpp"
+#include "corvane/testing/http_server.hpp"
 #include "launch_test_support.hpp"
 
 namespace corvane::instances {
@@ -23,7 +24,7 @@ class Log4jServer : public ::testing::Test {
     });
     server_.set_keep_alive_timeout(0);
     port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    thread_ = corvane::testing::serve_in_background(server_);
   }
   void TearDown() override {
     server_.stop();

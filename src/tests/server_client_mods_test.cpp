@@ -15,6 +15,7 @@
 #include "corvane/base/endpoints.hpp"
 #include "corvane/base/hash.hpp"
 #include "corvane/base/log.hpp"
+#include "corvane/testing/http_server.hpp"
 #include "data_folder_fixture.hpp"
 #include "integrity/manifest.hpp"
 #include "server/client_mod_scan.hpp"
@@ -177,7 +178,7 @@ class Catalogue {
     });
     server_.set_keep_alive_max_count(1);
     port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    thread_ = corvane::testing::serve_in_background(server_);
   }
   ~Catalogue() {
     server_.stop();

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "corvane/testing/http_server.hpp"
 #include "telemetry/transport.hpp"
 
 namespace corvane::app::testing {
@@ -28,7 +29,7 @@ class ReplyServer {
                                });
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    thread_ = corvane::testing::serve_in_background(server_);
   }
   ~ReplyServer() {
     server_.stop();
