@@ -32,6 +32,9 @@
 #include "paths/storage.hpp"
 #include "server/console.hpp"
 #include "server/metrics.hpp"
+#include "server/player_commands.hpp"
+#include "server/players_files.hpp"
+#include "server/profiles.hpp"
 #include "server/rcon.hpp"
 #include "server/client_mod_scan.hpp"
 #include "server/client_mods.hpp"
@@ -157,6 +160,8 @@ constexpr std::array kCommands = {
     CommandEntry{"get_mod_file_path", Mode::Inline,
                  &handler<&get_mod_file_path, Param<"instanceId", string>, Param<"fileName", string>>},
     CommandEntry{"get_orphaned_folders", Mode::Task, &handler<&get_orphaned_folders>},
+    CommandEntry{"get_player_management", Mode::Task,
+                 &handler<&srv::get_player_management, Param<"instanceId", string>>},
     CommandEntry{"get_playtime_stats", Mode::Task, &handler<&inst::get_playtime_stats>},
     CommandEntry{"get_rcon_config", Mode::Task, &handler<&srv::get_rcon_config, Param<"instanceId", string>>},
     CommandEntry{"get_rcon_password", Mode::Task,
@@ -183,8 +188,16 @@ constexpr std::array kCommands = {
     CommandEntry{"has_auth_token", Mode::Task, &handler<&has_auth_token_command>},
     CommandEntry{"has_secret", Mode::Task, &handler<&has_secret_command, Param<"key", string>>},
     CommandEntry{"install_java", Mode::Task, &handler<&install_java, Param<"version", uint32_t>>},
+    CommandEntry{"ip_ban", Mode::Task,
+                 &handler<&srv::ip_ban, Param<"instanceId", string>, Param<"ip", string>,
+                          Param<"reason", string>>},
+    CommandEntry{"ip_unban", Mode::Task,
+                 &handler<&srv::ip_unban, Param<"instanceId", string>, Param<"ip", string>>},
     CommandEntry{"is_rcon_connected", Mode::Task,
                  &handler<&srv::is_rcon_connected, Param<"instanceId", string>>},
+    CommandEntry{"kick_player", Mode::Task,
+                 &handler<&srv::kick_player, Param<"instanceId", string>, Param<"username", string>,
+                          Param<"reason", string>>},
     CommandEntry{"link_app", Mode::Task, &handler<&link_app, Param<"url", string>>},
     CommandEntry{"list_error_reports", Mode::Task, &handler<&list_error_reports_command>},
     CommandEntry{"list_instance_groups", Mode::Task, &handler<&inst::list_instance_groups>},
@@ -192,12 +205,19 @@ constexpr std::array kCommands = {
                  &handler<&inst::list_instance_screenshots, Param<"instanceId", string>>},
     CommandEntry{"list_instances", Mode::Task, &handler<&list_instances>},
     CommandEntry{"list_java_installations", Mode::Task, &handler<&game::list_java_installations>},
+    CommandEntry{"lookup_player_uuid", Mode::Task,
+                 &handler<&srv::lookup_player_uuid, Param<"username", string>>},
     CommandEntry{"mark_mod_as_client_only", Mode::Task,
                  &handler<&mark_mod_as_client_only, Param<"instanceId", string>, Param<"fileName", string>>},
     CommandEntry{
         "mark_mod_as_server_compatible", Mode::Task,
         &handler<&mark_mod_as_server_compatible, Param<"instanceId", string>, Param<"fileName", string>>},
     CommandEntry{"migrate_legacy_secrets", Mode::Task, &handler<&migrate_legacy_secrets_command>},
+    CommandEntry{"op_add", Mode::Task,
+                 &handler<&srv::op_add, Param<"instanceId", string>, Param<"username", string>,
+                          Param<"level", std::uint8_t>>},
+    CommandEntry{"op_remove", Mode::Task,
+                 &handler<&srv::op_remove, Param<"instanceId", string>, Param<"username", string>>},
     CommandEntry{"open_app_folder", Mode::Task, &handler<&open_app_folder, Param<"folderType", string>>},
     CommandEntry{"open_file_in_editor", Mode::Task,
                  &handler<&inst::commands::open_file_in_editor, Param<"instanceId", string>,
@@ -212,6 +232,11 @@ constexpr std::array kCommands = {
                           Param<"subfolder", std::optional<string>>>},
     CommandEntry{"open_link", Mode::Task,
                  &handler<&open_link_command, Param<"url", string>, Param<"inApp", bool>>},
+    CommandEntry{"player_ban", Mode::Task,
+                 &handler<&srv::player_ban, Param<"instanceId", string>, Param<"username", string>,
+                          Param<"reason", string>>},
+    CommandEntry{"player_unban", Mode::Task,
+                 &handler<&srv::player_unban, Param<"instanceId", string>, Param<"username", string>>},
     CommandEntry{"rcon_get_tps", Mode::Task,
                  &handler<&srv::rcon_get_tps_command, Param<"instanceId", string>>},
     CommandEntry{"rcon_list_players", Mode::Task,
@@ -280,6 +305,10 @@ constexpr std::array kCommands = {
         &handler<&update_instance, Param<"id", string>, Param<"updates", inst::UpdateInstanceRequest>>},
     CommandEntry{"validate_java_path", Mode::Task,
                  &handler<&game::validate_java_path, Param<"path", string>>},
+    CommandEntry{"whitelist_add", Mode::Task,
+                 &handler<&srv::whitelist_add, Param<"instanceId", string>, Param<"username", string>>},
+    CommandEntry{"whitelist_remove", Mode::Task,
+                 &handler<&srv::whitelist_remove, Param<"instanceId", string>, Param<"username", string>>},
 };
 
 }  // namespace

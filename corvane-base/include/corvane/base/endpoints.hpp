@@ -57,6 +57,8 @@ inline constexpr std::string_view kModrinthApi = "endpoint_modrinth_api";
 inline constexpr std::string_view kGameWiki = "endpoint_game_wiki";
 inline constexpr std::string_view kCraftTweakerDocs = "endpoint_crafttweaker_docs";
 inline constexpr std::string_view kModrinthSite = "endpoint_modrinth_site";
+// The game maker's public profile service (player names to account UUIDs).
+inline constexpr std::string_view kGameProfile = "endpoint_game_profile";
 
 struct Endpoint {
   std::string_view key;
@@ -88,6 +90,7 @@ inline constexpr std::array kEndpoints{
     Endpoint{kGameWiki, "https://minecraft.wiki"},
     Endpoint{kCraftTweakerDocs, "https://docs.blamejared.com"},
     Endpoint{kModrinthSite, "https://modrinth.com"},
+    Endpoint{kGameProfile, "https://api.mojang.com"},
 };
 
 // The public address of a key; none for a key that is not an endpoint.
