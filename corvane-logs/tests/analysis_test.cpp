@@ -31,7 +31,7 @@ TEST(AnalysisTest, EachDetectorFindsItsProblem) {
   const std::vector<Case> cases{
       {"[12:01:00] [Render thread/ERROR]: java.lang.OutOfMemoryError: Java heap space", "oom_",
        ProblemCategory::MemoryIssue, Severity::Critical},
-      {"[12:01:00] [main/ERROR]: Quilt mod 'gizmo' requires quilt_standard_libraries, which is missing",
+      {"[12:01:00] [main/ERROR]: Quilt loader: missing dependency quilt_standard_libraries",
        "qsl_missing_", ProblemCategory::MissingDependency, Severity::Error},
       {"[12:01:00] [main/ERROR]: java.lang.ClassCastException: a.B cannot be cast to c.D", "class_cast_",
        ProblemCategory::ModConflict, Severity::Error},
@@ -126,7 +126,7 @@ TEST(AnalysisTest, JavaRuntimeHandlers) {
     }
     return std::nullopt;
   };
-  EXPECT_EQ(registry.size(), 14u);
+  EXPECT_EQ(registry.size(), 71u);
   auto array = run("java.lang.OutOfMemoryError: requested 1048576 bytes");
   ASSERT_TRUE(array);
   EXPECT_NE(array->description.find("(запрошено 1048576 байт)"), std::string::npos);

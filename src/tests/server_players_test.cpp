@@ -15,6 +15,7 @@
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/base/endpoints.hpp"
 #include "corvane/base/log.hpp"
+#include "corvane/testing/http_server.hpp"
 #include "data_folder_fixture.hpp"
 #include "rcon_fixture.hpp"
 #include "server/player_commands.hpp"
@@ -415,7 +416,7 @@ class ProfileService : public PlayerLists {
     // One request per connection, so stopping never waits on an idle one.
     server_.set_keep_alive_max_count(1);
     port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    thread_ = corvane::testing::serve_in_background(server_);
     ASSERT_TRUE(set_setting(base::endpoints::kGameProfile, fmt::format("http://127.0.0.1:{}/", port_)));
   }
   void TearDown() override {

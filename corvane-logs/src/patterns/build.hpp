@@ -4,11 +4,14 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "corvane/base/utils.hpp"
 #include "corvane/logs/patterns.hpp"
 
 namespace corvane::logs::patterns {
@@ -40,4 +43,46 @@ inline std::string group_or(const Captures& groups, std::size_t i, std::string_v
   return std::string(fallback);
 }
 
+// The catalogue every download fix of the base names.
+inline AutoFix modrinth_download(std::string name, std::string project_id) {
+  return DownloadMod{std::move(name), "modrinth", std::move(project_id)};
+}
+
+// True when `name` is exactly (with case) one of `words`.
+inline bool is_one_of(std::string_view name, std::initializer_list<std::string_view> words) {
+  return std::find(words.begin(), words.end(), name) != words.end();
+}
+
+// True when the line, lower-cased, holds one of `words`.
+inline bool line_mentions_any(std::string_view line, std::initializer_list<std::string_view> words) {
+  const std::string lower = base::to_lower_unicode(line);
+  return std::any_of(words.begin(), words.end(),
+                     [&](std::string_view w) { return lower.find(w) != std::string::npos; });
+}
+
+// The namespace of a resource location: the text before its first colon, or all
+// of it when it holds none.
+inline std::string namespace_of(std::string_view location) {
+  return std::string(location.substr(0, location.find(':')));
+}
+
 }  // namespace corvane::logs::patterns
+
+namespace corvane::logs {
+
+// Pattern modules, each in its own source file.
+std::vector<CrashPattern> fabric_dependency_patterns();
+std::vector<CrashPattern> explicit_mod_id_patterns();
+std::vector<CrashPattern> kubejs_patterns();
+std::vector<CrashPattern> fabric_api_patterns();
+std::vector<CrashPattern> popular_libraries_patterns();
+std::vector<CrashPattern> crash_patterns();
+std::vector<CrashPattern> forge_specific_patterns();
+std::vector<CrashPattern> fabric_specific_patterns();
+std::vector<CrashPattern> popular_tech_mods_patterns();
+std::vector<CrashPattern> world_generation_patterns();
+std::vector<CrashPattern> resource_loading_patterns();
+std::vector<CrashPattern> restart_advice_patterns();
+std::vector<CrashPattern> known_mod_conflicts_patterns();
+
+}  // namespace corvane::logs

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "build.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/logs/analysis.hpp"
 #include "corvane/logs/patterns.hpp"
@@ -56,8 +57,26 @@ const Base& base_patterns() {
   static const Base base = [] {
     Base b;
     const auto start = std::chrono::steady_clock::now();
-    for (auto module : {memory_patterns, java_runtime_patterns, quilt_specific_patterns,
-                        crafttweaker_patterns, access_widener_patterns}) {
+    for (auto module : {
+             memory_patterns,
+             fabric_dependency_patterns,
+             explicit_mod_id_patterns,
+             kubejs_patterns,
+             fabric_api_patterns,
+             popular_libraries_patterns,
+             crash_patterns,
+             java_runtime_patterns,
+             forge_specific_patterns,
+             fabric_specific_patterns,
+             quilt_specific_patterns,
+             popular_tech_mods_patterns,
+             world_generation_patterns,
+             resource_loading_patterns,
+             crafttweaker_patterns,
+             access_widener_patterns,
+             restart_advice_patterns,
+             known_mod_conflicts_patterns,
+         }) {
       auto list = module();
       std::move(list.begin(), list.end(), std::back_inserter(b.patterns));
     }

@@ -53,10 +53,14 @@ inline constexpr std::string_view kMirrorCreeperhost = "endpoint_mirror_creeperh
 // The Modrinth catalogue's API, including its "/v2" segment.
 inline constexpr std::string_view kModrinthApi = "endpoint_modrinth_api";
 // Web pages that crash analyses link to: the game's wiki, the CraftTweaker
-// documentation and the Modrinth catalogue's web site.
+// documentation, the Modrinth catalogue's web site, the Fabric wiki, the KubeJS
+// site and the Mekanism wiki.
 inline constexpr std::string_view kGameWiki = "endpoint_game_wiki";
 inline constexpr std::string_view kCraftTweakerDocs = "endpoint_crafttweaker_docs";
 inline constexpr std::string_view kModrinthSite = "endpoint_modrinth_site";
+inline constexpr std::string_view kFabricWiki = "endpoint_fabric_wiki";
+inline constexpr std::string_view kKubeJsSite = "endpoint_kubejs_site";
+inline constexpr std::string_view kMekanismWiki = "endpoint_mekanism_wiki";
 // The game maker's public profile service (player names to account UUIDs).
 inline constexpr std::string_view kGameProfile = "endpoint_game_profile";
 
@@ -90,6 +94,9 @@ inline constexpr std::array kEndpoints{
     Endpoint{kGameWiki, "https://minecraft.wiki"},
     Endpoint{kCraftTweakerDocs, "https://docs.blamejared.com"},
     Endpoint{kModrinthSite, "https://modrinth.com"},
+    Endpoint{kFabricWiki, "https://fabricmc.net"},
+    Endpoint{kKubeJsSite, "https://kubejs.com"},
+    Endpoint{kMekanismWiki, "https://wiki.aidancbrady.com"},
     Endpoint{kGameProfile, "https://api.mojang.com"},
 };
 
