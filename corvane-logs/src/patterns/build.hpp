@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,4 +41,28 @@ inline std::string group_or(const Captures& groups, std::size_t i, std::string_v
   return std::string(fallback);
 }
 
+// A captured name worth naming: two characters or more, at least one a Latin letter.
+inline bool is_name_like(std::string_view name) {
+  return name.size() >= 2 && std::any_of(name.begin(), name.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+         });
+}
+
 }  // namespace corvane::logs::patterns
+
+namespace corvane::logs {
+
+// Modules of the base beyond the public header's, in registry order.
+std::vector<CrashPattern> version_dependency_patterns();
+std::vector<CrashPattern> java_linkage_patterns();
+std::vector<CrashPattern> forge_neoforge_patterns();
+std::vector<CrashPattern> world_errors_patterns();
+std::vector<CrashPattern> mixin_errors_patterns();
+std::vector<CrashPattern> neoforge_specific_patterns();
+std::vector<CrashPattern> performance_mods_conflicts_patterns();
+std::vector<CrashPattern> magic_mods_patterns();
+std::vector<CrashPattern> language_localization_patterns();
+std::vector<CrashPattern> server_specific_patterns();
+std::vector<CrashPattern> additional_popular_libraries_patterns();
+
+}  // namespace corvane::logs

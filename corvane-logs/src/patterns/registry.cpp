@@ -9,6 +9,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "build.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/logs/analysis.hpp"
 #include "corvane/logs/patterns.hpp"
@@ -56,8 +57,24 @@ const Base& base_patterns() {
   static const Base base = [] {
     Base b;
     const auto start = std::chrono::steady_clock::now();
-    for (auto module : {memory_patterns, java_runtime_patterns, quilt_specific_patterns,
-                        crafttweaker_patterns, access_widener_patterns}) {
+    for (auto module : {
+             memory_patterns,
+             version_dependency_patterns,
+             java_linkage_patterns,
+             forge_neoforge_patterns,
+             world_errors_patterns,
+             mixin_errors_patterns,
+             java_runtime_patterns,
+             neoforge_specific_patterns,
+             quilt_specific_patterns,
+             performance_mods_conflicts_patterns,
+             magic_mods_patterns,
+             language_localization_patterns,
+             server_specific_patterns,
+             crafttweaker_patterns,
+             access_widener_patterns,
+             additional_popular_libraries_patterns,
+         }) {
       auto list = module();
       std::move(list.begin(), list.end(), std::back_inserter(b.patterns));
     }

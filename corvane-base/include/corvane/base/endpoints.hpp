@@ -57,6 +57,15 @@ inline constexpr std::string_view kModrinthApi = "endpoint_modrinth_api";
 inline constexpr std::string_view kGameWiki = "endpoint_game_wiki";
 inline constexpr std::string_view kCraftTweakerDocs = "endpoint_crafttweaker_docs";
 inline constexpr std::string_view kModrinthSite = "endpoint_modrinth_site";
+// More project sites that crash analyses link to: the Fabric documentation, the
+// KubeJS wiki, NeoForge, the Spark profiler, the AE2 guide, Botania and Sinytra.
+inline constexpr std::string_view kFabricDocs = "endpoint_fabric_docs";
+inline constexpr std::string_view kKubeJsSite = "endpoint_kubejs_site";
+inline constexpr std::string_view kNeoForgeSite = "endpoint_neoforge_site";
+inline constexpr std::string_view kSparkSite = "endpoint_spark_site";
+inline constexpr std::string_view kAe2Guide = "endpoint_ae2_guide";
+inline constexpr std::string_view kBotaniaSite = "endpoint_botania_site";
+inline constexpr std::string_view kSinytraSite = "endpoint_sinytra_site";
 
 struct Endpoint {
   std::string_view key;
@@ -88,6 +97,13 @@ inline constexpr std::array kEndpoints{
     Endpoint{kGameWiki, "https://minecraft.wiki"},
     Endpoint{kCraftTweakerDocs, "https://docs.blamejared.com"},
     Endpoint{kModrinthSite, "https://modrinth.com"},
+    Endpoint{kFabricDocs, "https://fabricmc.net"},
+    Endpoint{kKubeJsSite, "https://kubejs.com"},
+    Endpoint{kNeoForgeSite, "https://neoforged.net"},
+    Endpoint{kSparkSite, "https://spark.lucko.me"},
+    Endpoint{kAe2Guide, "https://guide.appliedenergistics.org"},
+    Endpoint{kBotaniaSite, "https://botaniamod.net"},
+    Endpoint{kSinytraSite, "https://sinytra.org"},
 };
 
 // The public address of a key; none for a key that is not an endpoint.
