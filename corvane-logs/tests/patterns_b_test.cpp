@@ -79,6 +79,29 @@ TEST(PatternModulesTest, EachPatternYieldsItsProblem) {
        "Ошибка конфигурации: sodium-options.json", ConfigError},
       {version_dependency_patterns, "java.net.ConnectException: Connection refused", "network_error_5",
        "Сетевая ошибка", NetworkError},
+      {version_dependency_patterns, "Failed to load class com.example.integration.Foo: integration disabled",
+       "integration_disabled_5", "Интеграция отключена: example", ModConflict},
+      {version_dependency_patterns,
+       "[KubeJS] Could not find class 'me.flashyreese.mods.reeses_sodium_options.Gui'",
+       "kubejs_missing_class_5", "Missing mod: reeses sodium options", MissingDependency},
+      {version_dependency_patterns, "Failed to load Java class: ab.CoreUtil", "kubejs_missing_class_5",
+       "KubeJS: Class not found", MissingDependency, "The mod 'unknown' is probably missing."},
+      {version_dependency_patterns, "[KubeJS] Error in server_scripts/recipes.js#42", "kubejs_script_error_5",
+       "Ошибка скрипта KubeJS: server_scripts/recipes.js", ConfigError, "на строке 42"},
+      {version_dependency_patterns, "java.lang.ClassNotFoundException: net.minecraft.client.Minecraft",
+       "minecraft_class_missing_5", "Повреждён Minecraft", CorruptedFile},
+      {version_dependency_patterns,
+       "Mixin target java.lang.NoClassDefFoundError: net.fabricmc.api.ModInitializer",
+       "loader_mixin_warning_5", "Mixin: попытка использовать fabric API", ModConflict},
+      {version_dependency_patterns, "java.lang.NoClassDefFoundError: net.fabricmc.api.ModInitializer",
+       "loader_mismatch_5", "Несовместимый загрузчик: fabric", VersionMismatch},
+      {version_dependency_patterns, "MIXIN apply: ClassNotFoundException: com.simibubi.create.foundation.Foo",
+       "mixin_version_mismatch_5", "Несовместимая версия: create", VersionMismatch},
+      {version_dependency_patterns,
+       "java.lang.ClassNotFoundException: me.flashyreese.mods.reeses_sodium_options.X", "class_not_found_5",
+       "Отсутствует мод: reeses sodium options", MissingDependency},
+      {version_dependency_patterns, "java.lang.ClassNotFoundException: org.abc.client.AB",
+       "class_not_found_5", "Класс не найден: AB", MissingDependency},
       // Java linkage.
       {java_linkage_patterns, "JAVA.LANG.NOSUCHMETHODERROR: a.b.C.m(I)V", "no_such_method_5",
        "Метод не найден", VersionMismatch, "Метод 'a.b.C.m' не существует"},
@@ -181,6 +204,8 @@ TEST(PatternModulesTest, LinesThePatternsMustNotTake) {
   const std::vector<std::pair<Module, std::string_view>> cases{
       {version_dependency_patterns, "error reading mods/sodium_fabric.jar"},
       {version_dependency_patterns, "Error loading config file foo.yaml"},
+      {version_dependency_patterns, "java.lang.ClassNotFoundException: 42"},
+      {version_dependency_patterns, "java.lang.ClassNotFoundException: java.util.Foo"},
       {java_linkage_patterns, "NoSuchMethodError: a.b.C.m"},
       {java_linkage_patterns, "java.lang.NoSuchFieldError:"},
       {forge_neoforge_patterns, "Mod ID: 'gizmo' requires mod 'create'"},
@@ -220,6 +245,30 @@ TEST(PatternModulesTest, FixesCarryTheCapturedNames) {
   const auto citadel = first_problem(additional_popular_libraries_patterns, "Mod gizmo requires citadel");
   ASSERT_TRUE(citadel);
   EXPECT_EQ(citadel->related_mods, (std::vector<std::string>{"citadel", "alexsmobs"}));
+}
+
+TEST(PatternModulesTest, CodeOwnerLabels) {
+  const std::vector<std::pair<std::string_view, std::string_view>> cases{
+      {"net.minecraft.client.Minecraft", "__minecraft__"},
+      {"NET.MinecraftForge.fml.X", "__loader_forge__"},
+      {"net.minecraft.carryon.X", "__minecraft__"},
+      {"java.lang.NullPointerException", "__library__"},
+      {"Java.lang.Math", "java"},
+      {"javax", "unknown"},
+      {"", "unknown"},
+      {"com.example.mods.coolmod.Thing", "coolmod"},
+      {"com.example.mods.api.Thing", "example"},
+      {"com.example.mymod.client.Foo", "example"},
+      {"com.Foo.bar", "bar"},
+      {"abc.CoreUtil", "unknown"},
+      {"org.abc.xy.CoreUtil", "coreutil"},
+      {"org.abc.xy.Ab", "xy"},
+      {"org.abc.client.AB", "unknown"},
+      {"a.b..c", ""},
+      {"com.google.gson.Gson", "__library__"},
+      {"net.neoforged.fml.ModLoader", "__loader_neoforge__"},
+  };
+  for (const auto& [name, label] : cases) EXPECT_EQ(code_owner_label(name), label) << name;
 }
 
 TEST(PatternModulesTest, NewerClassFileAsksForItsJava) {

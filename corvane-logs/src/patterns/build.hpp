@@ -52,6 +52,17 @@ inline bool is_name_like(std::string_view name) {
 
 namespace corvane::logs {
 
+// Whose code a class or package name is: Java or a common library, the game,
+// a mod loader (name "forge", "neoforge", "fabric" or "quilt") or a mod (its id).
+struct CodeOwner {
+  enum class Kind { Library, Minecraft, Loader, Mod, Unknown };
+  Kind kind = Kind::Unknown;
+  std::string name;  // the loader's name or the mod id; empty for the other kinds
+};
+CodeOwner classify_code_owner(std::string_view name);
+// "__library__", "__minecraft__", "__loader_<name>__", the mod id, or "unknown".
+std::string code_owner_label(std::string_view name);
+
 // Modules of the base beyond the public header's, in registry order.
 std::vector<CrashPattern> version_dependency_patterns();
 std::vector<CrashPattern> java_linkage_patterns();
