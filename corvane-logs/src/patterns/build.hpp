@@ -66,9 +66,40 @@ inline std::string namespace_of(std::string_view location) {
   return std::string(location.substr(0, location.find(':')));
 }
 
+// A captured name worth naming: two characters or more, at least one a Latin letter.
+inline bool is_name_like(std::string_view name) {
+  return name.size() >= 2 && std::any_of(name.begin(), name.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+         });
+}
+
 }  // namespace corvane::logs::patterns
 
 namespace corvane::logs {
+
+// Whose code a class or package name is: Java or a common library, the game,
+// a mod loader (name "forge", "neoforge", "fabric" or "quilt") or a mod (its id).
+struct CodeOwner {
+  enum class Kind { Library, Minecraft, Loader, Mod, Unknown };
+  Kind kind = Kind::Unknown;
+  std::string name;  // the loader's name or the mod id; empty for the other kinds
+};
+CodeOwner classify_code_owner(std::string_view name);
+// "__library__", "__minecraft__", "__loader_<name>__", the mod id, or "unknown".
+std::string code_owner_label(std::string_view name);
+
+// Modules of the base beyond the public header's, in registry order.
+std::vector<CrashPattern> version_dependency_patterns();
+std::vector<CrashPattern> java_linkage_patterns();
+std::vector<CrashPattern> forge_neoforge_patterns();
+std::vector<CrashPattern> world_errors_patterns();
+std::vector<CrashPattern> mixin_errors_patterns();
+std::vector<CrashPattern> neoforge_specific_patterns();
+std::vector<CrashPattern> performance_mods_conflicts_patterns();
+std::vector<CrashPattern> magic_mods_patterns();
+std::vector<CrashPattern> language_localization_patterns();
+std::vector<CrashPattern> server_specific_patterns();
+std::vector<CrashPattern> additional_popular_libraries_patterns();
 
 // Pattern modules, each in its own source file.
 std::vector<CrashPattern> fabric_dependency_patterns();

@@ -58,9 +58,16 @@ inline constexpr std::string_view kModrinthApi = "endpoint_modrinth_api";
 inline constexpr std::string_view kGameWiki = "endpoint_game_wiki";
 inline constexpr std::string_view kCraftTweakerDocs = "endpoint_crafttweaker_docs";
 inline constexpr std::string_view kModrinthSite = "endpoint_modrinth_site";
+// The Fabric documentation (wiki), the KubeJS site, the Mekanism wiki, NeoForge,
+// the Spark profiler, the AE2 guide, Botania and Sinytra.
 inline constexpr std::string_view kFabricWiki = "endpoint_fabric_wiki";
 inline constexpr std::string_view kKubeJsSite = "endpoint_kubejs_site";
 inline constexpr std::string_view kMekanismWiki = "endpoint_mekanism_wiki";
+inline constexpr std::string_view kNeoForgeSite = "endpoint_neoforge_site";
+inline constexpr std::string_view kSparkSite = "endpoint_spark_site";
+inline constexpr std::string_view kAe2Guide = "endpoint_ae2_guide";
+inline constexpr std::string_view kBotaniaSite = "endpoint_botania_site";
+inline constexpr std::string_view kSinytraSite = "endpoint_sinytra_site";
 // The game maker's public profile service (player names to account UUIDs).
 inline constexpr std::string_view kGameProfile = "endpoint_game_profile";
 
@@ -97,6 +104,11 @@ inline constexpr std::array kEndpoints{
     Endpoint{kFabricWiki, "https://fabricmc.net"},
     Endpoint{kKubeJsSite, "https://kubejs.com"},
     Endpoint{kMekanismWiki, "https://wiki.aidancbrady.com"},
+    Endpoint{kNeoForgeSite, "https://neoforged.net"},
+    Endpoint{kSparkSite, "https://spark.lucko.me"},
+    Endpoint{kAe2Guide, "https://guide.appliedenergistics.org"},
+    Endpoint{kBotaniaSite, "https://botaniamod.net"},
+    Endpoint{kSinytraSite, "https://sinytra.org"},
     Endpoint{kGameProfile, "https://api.mojang.com"},
 };
 
