@@ -72,4 +72,16 @@ Result<Account> upsert_account(std::string_view account_type, std::string_view u
   });
 }
 
+std::expected<void, std::string> update_account_profile(std::string_view id, std::string_view username,
+                                                        std::string_view uuid) {
+  auto updated = db::run_db([&](db::Connection& conn) -> base::Status {
+    auto changed =
+        conn.execute("UPDATE accounts SET username = ?2, uuid = ?3 WHERE id = ?1", id, username, uuid);
+    if (!changed) return std::unexpected(std::move(changed.error()));
+    return {};
+  });
+  if (!updated) return std::unexpected(updated.error().display());
+  return {};
+}
+
 }  // namespace corvane::app::auth

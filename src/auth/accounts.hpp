@@ -3,6 +3,7 @@
 // row is active, and a launch always plays as that one.
 #pragma once
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,5 +31,10 @@ base::Result<std::optional<Account>> get_active_account();
 // on the blocking pool; returns the row as stored.
 base::Result<Account> upsert_account(std::string_view account_type, std::string_view username,
                                      std::string_view uuid, bool make_active);
+
+// Renames the row and changes its profile UUID (a missing row changes
+// nothing). One job on the blocking pool; the error is the database's text.
+std::expected<void, std::string> update_account_profile(std::string_view id, std::string_view username,
+                                                        std::string_view uuid);
 
 }  // namespace corvane::app::auth

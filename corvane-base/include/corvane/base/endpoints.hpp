@@ -57,6 +57,18 @@ inline constexpr std::string_view kModrinthApi = "endpoint_modrinth_api";
 inline constexpr std::string_view kGameWiki = "endpoint_game_wiki";
 inline constexpr std::string_view kCraftTweakerDocs = "endpoint_crafttweaker_docs";
 inline constexpr std::string_view kModrinthSite = "endpoint_modrinth_site";
+// The Microsoft identity platform's login service (OAuth token endpoint).
+inline constexpr std::string_view kMsLogin = "endpoint_ms_login";
+// Xbox Live user authentication and XSTS authorisation.
+inline constexpr std::string_view kXboxUserAuth = "endpoint_xbox_user_auth";
+inline constexpr std::string_view kXsts = "endpoint_xsts";
+// The game's services: the login with an Xbox token, and the game profile.
+inline constexpr std::string_view kGameServices = "endpoint_game_services";
+inline constexpr std::string_view kGameProfile = "endpoint_game_profile";
+// The Ely.by authentication server used when `ely_by_server_url` is not set.
+inline constexpr std::string_view kElyByAuth = "endpoint_elyby_auth";
+// The code host's API (release listings).
+inline constexpr std::string_view kCodeHostApi = "endpoint_code_host_api";
 
 struct Endpoint {
   std::string_view key;
@@ -88,6 +100,13 @@ inline constexpr std::array kEndpoints{
     Endpoint{kGameWiki, "https://minecraft.wiki"},
     Endpoint{kCraftTweakerDocs, "https://docs.blamejared.com"},
     Endpoint{kModrinthSite, "https://modrinth.com"},
+    Endpoint{kMsLogin, "https://login.microsoftonline.com"},
+    Endpoint{kXboxUserAuth, "https://user.auth.xboxlive.com"},
+    Endpoint{kXsts, "https://xsts.auth.xboxlive.com"},
+    Endpoint{kGameServices, "https://api.minecraftservices.com"},
+    Endpoint{kGameProfile, "https://api.minecraftservices.com"},
+    Endpoint{kElyByAuth, "https://authserver.ely.by"},
+    Endpoint{kCodeHostApi, "https://api.github.com"},
 };
 
 // The public address of a key; none for a key that is not an endpoint.
