@@ -54,7 +54,11 @@ class MicrosoftRefreshTest : public AuthTest {
 
 TEST_F(MicrosoftRefreshTest, CacheWithMoreThanAMinuteLeftIsUsedAsIs) {
   put_cache(kNow + 61);
-  EXPECT_EQ(refresh().value(), (instances::LaunchAccount{"OldName", "old-uuid", "cached-game-token"}));
+  const instances::LaunchAccount cached{"OldName", "old-uuid", "cached-game-token"};
+  EXPECT_EQ(refresh().value(), cached);
+  // Through the host, whose clock is the real one; the instance's name is ignored.
+  put_cache(auth::unix_now_secs() + 3600);
+  EXPECT_EQ(host.resolve_launch_account("Steve").value(), cached);
   EXPECT_TRUE(server.seen().empty());
 }
 
