@@ -8,7 +8,9 @@
 
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/base/endpoints.hpp"
+#include "corvane/base/hash.hpp"
 #include "corvane/base/utils.hpp"
+#include "corvane/platform/crypto.hpp"
 
 namespace corvane::app::auth {
 namespace {
@@ -17,13 +19,8 @@ using Kind = ElyByErrorKind;
 
 constexpr std::size_t kErrorBodyChars = 200;
 constexpr std::chrono::seconds kRequestTimeout{20};
-constexpr std::string_view kClientTokenKey = "ely_by_client_token";
 
 ElyByError fail(Kind kind, std::string detail = {}) { return {kind, std::move(detail)}; }
-
-std::string access_token_key(std::string_view account_id) {
-  return fmt::format("ely_by_access_token_{}", account_id);
-}
 
 // One POST of a JSON body to the server, without retry.
 ElyResult<HttpReply> post_ely_json(std::string_view path, const nlohmann::ordered_json& body) {
@@ -38,6 +35,15 @@ ElyResult<HttpReply> post_ely_json(std::string_view path, const nlohmann::ordere
   auto reply = send_once(request);
   if (!reply) return std::unexpected(fail(Kind::Network, std::move(reply.error())));
   return std::move(*reply);
+}
+
+// A random version-4 UUID, hyphenated and in lower case.
+std::expected<std::string, std::string> random_uuid_v4() {
+  auto bytes = platform::crypto::random_bytes(16);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  (*bytes)[6] = static_cast<std::uint8_t>(((*bytes)[6] & 0x0F) | 0x40);
+  (*bytes)[8] = static_cast<std::uint8_t>(((*bytes)[8] & 0x3F) | 0x80);
+  return parse_uuid_text(base::hex_encode(*bytes));
 }
 
 }  // namespace
@@ -87,10 +93,10 @@ ElyResult<std::string> elyby_server_base_url() {
 }
 
 ElyResult<instances::LaunchAccount> ensure_ely_session(const Account& account, SecretsStore& secrets) {
-  auto access_token = load_secret(secrets, access_token_key(account.id));
+  auto access_token = load_secret(secrets, ely_access_token_key(account.id));
   if (!access_token) return std::unexpected(fail(Kind::Storage, std::move(access_token.error())));
   if (!*access_token) return std::unexpected(fail(Kind::NotLoggedIn));
-  auto client_token = load_secret(secrets, kClientTokenKey);
+  auto client_token = load_secret(secrets, kElyClientTokenKey);
   if (!client_token) return std::unexpected(fail(Kind::Storage, std::move(client_token.error())));
   if (!*client_token) return std::unexpected(fail(Kind::NotLoggedIn));
 
@@ -120,13 +126,52 @@ ElyResult<instances::LaunchAccount> ensure_ely_session(const Account& account, S
 
   // The server may hand back another profile than the row's; its session
   // belongs to that profile's own row, which a refresh never makes active.
-  auto stored = upsert_account("ely_by", profile->name, profile->uuid, false);
+  auto stored = persist_ely_session(profile->uuid, profile->name, session.accessToken, false, secrets);
+  if (!stored) return std::unexpected(std::move(stored.error()));
+  return instances::LaunchAccount{std::move(stored->username), std::move(stored->uuid),
+                                  std::move(session.accessToken)};
+}
+
+ElyResult<Account> persist_ely_session(const std::string& uuid, const std::string& name,
+                                       const std::string& access_token, bool make_active,
+                                       SecretsStore& secrets) {
+  auto stored = upsert_account("ely_by", name, uuid, make_active);
   if (!stored) return std::unexpected(fail(Kind::Storage, stored.error().display()));
-  if (auto saved = save_secret(secrets, access_token_key(stored->id), session.accessToken); !saved) {
+  if (auto saved = save_secret(secrets, ely_access_token_key(stored->id), access_token); !saved) {
     return std::unexpected(fail(Kind::Storage, std::move(saved.error())));
   }
-  return instances::LaunchAccount{std::move(profile->name), std::move(profile->uuid),
-                                  std::move(session.accessToken)};
+  return std::move(*stored);
+}
+
+ElyResult<std::string> ely_client_token(SecretsStore& secrets) {
+  auto stored = load_secret(secrets, kElyClientTokenKey);
+  if (!stored) return std::unexpected(fail(Kind::Storage, std::move(stored.error())));
+  if (*stored && !(*stored)->empty()) return std::move(**stored);
+  auto token = random_uuid_v4();
+  if (!token) return std::unexpected(fail(Kind::Storage, std::move(token.error())));
+  // No request goes out with a token that the next sign-in would not find.
+  if (auto saved = save_secret(secrets, kElyClientTokenKey, *token); !saved) {
+    return std::unexpected(fail(Kind::Storage, std::move(saved.error())));
+  }
+  return std::move(*token);
+}
+
+ElyResult<ElyByAuthReply> ely_authenticate(std::string_view username, std::string_view password,
+                                           SecretsStore& secrets) {
+  auto client_token = ely_client_token(secrets);
+  if (!client_token) return std::unexpected(std::move(client_token.error()));
+  const nlohmann::ordered_json body = {
+      {"username", username}, {"password", password}, {"clientToken", *client_token}, {"requestUser", true}};
+  auto reply = post_ely_json("/auth/authenticate", body);
+  if (!reply) return std::unexpected(std::move(reply.error()));
+  return parse_elyby_auth_reply(reply->status, reply->body);
+}
+
+ElyResult<void> ely_invalidate(std::string_view access_token, std::string_view client_token) {
+  const nlohmann::ordered_json pair = {{"accessToken", access_token}, {"clientToken", client_token}};
+  auto reply = post_ely_json("/auth/invalidate", pair);
+  if (!reply) return std::unexpected(std::move(reply.error()));
+  return {};
 }
 
 }  // namespace corvane::app::auth

@@ -258,8 +258,8 @@ MsResult<MicrosoftSession> minecraft_session_from_msa_token(std::string_view msa
 
 MsResult<instances::LaunchAccount> microsoft_launch_session(const Account& account, SecretsStore& secrets,
                                                             const Clock& now) {
-  const std::string cache_key = fmt::format("microsoft_account_cache_{}", account.id);
-  const std::string refresh_key = fmt::format("microsoft_refresh_token_{}", account.id);
+  const std::string cache_key = microsoft_account_cache_key(account.id);
+  const std::string refresh_key = microsoft_refresh_token_key(account.id);
 
   auto stored_cache = load_secret(secrets, cache_key);
   if (!stored_cache) return std::unexpected(fail(Kind::Storage, std::move(stored_cache.error())));

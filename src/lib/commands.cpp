@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "auth/commands.hpp"
 #include "corvane/game/java_commands.hpp"
 #include "corvane/game/loader_versions.hpp"
 #include "corvane/instances/file_utils.hpp"
@@ -30,11 +31,11 @@
 #include "paths/launcher_logs.hpp"
 #include "paths/orphans.hpp"
 #include "paths/storage.hpp"
+#include "server/client_mod_scan.hpp"
+#include "server/client_mods.hpp"
 #include "server/console.hpp"
 #include "server/metrics.hpp"
 #include "server/rcon.hpp"
-#include "server/client_mod_scan.hpp"
-#include "server/client_mods.hpp"
 #include "settings/commands.hpp"
 #include "settings/mirror_settings.hpp"
 #include "telemetry/state.hpp"
@@ -43,8 +44,8 @@
 namespace corvane::app {
 namespace {
 
-using std::int64_t;
 using std::int32_t;
+using std::int64_t;
 using std::optional;
 using std::string;
 using std::uint16_t;
@@ -110,6 +111,9 @@ constexpr std::array kCommands = {
                  &handler<&disable_mod_file, Param<"instanceId", string>, Param<"fileName", string>>},
     CommandEntry{"duplicate_instance", Mode::Task,
                  &handler<&duplicate_instance, Param<"instanceId", string>, Param<"newName", string>>},
+    CommandEntry{"elyby_login", Mode::Task,
+                 &handler<&auth::elyby_login_command, Param<"username", string>, Param<"password", string>,
+                          Param<"totpCode", optional<string>>>},
     CommandEntry{"enable_all_disabled_mods", Mode::Task,
                  &handler<&enable_all_disabled_mods, Param<"instanceId", string>>},
     CommandEntry{"enable_mod_file", Mode::Task,
@@ -220,6 +224,8 @@ constexpr std::array kCommands = {
                  &handler<&read_launcher_logs, Param<"lines", std::optional<uint64_t>>>},
     CommandEntry{"relaunch_instance", Mode::Task, &handler<&relaunch_instance, Param<"id", string>>},
     CommandEntry{"release_first_report", Mode::Inline, &handler<&release_first_report>},
+    CommandEntry{"remove_account", Mode::Task,
+                 &handler<&auth::remove_account_command, Param<"accountId", string>>},
     CommandEntry{"remove_instance_image", Mode::Task,
                  &handler<&inst::remove_instance_image, Param<"id", string>>},
     CommandEntry{"rename_instance_group", Mode::Task,

@@ -8,6 +8,7 @@
 
 #include "auth/accounts.hpp"
 #include "auth/authlib.hpp"
+#include "auth/commands.hpp"
 #include "auth/elyby.hpp"
 #include "auth/records.hpp"
 #include "auth_services_fixture.hpp"
@@ -386,6 +387,129 @@ TEST_F(AuthlibInjectorTest, DownloadsThatFailWriteNothing) {
   publish("../up/agent.jar", limit, std::nullopt);
   EXPECT_EQ(auth::ensure_authlib_injector_jar().value(), base::authlib_injector_dir() / "agent.jar");
   EXPECT_EQ(fs::file_size(base::authlib_injector_dir() / "agent.jar"), auth::kMaxAuthlibInjectorBytes);
+}
+
+}  // namespace
+}  // namespace corvane::app::testing
+
+namespace corvane::app::testing {
+namespace {
+
+class ElyByLoginTest : public AuthTest {
+ public:
+  void SetUp() override {
+    AuthTest::SetUp();
+    secrets_store().remove_secret("ely_by_client_token");
+    server.reply("/auth/authenticate", 200,
+                 refresh_reply("0123456789abcdef0123456789abcdef", "Alex", "signed-in"));
+  }
+
+  auth::Account signed_in(const std::string& user, const std::string& password,
+                          std::optional<std::string> code = std::nullopt) {
+    auto result = auth::elyby_login(user, password, std::move(code), secrets_store());
+    EXPECT_TRUE(result.has_value()) << (result ? "" : result.error());
+    if (!result) return {};
+    const auto* success = std::get_if<auth::ElyBySignedIn>(&*result);
+    EXPECT_NE(success, nullptr);
+    return success ? success->account : auth::Account{};
+  }
+};
+
+TEST_F(ElyByLoginTest, EmptyCredentialsSendNothing) {
+  for (const auto& [user, password] :
+       {std::pair<std::string, std::string>{"   ", "pw"}, std::pair<std::string, std::string>{"user", ""}}) {
+    EXPECT_EQ(auth::elyby_login(user, password, std::nullopt, secrets_store()).error(),
+              "Введите логин и пароль.");
+  }
+  EXPECT_TRUE(server.seen().empty());
+}
+
+TEST_F(ElyByLoginTest, SignInStoresTheAccountAsTheActiveOne) {
+  ASSERT_TRUE(auth::upsert_account("offline", "Steve", "s-uuid", true));
+  const auth::Account account = signed_in("  alex@example.org ", " pw ", "  123456 ");
+  const auto sent = nlohmann::json::parse(server.last("/auth/authenticate").body);
+  EXPECT_EQ(sent["username"], "alex@example.org");
+  EXPECT_EQ(sent["password"], " pw :123456");
+  EXPECT_EQ(sent["requestUser"], true);
+  const std::string client_token = sent["clientToken"];
+  EXPECT_EQ(auth::parse_uuid_text(client_token).value(), client_token);
+  EXPECT_EQ(client_token[14], '4');
+  EXPECT_EQ(secret("ely_by_client_token"), client_token);
+
+  EXPECT_EQ(account.account_type, "ely_by");
+  EXPECT_EQ(account.uuid, kUuid);
+  EXPECT_TRUE(account.is_active);
+  EXPECT_EQ(auth::get_active_account().value()->id, account.id);
+  EXPECT_EQ(secret("ely_by_access_token_" + account.id), "signed-in");
+  EXPECT_EQ(base::codec::to_json(auth::ElyByLoginResult{auth::ElyBySignedIn{account}}),
+            fmt::format(R"({{"status":"success","account":{}}})", base::codec::to_json(account)));
+
+  // Signing in again reuses the client token and the row; a blank code
+  // leaves the password alone.
+  server.reply("/auth/authenticate", 200,
+               refresh_reply("0123456789abcdef0123456789abcdef", "Alex2", "again"));
+  const auth::Account again = signed_in("alex@example.org", "pw", "  ");
+  EXPECT_EQ(again.id, account.id);
+  EXPECT_EQ(again.username, "Alex2");
+  const auto resent = nlohmann::json::parse(server.last("/auth/authenticate").body);
+  EXPECT_EQ(resent["clientToken"], client_token);
+  EXPECT_EQ(resent["password"], "pw");
+}
+
+TEST_F(ElyByLoginTest, TwoFactorDemandAndRefusal) {
+  server.reply(
+      "/auth/authenticate", 401,
+      R"({"error":"ForbiddenOperationException","errorMessage":"Account protected with two factor auth."})");
+  const auto demand = auth::elyby_login("alex", "pw", std::nullopt, secrets_store());
+  ASSERT_TRUE(demand.has_value());
+  EXPECT_EQ(base::codec::to_json(*demand), R"({"status":"needs_two_factor"})");
+  EXPECT_EQ(auth::get_active_account().value(), std::nullopt);
+
+  server.reply("/auth/authenticate", 401,
+               R"({"error":"ForbiddenOperationException","errorMessage":"Invalid credentials."})");
+  EXPECT_EQ(auth::elyby_login("alex", "pw", std::nullopt, secrets_store()).error(), "Invalid credentials.");
+}
+
+TEST_F(ElyByLoginTest, RemovingAnAccountEndsItsSessionAndKeepsOneActive) {
+  const auth::Account offline = auth::upsert_account("offline", "Steve", "s-uuid", false).value();
+  const auth::Account ely = signed_in("alex", "pw");
+  base::log::Capture capture;
+  server.reply("/auth/invalidate", 401, "{}");
+  ASSERT_TRUE(auth::remove_account(ely.id, secrets_store()).has_value());
+  EXPECT_EQ(
+      server.last("/auth/invalidate").body,
+      fmt::format(R"({{"accessToken":"signed-in","clientToken":"{}"}})", *secret("ely_by_client_token")));
+  EXPECT_EQ(secret("ely_by_access_token_" + ely.id), std::nullopt);
+  EXPECT_TRUE(secret("ely_by_client_token").has_value());
+  EXPECT_EQ(auth::get_active_account().value()->id, offline.id);
+  EXPECT_EQ(auth::fetch_account_by_id(ely.id).value(), std::nullopt);
+
+  // An unreachable server is logged and the account goes anyway.
+  const auth::Account again = signed_in("alex", "pw");
+  ASSERT_TRUE(set_setting("ely_by_server_url", "http://127.0.0.1:1"));
+  ASSERT_TRUE(auth::remove_account(again.id, secrets_store()).has_value());
+  EXPECT_EQ(auth::fetch_account_by_id(again.id).value(), std::nullopt);
+  const auto warned = capture.lines("corvane_lib::auth::elyby");
+  ASSERT_EQ(warned.size(), 1U);
+  EXPECT_TRUE(
+      warned[0].message.starts_with("[ElyBy] Failed to invalidate token server-side (clearing local "
+                                    "session anyway): Сетевая ошибка при обращении к Ely.by: "));
+
+  const auto unknown = auth::remove_account("no-such-id", secrets_store());
+  ASSERT_FALSE(unknown.has_value());
+  EXPECT_EQ(unknown.error().code(), "INVALID_CONFIG");
+  EXPECT_EQ(unknown.error().text, "Аккаунт не найден: no-such-id");
+}
+
+TEST_F(ElyByLoginTest, RemovingAMicrosoftAccountRemovesBothSecrets) {
+  const auth::Account account = auth::upsert_account("microsoft", "N", "m-uuid", true).value();
+  put_secret("microsoft_refresh_token_" + account.id, "r");
+  put_secret("microsoft_account_cache_" + account.id, "c");
+  ASSERT_TRUE(auth::remove_account(account.id, secrets_store()).has_value());
+  EXPECT_EQ(secret("microsoft_refresh_token_" + account.id), std::nullopt);
+  EXPECT_EQ(secret("microsoft_account_cache_" + account.id), std::nullopt);
+  EXPECT_EQ(auth::get_active_account().value(), std::nullopt);
+  EXPECT_TRUE(server.seen().empty());
 }
 
 }  // namespace
