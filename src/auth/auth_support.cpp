@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "auth/auth_support.hpp"
 
+#include <openssl/evp.h>
+
+#include <cctype>
+
 #include "settings/settings_store.hpp"
 
 namespace corvane::app::auth {
@@ -47,6 +51,31 @@ std::string_view without_trailing_slashes(std::string_view text) {
 
 std::string endpoint_base(std::string_view key) {
   return std::string(without_trailing_slashes(endpoint_address(key)));
+}
+
+std::string percent_encode(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) != 0 || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += fmt::format("%{:02X}", c);
+    }
+  }
+  return out;
+}
+
+std::array<std::uint8_t, 32> sha256(std::span<const std::uint8_t> bytes) {
+  std::array<std::uint8_t, 32> digest{};
+  unsigned int length = 0;
+  // Hashing a memory buffer only fails when the library can't allocate its
+  // context; the digest then stays zero, which no published digest matches.
+  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
+  return digest;
+}
+
+std::array<std::uint8_t, 32> sha256(std::string_view text) {
+  return sha256(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 std::string_view first_chars(std::string_view text, std::size_t count, bool* cut) {

@@ -6,10 +6,12 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -67,6 +69,13 @@ std::expected<HttpReply, std::string> send_once(const base::net::HttpRequest& re
 std::string_view without_trailing_slashes(std::string_view text);
 // The configured address of an external service, without trailing "/".
 std::string endpoint_base(std::string_view key);
+
+// Every byte but ASCII letters, digits and "-", ".", "_", "~" as "%XX".
+std::string percent_encode(std::string_view text);
+
+// The SHA-256 digest of the bytes.
+std::array<std::uint8_t, 32> sha256(std::span<const std::uint8_t> bytes);
+std::array<std::uint8_t, 32> sha256(std::string_view text);
 
 // The first `count` characters (code points) of UTF-8 text; `cut` tells
 // whether anything was left off.

@@ -2,7 +2,6 @@
 #include "auth/authlib.hpp"
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 
 #include <array>
 #include <system_error>
@@ -54,13 +53,6 @@ std::optional<fs::path> cached_jar(const fs::path& folder) {
   return std::nullopt;
 }
 
-std::string sha256_hex(const std::vector<std::uint8_t>& bytes) {
-  std::array<std::uint8_t, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
-  return base::hex_encode(std::span(digest.data(), length));
-}
-
 // The release's own digest of the asset, when it publishes one. Releases
 // published before the code host began hashing assets carry none; those are
 // taken as downloaded over the code host's TLS connection, with a warning.
@@ -73,7 +65,7 @@ ElyResult<void> check_digest(const GithubAsset& asset, const std::vector<std::ui
   if (!asset.digest->starts_with(kSha256)) {
     return std::unexpected(agent_error(fmt::format("неизвестный вид контрольной суммы: {}", *asset.digest)));
   }
-  const std::string actual = sha256_hex(bytes);
+  const std::string actual = base::hex_encode(sha256(bytes));
   if (!base::equals_ignore_ascii_case(std::string_view(*asset.digest).substr(kSha256.size()), actual)) {
     return std::unexpected(agent_error(fmt::format(
         "контрольная сумма authlib-injector.jar не совпадает с опубликованной ({})", *asset.digest)));

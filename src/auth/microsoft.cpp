@@ -7,10 +7,14 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "auth/oauth_listener.hpp"
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/base/endpoints.hpp"
+#include "corvane/base/hash.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/base/utils.hpp"
+#include "corvane/platform/crypto.hpp"
+#include "corvane/platform/opener.hpp"
 
 namespace corvane::app::auth {
 namespace {
@@ -25,6 +29,7 @@ constexpr std::string_view kXboxRelyingParty = "http://auth.xboxlive.com";
 constexpr std::string_view kGameServicesRelyingParty = "rp://api.minecraftservices.com/";
 constexpr std::string_view kXboxSite = "xbox.com";
 constexpr std::size_t kStatusExcerptChars = 300;
+constexpr std::string_view kScope = "XboxLive.signin offline_access";
 
 MicrosoftAuthError fail(Kind kind, std::string detail = {}) { return {kind, std::move(detail)}; }
 
@@ -38,20 +43,9 @@ bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
 // is escaped, so tokens with "+", "/" or "=" arrive intact.
 std::string form_encode(const std::vector<std::pair<std::string, std::string>>& fields) {
   std::string out;
-  auto escape = [&out](std::string_view text) {
-    for (unsigned char c : text) {
-      if (std::isalnum(c) != 0 || c == '-' || c == '.' || c == '_' || c == '~') {
-        out += static_cast<char>(c);
-      } else {
-        out += fmt::format("%{:02X}", c);
-      }
-    }
-  };
   for (const auto& [name, value] : fields) {
     if (!out.empty()) out += '&';
-    escape(name);
-    out += '=';
-    escape(value);
+    out += fmt::format("{}={}", percent_encode(name), percent_encode(value));
   }
   return out;
 }
@@ -313,6 +307,127 @@ MsResult<instances::LaunchAccount> microsoft_launch_session(const Account& accou
   }
   return instances::LaunchAccount{std::move(session->username), std::move(session->uuid),
                                   std::move(session->access_token)};
+}
+
+namespace {
+
+std::string base64_url(std::span<const std::uint8_t> bytes) {
+  std::string text = platform::crypto::base64_encode(bytes);
+  std::erase(text, '=');
+  for (char& c : text) {
+    if (c == '+') c = '-';
+    if (c == '/') c = '_';
+  }
+  return text;
+}
+
+MsResult<std::vector<std::uint8_t>> secure_random(std::size_t count) {
+  auto bytes = platform::crypto::random_bytes(count);
+  if (!bytes) return std::unexpected(fail(Kind::SignInFailed, std::move(bytes.error())));
+  return std::move(*bytes);
+}
+
+// The callback judged in order: an error the platform reports, then the
+// state, then the code.
+MsResult<std::string> authorization_code(const OAuthCallback& callback, std::string_view state) {
+  if (callback.error) {
+    std::string detail;
+    if (*callback.error == "access_denied") {
+      detail = "вход отменён пользователем";
+    } else if (callback.error_description && !callback.error_description->empty()) {
+      detail = fmt::format("{} ({})", *callback.error_description, *callback.error);
+    } else {
+      detail = *callback.error;
+    }
+    return std::unexpected(fail(Kind::SignInFailed, std::move(detail)));
+  }
+  if (!callback.state) return std::unexpected(fail(Kind::BadCallback, "отсутствует параметр state"));
+  if (*callback.state != state) return std::unexpected(fail(Kind::StateMismatch));
+  if (!callback.code) return std::unexpected(fail(Kind::BadCallback, "отсутствует код авторизации"));
+  return *callback.code;
+}
+
+}  // namespace
+
+MsResult<std::string> pkce_verifier() {
+  auto bytes = secure_random(32);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  return base64_url(*bytes);
+}
+
+std::string pkce_challenge(std::string_view verifier) { return base64_url(sha256(verifier)); }
+
+MsResult<std::string> random_state() {
+  auto bytes = secure_random(16);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  return base::hex_encode(*bytes);
+}
+
+std::string build_authorize_url(std::string_view client_id, std::string_view redirect_uri,
+                                std::string_view challenge, std::string_view state) {
+  return fmt::format(
+      "{}/consumers/oauth2/v2.0/authorize?client_id={}&response_type=code&redirect_uri={}&response_mode=query"
+      "&scope={}&code_challenge={}&code_challenge_method=S256&state={}",
+      endpoint_base(endpoints::kMsLogin), percent_encode(client_id), percent_encode(redirect_uri),
+      percent_encode(kScope), percent_encode(challenge), percent_encode(state));
+}
+
+MsResult<Account> microsoft_login(const BrowserOpener& open_browser, SecretsStore& secrets,
+                                  std::chrono::milliseconds wait_limit, const Clock& now) {
+  auto client_id_setting = load_setting("microsoft_client_id");
+  if (!client_id_setting) return std::unexpected(fail(Kind::Storage, std::move(client_id_setting.error())));
+  const std::string client_id(base::trim_unicode(client_id_setting->value_or("")));
+  if (client_id.empty()) return std::unexpected(fail(Kind::ClientIdMissing));
+
+  auto listener = OAuthListener::open();
+  if (!listener) return std::unexpected(fail(Kind::ListenerFailed, std::move(listener.error())));
+  const std::string redirect_uri = fmt::format("http://127.0.0.1:{}/callback", listener->port());
+  auto verifier = pkce_verifier();
+  if (!verifier) return std::unexpected(std::move(verifier.error()));
+  auto state = random_state();
+  if (!state) return std::unexpected(std::move(state.error()));
+
+  const std::string url = build_authorize_url(client_id, redirect_uri, pkce_challenge(*verifier), *state);
+  if (auto opened = open_browser(url); !opened) {
+    return std::unexpected(fail(Kind::BrowserOpen, std::move(opened.error())));
+  }
+  auto callback = listener->wait_for_oauth_callback(wait_limit);
+  if (!callback) return std::unexpected(fail(Kind::ListenerFailed, std::move(callback.error())));
+  if (!*callback) return std::unexpected(fail(Kind::LoginTimeout));
+  auto code = authorization_code(**callback, *state);
+  if (!code) return std::unexpected(std::move(code.error()));
+
+  auto tokens = request_microsoft_token({{"client_id", client_id},
+                                         {"code", *code},
+                                         {"grant_type", "authorization_code"},
+                                         {"redirect_uri", redirect_uri},
+                                         {"code_verifier", *verifier}});
+  if (!tokens) return std::unexpected(std::move(tokens.error()));
+  if (!tokens->refresh_token)
+    return std::unexpected(fail(Kind::CodeExchange, "сервер не вернул refresh_token"));
+  auto session = minecraft_session_from_msa_token(tokens->access_token);
+  if (!session) return std::unexpected(std::move(session.error()));
+
+  auto account = upsert_account("microsoft", session->username, session->uuid, true);
+  if (!account) return std::unexpected(fail(Kind::Storage, account.error().display()));
+  if (auto saved = save_secret(secrets, microsoft_refresh_token_key(account->id), *tokens->refresh_token);
+      !saved) {
+    return std::unexpected(fail(Kind::Storage, std::move(saved.error())));
+  }
+  const AccountCache cache{session->username, session->uuid, session->access_token,
+                           now() + session->expires_in};
+  if (auto saved =
+          save_secret(secrets, microsoft_account_cache_key(account->id), serialize_account_session(cache));
+      !saved) {
+    return std::unexpected(fail(Kind::Storage, std::move(saved.error())));
+  }
+  return std::move(*account);
+}
+
+std::expected<Account, std::string> microsoft_login_start() {
+  auto account = microsoft_login(platform::open_with_default_handler, secrets_store());
+  if (!account) return std::unexpected(account.error().display());
+  return std::move(*account);
 }
 
 }  // namespace corvane::app::auth

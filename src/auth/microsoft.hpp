@@ -4,6 +4,7 @@
 // the renewal of a stored session before a launch.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -82,5 +83,32 @@ std::string xerr_message(std::uint64_t code);
 // the chain), stored back before it is returned.
 MsResult<instances::LaunchAccount> microsoft_launch_session(const Account& account, SecretsStore& secrets,
                                                             const Clock& now = unix_now_secs);
+
+// PKCE (S256) and the state of one sign-in: 32 random bytes as unpadded
+// URL-safe Base64 (43 characters), its SHA-256 in the same form, and 16
+// random bytes as 32 lower-case hexadecimal digits.
+MsResult<std::string> pkce_verifier();
+std::string pkce_challenge(std::string_view verifier);
+MsResult<std::string> random_state();
+
+// The identity platform's authorisation address for this sign-in.
+std::string build_authorize_url(std::string_view client_id, std::string_view redirect_uri,
+                                std::string_view challenge, std::string_view state);
+
+// Opens a web address in the user's browser; the error is the opener's text.
+using BrowserOpener = std::function<std::expected<void, std::string>(std::string_view)>;
+
+inline constexpr std::chrono::seconds kSignInWait{300};
+
+// The interactive sign-in: the browser shows Microsoft's page, which sends
+// it back to a loopback listener of this sign-in; the code is exchanged for
+// tokens, the token chain gives the game profile, and the account becomes
+// the active one with its refresh token and game session stored.
+MsResult<Account> microsoft_login(const BrowserOpener& open_browser, SecretsStore& secrets,
+                                  std::chrono::milliseconds wait_limit = kSignInWait,
+                                  const Clock& now = unix_now_secs);
+
+// `microsoft_login_start`: the failure is the text shown to the user.
+std::expected<Account, std::string> microsoft_login_start();
 
 }  // namespace corvane::app::auth

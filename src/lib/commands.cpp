@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "auth/commands.hpp"
+#include "auth/microsoft.hpp"
 #include "corvane/game/java_commands.hpp"
 #include "corvane/game/loader_versions.hpp"
 #include "corvane/instances/file_utils.hpp"
@@ -201,6 +202,7 @@ constexpr std::array kCommands = {
     CommandEntry{
         "mark_mod_as_server_compatible", Mode::Task,
         &handler<&mark_mod_as_server_compatible, Param<"instanceId", string>, Param<"fileName", string>>},
+    CommandEntry{"microsoft_login_start", Mode::Task, &handler<&auth::microsoft_login_start>},
     CommandEntry{"migrate_legacy_secrets", Mode::Task, &handler<&migrate_legacy_secrets_command>},
     CommandEntry{"open_app_folder", Mode::Task, &handler<&open_app_folder, Param<"folderType", string>>},
     CommandEntry{"open_file_in_editor", Mode::Task,
