@@ -2,7 +2,6 @@
 // Ely.by sessions before a launch, the reading of the server's replies and
 // the authlib-injector agent.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <array>
 
@@ -259,12 +258,7 @@ TEST(SignInRecords, ReadTheServicesRepliesByTheirRules) {
       from_json<auth::AccountCache>(R"({"username":"N","uuid":"u","access_token":"t","expires_at":"1"})"));
 }
 
-std::string sha256_hex(const std::string& bytes) {
-  std::array<std::uint8_t, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
-  return base::hex_encode(std::span(digest.data(), length));
-}
+std::string sha256_hex(const std::string& bytes) { return base::hex_encode(auth::sha256(bytes)); }
 
 class AuthlibInjectorTest : public AuthTest {
  protected:
