@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "auth/accounts.hpp"
 
+#include <fmt/format.h>
+
 #include <chrono>
 
+#include "corvane/base/log.hpp"
+#include "corvane/base/rt/pool.hpp"
 #include "corvane/base/time.hpp"
 #include "corvane/base/utils.hpp"
 #include "corvane/db/pool.hpp"
@@ -10,7 +14,10 @@
 namespace corvane::app::auth {
 namespace {
 
+namespace log = base::log;
 using base::Result;
+
+constexpr std::string_view kLogTarget = "corvane_lib::auth::accounts";
 
 constexpr std::string_view kAccountColumns =
     "SELECT id, account_type, username, uuid, is_active, added_at, last_used_at FROM accounts ";
@@ -30,6 +37,56 @@ Result<Account> read_account(const db::Row& row) {
 Result<std::optional<Account>> get_active_account() {
   return db::run_db([](db::Connection& conn) -> Result<std::optional<Account>> {
     return conn.query_optional(std::string(kAccountColumns) + "WHERE is_active = 1", read_account);
+  });
+}
+
+Result<std::optional<Account>> fetch_account_by_id(std::string_view id) {
+  return db::run_db([&](db::Connection& conn) -> Result<std::optional<Account>> {
+    return conn.query_optional(std::string(kAccountColumns) + "WHERE id = ?1", read_account, id);
+  });
+}
+
+std::string ely_access_token_key(std::string_view account_id) {
+  return fmt::format("ely_by_access_token_{}", account_id);
+}
+std::string microsoft_refresh_token_key(std::string_view account_id) {
+  return fmt::format("microsoft_refresh_token_{}", account_id);
+}
+std::string microsoft_account_cache_key(std::string_view account_id) {
+  return fmt::format("microsoft_account_cache_{}", account_id);
+}
+
+std::vector<std::string> account_secret_keys(const Account& account) {
+  if (account.account_type == "ely_by") return {ely_access_token_key(account.id)};
+  if (account.account_type == "microsoft") {
+    return {microsoft_refresh_token_key(account.id), microsoft_account_cache_key(account.id)};
+  }
+  return {};
+}
+
+base::Status delete_account(const Account& account, SecretsStore& secrets) {
+  for (const std::string& key : account_secret_keys(account)) {
+    if (auto removed = base::rt::run_blocking([&] { secrets.remove_secret(key); }); !removed) {
+      log::warn(kLogTarget, "[accounts] Не удалось удалить секрет {}: {}", key, removed.error().text);
+    }
+  }
+  return db::run_db([&](db::Connection& conn) -> base::Status {
+    auto tx = db::begin_immediate_transaction(conn);
+    if (!tx) return std::unexpected(std::move(tx.error()));
+    if (auto deleted = conn.execute("DELETE FROM accounts WHERE id = ?1", account.id); !deleted) {
+      return std::unexpected(std::move(deleted.error()));
+    }
+    if (account.is_active) {
+      // A failed look-up leaves no account active; the removal still stands.
+      auto next = conn.query_value<std::string>(
+          "SELECT id FROM accounts ORDER BY last_used_at DESC, added_at ASC LIMIT 1");
+      if (next && *next) {
+        if (auto marked = conn.execute("UPDATE accounts SET is_active = 1 WHERE id = ?1", **next); !marked) {
+          return std::unexpected(std::move(marked.error()));
+        }
+      }
+    }
+    return tx->commit();
   });
 }
 
@@ -70,6 +127,18 @@ Result<Account> upsert_account(std::string_view account_type, std::string_view u
     if (auto committed = tx->commit(); !committed) return std::unexpected(std::move(committed.error()));
     return std::move(**row);
   });
+}
+
+std::expected<void, std::string> update_account_profile(std::string_view id, std::string_view username,
+                                                        std::string_view uuid) {
+  auto updated = db::run_db([&](db::Connection& conn) -> base::Status {
+    auto changed =
+        conn.execute("UPDATE accounts SET username = ?2, uuid = ?3 WHERE id = ?1", id, username, uuid);
+    if (!changed) return std::unexpected(std::move(changed.error()));
+    return {};
+  });
+  if (!updated) return std::unexpected(updated.error().display());
+  return {};
 }
 
 }  // namespace corvane::app::auth

@@ -3,11 +3,15 @@
 // row is active, and a launch always plays as that one.
 #pragma once
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "corvane/base/codec/describe.hpp"
 #include "corvane/base/error.hpp"
+#include "secrets/secrets.hpp"
 
 namespace corvane::app::auth {
 
@@ -21,6 +25,10 @@ struct Account {
   std::optional<std::string> last_used_at;
   bool operator==(const Account&) const = default;
 };
+CORVANE_RECORD(Account, "Account", field(&Account::id, "id"), field(&Account::account_type, "account_type"),
+               field(&Account::username, "username"), field(&Account::uuid, "uuid"),
+               field(&Account::is_active, "is_active"), field(&Account::added_at, "added_at"),
+               field(&Account::last_used_at, "last_used_at"))
 
 // The active row, or none when no account is active. One job on the blocking pool.
 base::Result<std::optional<Account>> get_active_account();
@@ -30,5 +38,26 @@ base::Result<std::optional<Account>> get_active_account();
 // on the blocking pool; returns the row as stored.
 base::Result<Account> upsert_account(std::string_view account_type, std::string_view username,
                                      std::string_view uuid, bool make_active);
+
+// The row of an id, none when there is none. One job on the blocking pool.
+base::Result<std::optional<Account>> fetch_account_by_id(std::string_view id);
+
+// Secrets-store keys of an account's tokens.
+std::string ely_access_token_key(std::string_view account_id);
+std::string microsoft_refresh_token_key(std::string_view account_id);
+std::string microsoft_account_cache_key(std::string_view account_id);
+
+// The secrets an account owns, in the order they are removed with it.
+std::vector<std::string> account_secret_keys(const Account& account);
+
+// Removes the account's secrets (a failure is logged and the removal goes on),
+// then its row; when it was the active one, the most recently used remaining
+// account becomes active. The row work is one transaction on the blocking pool.
+base::Status delete_account(const Account& account, SecretsStore& secrets);
+
+// Renames the row and changes its profile UUID (a missing row changes
+// nothing). One job on the blocking pool; the error is the database's text.
+std::expected<void, std::string> update_account_profile(std::string_view id, std::string_view username,
+                                                        std::string_view uuid);
 
 }  // namespace corvane::app::auth

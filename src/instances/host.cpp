@@ -7,7 +7,10 @@
 #include <mutex>
 
 #include "auth/accounts.hpp"
+#include "auth/authlib.hpp"
+#include "auth/elyby.hpp"
 #include "auth/launch_account.hpp"
+#include "auth/microsoft.hpp"
 #include "corvane/base/cancellation_registry.hpp"
 #include "corvane/base/endpoints.hpp"
 #include "corvane/base/log.hpp"
@@ -19,10 +22,11 @@
 #include "instances/crash_analysis.hpp"
 #include "lib/app_handle.hpp"
 #include "p2p/activity.hpp"
+#include "secrets/secrets.hpp"
+#include "server/client_mod_scan.hpp"
 #include "server/console.hpp"
 #include "server/metrics.hpp"
 #include "server/rcon.hpp"
-#include "server/client_mod_scan.hpp"
 #include "settings/mirror_settings.hpp"
 #include "settings/settings_store.hpp"
 
@@ -80,13 +84,6 @@ class CountingSessionGuard final : public instances::GameSessionGuard {
   CountingSessionGuard(const CountingSessionGuard&) = delete;
   CountingSessionGuard& operator=(const CountingSessionGuard&) = delete;
 };
-
-LauncherError unavailable(std::string_view what) {
-  return LauncherError::not_found(fmt::format("{} is not available in this build", what));
-}
-
-constexpr std::string_view kMicrosoftSignIn = "Microsoft sign-in";
-constexpr std::string_view kElyBySignIn = "Ely.by sign-in";
 
 }  // namespace
 
@@ -177,17 +174,21 @@ Result<instances::LaunchAccount> AppInstanceHost::resolve_launch_account(
   auto active = auth::get_active_account();
   if (!active) return std::unexpected(std::move(active.error()));
   // Signed-in accounts play as themselves; the instance's name only applies offline.
-  if (*active && (*active)->account_type == "microsoft")
-    return std::unexpected(unavailable(kMicrosoftSignIn));
-  if (*active && (*active)->account_type == "ely_by") return std::unexpected(unavailable(kElyBySignIn));
+  if (*active && (*active)->account_type == "microsoft") {
+    auto session = auth::microsoft_launch_session(**active, secrets_store());
+    if (!session) return std::unexpected(session.error().to_launcher_error());
+    return std::move(*session);
+  }
+  if (*active && (*active)->account_type == "ely_by") {
+    auto session = auth::ensure_ely_session(**active, secrets_store());
+    if (!session) return std::unexpected(session.error().to_launcher_error());
+    return std::move(*session);
+  }
   return auth::offline_launch_account(std::move(instance_username), *active);
 }
 
 Result<std::optional<std::string>> AppInstanceHost::ensure_authlib_injector() {
-  auto active = auth::get_active_account();
-  if (!active) return std::unexpected(std::move(active.error()));
-  if (*active && (*active)->account_type == "ely_by") return std::unexpected(unavailable(kElyBySignIn));
-  return std::nullopt;
+  return auth::authlib_injector_jvm_arg();
 }
 
 std::unique_ptr<instances::GameSessionGuard> AppInstanceHost::game_session_guard() {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "auth/commands.hpp"
+#include "auth/microsoft.hpp"
 #include "corvane/game/java_commands.hpp"
 #include "corvane/game/loader_versions.hpp"
 #include "corvane/instances/file_utils.hpp"
@@ -30,14 +32,14 @@
 #include "paths/launcher_logs.hpp"
 #include "paths/orphans.hpp"
 #include "paths/storage.hpp"
+#include "server/client_mod_scan.hpp"
+#include "server/client_mods.hpp"
 #include "server/console.hpp"
 #include "server/metrics.hpp"
 #include "server/player_commands.hpp"
 #include "server/players_files.hpp"
 #include "server/profiles.hpp"
 #include "server/rcon.hpp"
-#include "server/client_mod_scan.hpp"
-#include "server/client_mods.hpp"
 #include "settings/commands.hpp"
 #include "settings/mirror_settings.hpp"
 #include "telemetry/state.hpp"
@@ -46,8 +48,8 @@
 namespace corvane::app {
 namespace {
 
-using std::int64_t;
 using std::int32_t;
+using std::int64_t;
 using std::optional;
 using std::string;
 using std::uint16_t;
@@ -113,6 +115,9 @@ constexpr std::array kCommands = {
                  &handler<&disable_mod_file, Param<"instanceId", string>, Param<"fileName", string>>},
     CommandEntry{"duplicate_instance", Mode::Task,
                  &handler<&duplicate_instance, Param<"instanceId", string>, Param<"newName", string>>},
+    CommandEntry{"elyby_login", Mode::Task,
+                 &handler<&auth::elyby_login_command, Param<"username", string>, Param<"password", string>,
+                          Param<"totpCode", optional<string>>>},
     CommandEntry{"enable_all_disabled_mods", Mode::Task,
                  &handler<&enable_all_disabled_mods, Param<"instanceId", string>>},
     CommandEntry{"enable_mod_file", Mode::Task,
@@ -212,6 +217,7 @@ constexpr std::array kCommands = {
     CommandEntry{
         "mark_mod_as_server_compatible", Mode::Task,
         &handler<&mark_mod_as_server_compatible, Param<"instanceId", string>, Param<"fileName", string>>},
+    CommandEntry{"microsoft_login_start", Mode::Task, &handler<&auth::microsoft_login_start>},
     CommandEntry{"migrate_legacy_secrets", Mode::Task, &handler<&migrate_legacy_secrets_command>},
     CommandEntry{"op_add", Mode::Task,
                  &handler<&srv::op_add, Param<"instanceId", string>, Param<"username", string>,
@@ -245,6 +251,8 @@ constexpr std::array kCommands = {
                  &handler<&read_launcher_logs, Param<"lines", std::optional<uint64_t>>>},
     CommandEntry{"relaunch_instance", Mode::Task, &handler<&relaunch_instance, Param<"id", string>>},
     CommandEntry{"release_first_report", Mode::Inline, &handler<&release_first_report>},
+    CommandEntry{"remove_account", Mode::Task,
+                 &handler<&auth::remove_account_command, Param<"accountId", string>>},
     CommandEntry{"remove_instance_image", Mode::Task,
                  &handler<&inst::remove_instance_image, Param<"id", string>>},
     CommandEntry{"rename_instance_group", Mode::Task,

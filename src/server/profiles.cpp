@@ -151,7 +151,7 @@ std::expected<std::string, std::string> parse_uuid(std::string_view text) {
 }
 
 std::expected<std::optional<std::string>, GameServerError> fetch_mojang_profile(std::string_view name) {
-  std::string base = endpoint_address(base::endpoints::kGameProfile);
+  std::string base = endpoint_address(base::endpoints::kPlayerLookup);
   while (base.ends_with('/')) base.pop_back();
   base::net::HttpRequest request;
   request.url = fmt::format("{}{}{}", base, kProfilePath, path_segment(name));

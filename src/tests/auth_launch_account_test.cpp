@@ -96,25 +96,5 @@ TEST_F(AccountsTest, UnknownAccountTypePlaysOfflineWithoutItsName) {
   EXPECT_EQ(host.resolve_launch_account(std::nullopt).value().username, "FromSetting");
 }
 
-TEST_F(AccountsTest, SignedInAccountsSayTheirSignInIsMissing) {
-  struct Case {
-    std::string type;
-    std::string message;
-    bool needs_agent;
-  };
-  for (const Case& c :
-       {Case{"microsoft", "Not found: Microsoft sign-in is not available in this build", false},
-        Case{"ely_by", "Not found: Ely.by sign-in is not available in this build", true}}) {
-    SetUp();
-    ASSERT_TRUE(auth::upsert_account(c.type, "Signed", "s-uuid", true));
-    // The instance's own name does not turn a signed-in account into offline play.
-    const auto resolved = host.resolve_launch_account("Steve");
-    ASSERT_FALSE(resolved.has_value()) << c.type;
-    EXPECT_EQ(resolved.error().display(), c.message);
-    const auto agent = host.ensure_authlib_injector();
-    EXPECT_EQ(agent.has_value(), !c.needs_agent) << c.type;
-  }
-}
-
 }  // namespace
 }  // namespace corvane::app

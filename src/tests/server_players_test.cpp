@@ -417,7 +417,7 @@ class ProfileService : public PlayerLists {
     server_.set_keep_alive_max_count(1);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = corvane::testing::serve_in_background(server_);
-    ASSERT_TRUE(set_setting(base::endpoints::kGameProfile, fmt::format("http://127.0.0.1:{}/", port_)));
+    ASSERT_TRUE(set_setting(base::endpoints::kPlayerLookup, fmt::format("http://127.0.0.1:{}/", port_)));
   }
   void TearDown() override {
     server_.stop();
@@ -499,7 +499,7 @@ TEST_F(ProfileService, AnUnreachableServiceIsANetworkError) {
     RconFixture closed("x");
     port = closed.port();
   }
-  ASSERT_TRUE(set_setting(base::endpoints::kGameProfile, fmt::format("http://127.0.0.1:{}", port)));
+  ASSERT_TRUE(set_setting(base::endpoints::kPlayerLookup, fmt::format("http://127.0.0.1:{}", port)));
   const auto failed = whitelist_add("srv", "Steve");
   EXPECT_TRUE(failure_of(failed).starts_with("Network error: ")) << failure_of(failed);
   EXPECT_FALSE(fs::exists(folder / "whitelist.json"));

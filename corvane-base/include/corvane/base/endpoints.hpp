@@ -68,8 +68,20 @@ inline constexpr std::string_view kSparkSite = "endpoint_spark_site";
 inline constexpr std::string_view kAe2Guide = "endpoint_ae2_guide";
 inline constexpr std::string_view kBotaniaSite = "endpoint_botania_site";
 inline constexpr std::string_view kSinytraSite = "endpoint_sinytra_site";
-// The game maker's public profile service (player names to account UUIDs).
+// The game maker's public player lookup (player names to account UUIDs).
+inline constexpr std::string_view kPlayerLookup = "endpoint_player_lookup";
+// The Microsoft identity platform's login service (OAuth token endpoint).
+inline constexpr std::string_view kMsLogin = "endpoint_ms_login";
+// Xbox Live user authentication and XSTS authorisation.
+inline constexpr std::string_view kXboxUserAuth = "endpoint_xbox_user_auth";
+inline constexpr std::string_view kXsts = "endpoint_xsts";
+// The game's services: the login with an Xbox token, and the game profile.
+inline constexpr std::string_view kGameServices = "endpoint_game_services";
 inline constexpr std::string_view kGameProfile = "endpoint_game_profile";
+// The Ely.by authentication server used when `ely_by_server_url` is not set.
+inline constexpr std::string_view kElyByAuth = "endpoint_elyby_auth";
+// The code host's API (release listings).
+inline constexpr std::string_view kCodeHostApi = "endpoint_code_host_api";
 
 struct Endpoint {
   std::string_view key;
@@ -109,7 +121,14 @@ inline constexpr std::array kEndpoints{
     Endpoint{kAe2Guide, "https://guide.appliedenergistics.org"},
     Endpoint{kBotaniaSite, "https://botaniamod.net"},
     Endpoint{kSinytraSite, "https://sinytra.org"},
-    Endpoint{kGameProfile, "https://api.mojang.com"},
+    Endpoint{kPlayerLookup, "https://api.mojang.com"},
+    Endpoint{kMsLogin, "https://login.microsoftonline.com"},
+    Endpoint{kXboxUserAuth, "https://user.auth.xboxlive.com"},
+    Endpoint{kXsts, "https://xsts.auth.xboxlive.com"},
+    Endpoint{kGameServices, "https://api.minecraftservices.com"},
+    Endpoint{kGameProfile, "https://api.minecraftservices.com"},
+    Endpoint{kElyByAuth, "https://authserver.ely.by"},
+    Endpoint{kCodeHostApi, "https://api.github.com"},
 };
 
 // The public address of a key; none for a key that is not an endpoint.

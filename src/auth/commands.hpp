@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+// The account commands of the interface that talk to a sign-in service.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "auth/accounts.hpp"
+#include "corvane/base/codec/describe.hpp"
+#include "corvane/base/error.hpp"
+#include "secrets/secrets.hpp"
+
+namespace corvane::app::auth {
+
+// The answer of `elyby_login`, tagged by "status".
+struct ElyBySignedIn {
+  Account account;
+};
+CORVANE_RECORD(ElyBySignedIn, "Success", field(&ElyBySignedIn::account, "account"))
+struct ElyByNeedsTwoFactor {};
+CORVANE_RECORD(ElyByNeedsTwoFactor, "NeedsTwoFactor")
+struct ElyByLoginResult : std::variant<ElyBySignedIn, ElyByNeedsTwoFactor> {
+  using variant::variant;
+};
+CORVANE_VARIANT(ElyByLoginResult, "ElyByLoginResult", internal("status"), alt("success", "Success"),
+                alt("needs_two_factor", "NeedsTwoFactor"))
+
+// Signs in with the Ely.by server (the password followed by ":" and the code
+// when a two-factor code is given) and makes the account the active one. The
+// failure is the text shown to the user.
+std::expected<ElyByLoginResult, std::string> elyby_login(std::string username, std::string password,
+                                                         std::optional<std::string> totp_code,
+                                                         SecretsStore& secrets);
+
+// Removes an account; an Ely.by session is ended on the server first, and a
+// server that can't be reached never stops the removal.
+base::Status remove_account(std::string account_id, SecretsStore& secrets);
+
+// The command bodies, on the process-wide secrets store.
+std::expected<ElyByLoginResult, std::string> elyby_login_command(std::string username, std::string password,
+                                                                 std::optional<std::string> totp_code);
+base::Status remove_account_command(std::string account_id);
+
+}  // namespace corvane::app::auth
