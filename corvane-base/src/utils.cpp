@@ -294,29 +294,53 @@ std::vector<std::string_view> split_unicode_whitespace(std::string_view text) {
 
 // ---- ids and fingerprints ----------------------------------------------------------
 
+namespace {
+
+// Fills `out` from the kernel's generator. It does not fail once it is seeded;
+// ids made from anything weaker could collide, so a failure stops the program.
+void fill_random(std::span<unsigned char> out) {
+  std::size_t filled = 0;
+  while (filled < out.size()) {
+    ssize_t n = ::getrandom(out.data() + filled, out.size() - filled, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      std::fputs("the system random generator failed\n", stderr);
+      std::abort();
+    }
+    filled += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
 std::string gen_short_id(std::size_t length) {
   std::string out;
   out.reserve(length);
   std::array<unsigned char, 64> block{};
   while (out.size() < length) {
-    std::size_t filled = 0;
-    while (filled < block.size()) {
-      ssize_t n = ::getrandom(block.data() + filled, block.size() - filled, 0);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        // The kernel's generator does not fail once it is seeded; ids made
-        // from anything weaker could collide, so stop instead.
-        std::fputs("gen_short_id: the system random generator failed\n", stderr);
-        std::abort();
-      }
-      filled += static_cast<std::size_t>(n);
-    }
+    fill_random(block);
     for (unsigned char b : block) {
       if (out.size() == length) break;
       // 248 = 4 * 62: skipping 248..255 keeps every character equally likely.
       if (b > 247) continue;
       out.push_back(ALPHABET[b % ALPHABET.size()]);
     }
+  }
+  return out;
+}
+
+std::string random_uuid_v4() {
+  std::array<unsigned char, 16> b{};
+  fill_random(b);
+  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
+  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
+  std::string out;
+  out.reserve(36);
+  constexpr std::string_view kHex = "0123456789abcdef";
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
+    out.push_back(kHex[b[i] >> 4]);
+    out.push_back(kHex[b[i] & 0x0F]);
   }
   return out;
 }

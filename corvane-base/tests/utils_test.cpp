@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +30,17 @@ TEST(GenShortId, DrawsOnlyFromTheAlphabet) {
   // Ids long enough to need several 64-byte blocks stay distinct.
   std::set<std::string> seen;
   for (int i = 0; i < 50; ++i) seen.insert(gen_short_id(12));
+  EXPECT_EQ(seen.size(), 50u);
+}
+
+TEST(RandomUuidV4, IsAVersionFourUuidInLowerCase) {
+  const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  std::set<std::string> seen;
+  for (int i = 0; i < 50; ++i) {
+    const std::string id = random_uuid_v4();
+    EXPECT_TRUE(std::regex_match(id, form)) << id;
+    seen.insert(id);
+  }
   EXPECT_EQ(seen.size(), 50u);
 }
 

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <random>
 #include <set>
 #include <unordered_map>
 
 #include "corvane/base/log.hpp"
 #include "corvane/base/time.hpp"
+#include "corvane/base/utils.hpp"
 #include "corvane/db/siphash.hpp"
 
 namespace corvane::db {
@@ -21,15 +21,6 @@ namespace log = base::log;
 namespace {
 
 constexpr std::string_view kTarget = "corvane_db::knowledge_base";
-
-std::string new_uuid_v4() {
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  std::uint64_t hi = rng(), lo = rng();
-  hi = (hi & 0xFFFFFFFFFFFF0FFFULL) | 0x0000000000004000ULL;  // version 4
-  lo = (lo & 0x3FFFFFFFFFFFFFFFULL) | 0x8000000000000000ULL;  // RFC 4122 variant
-  return fmt::format("{:08x}-{:04x}-{:04x}-{:04x}-{:012x}", hi >> 32, (hi >> 16) & 0xFFFF, hi & 0xFFFF,
-                     lo >> 48, lo & 0xFFFFFFFFFFFFULL);
-}
 
 Result<SolutionRating> rating_from_row(const Row& row) {
   SolutionRating r;
@@ -65,7 +56,7 @@ Result<std::string> KnowledgeBase::record_feedback(std::string_view problem_sign
                                                    std::string_view solution_id, bool helped,
                                                    const std::optional<std::string>& notes,
                                                    const std::optional<std::string>& instance_id) {
-  std::string id = new_uuid_v4();
+  std::string id = base::random_uuid_v4();
   auto saved = conn_->execute(
       "INSERT OR REPLACE INTO solution_feedback (id, problem_signature, solution_id, helped, applied_at, "
       "notes, "

@@ -9,6 +9,7 @@
 
 #include "corvane/base/cancellation_registry.hpp"
 #include "corvane/base/log.hpp"
+#include "corvane/base/utils.hpp"
 #include "corvane/download/manager.hpp"
 #include "corvane/download/slots.hpp"
 #include "fixture.hpp"
@@ -38,7 +39,7 @@ class DownloadTest : public ::testing::Test {
     return DownloadManager(sink, MirrorTable(), testing::fast_config(max_retries));
   }
   DownloadRequest request(const std::filesystem::path& dest, std::optional<std::string> hash = std::nullopt) {
-    return DownloadRequest{dest, "file", new_download_id(), std::move(hash), std::nullopt, std::nullopt};
+    return DownloadRequest{dest, "file", base::random_uuid_v4(), std::move(hash), std::nullopt, std::nullopt};
   }
 
   FixtureServer server;

@@ -106,7 +106,7 @@ Result<Account> upsert_account(std::string_view account_type, std::string_view u
                                   username, now);
       if (!updated) return std::unexpected(std::move(updated.error()));
     } else {
-      id = base::gen_short_id(12);
+      id = base::random_uuid_v4();
       auto inserted = conn.execute(
           "INSERT INTO accounts (id, account_type, username, uuid, is_active, added_at, last_used_at) "
           "VALUES (?1, ?2, ?3, ?4, 0, ?5, ?5)",

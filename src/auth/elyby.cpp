@@ -10,7 +10,6 @@
 #include "corvane/base/endpoints.hpp"
 #include "corvane/base/hash.hpp"
 #include "corvane/base/utils.hpp"
-#include "corvane/platform/crypto.hpp"
 
 namespace corvane::app::auth {
 namespace {
@@ -35,15 +34,6 @@ ElyResult<HttpReply> post_ely_json(std::string_view path, const nlohmann::ordere
   auto reply = send_once(request);
   if (!reply) return std::unexpected(fail(Kind::Network, std::move(reply.error())));
   return std::move(*reply);
-}
-
-// A random version-4 UUID, hyphenated and in lower case.
-std::expected<std::string, std::string> random_uuid_v4() {
-  auto bytes = platform::crypto::random_bytes(16);
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
-  (*bytes)[6] = static_cast<std::uint8_t>(((*bytes)[6] & 0x0F) | 0x40);
-  (*bytes)[8] = static_cast<std::uint8_t>(((*bytes)[8] & 0x3F) | 0x80);
-  return parse_uuid_text(base::hex_encode(*bytes));
 }
 
 }  // namespace
@@ -147,13 +137,12 @@ ElyResult<std::string> ely_client_token(SecretsStore& secrets) {
   auto stored = load_secret(secrets, kElyClientTokenKey);
   if (!stored) return std::unexpected(fail(Kind::Storage, std::move(stored.error())));
   if (*stored && !(*stored)->empty()) return std::move(**stored);
-  auto token = random_uuid_v4();
-  if (!token) return std::unexpected(fail(Kind::Storage, std::move(token.error())));
+  std::string token = base::random_uuid_v4();
   // No request goes out with a token that the next sign-in would not find.
-  if (auto saved = save_secret(secrets, kElyClientTokenKey, *token); !saved) {
+  if (auto saved = save_secret(secrets, kElyClientTokenKey, token); !saved) {
     return std::unexpected(fail(Kind::Storage, std::move(saved.error())));
   }
-  return std::move(*token);
+  return token;
 }
 
 ElyResult<ElyByAuthReply> ely_authenticate(std::string_view username, std::string_view password,

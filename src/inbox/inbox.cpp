@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <random>
 
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/base/time.hpp"
+#include "corvane/base/utils.hpp"
 #include "corvane/db/pool.hpp"
 #include "lib/app_handle.hpp"
 
@@ -43,21 +43,6 @@ std::string first_chars(std::string text, std::size_t max_chars) {
     }
   }
   return text;
-}
-
-// A version 4 UUID from the system's random source.
-std::string new_item_id() {
-  std::random_device source;
-  std::array<unsigned char, 16> b{};
-  for (auto& byte : b) byte = static_cast<unsigned char>(source());
-  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
-  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
-  std::string hex;
-  for (std::size_t i = 0; i < b.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) hex += '-';
-    hex += fmt::format("{:02x}", b[i]);
-  }
-  return hex;
 }
 
 bool is_actionable(std::string_view kind) { return kind == kFriendRequest || kind == "unpublished_request"; }
@@ -107,8 +92,8 @@ Result<std::optional<InboxItem>> insert_inbox_item(db::Connection& conn, const I
       "peer_nickname = excluded.peer_nickname, subject = excluded.subject, title = excluded.title, "
       "body = excluded.body, tone = excluded.tone, data = excluded.data, actionable = excluded.actionable, "
       "read = 0, resolution = NULL, updated_at = excluded.updated_at",
-      new_item_id(), item.kind, item.item_key, item.peer_id, item.peer_nickname, item.subject, item.title,
-      item.body, item.tone, base::codec::to_json(item.data), is_actionable(item.kind), now);
+      base::random_uuid_v4(), item.kind, item.item_key, item.peer_id, item.peer_nickname, item.subject,
+      item.title, item.body, item.tone, base::codec::to_json(item.data), is_actionable(item.kind), now);
   if (!stored) return std::unexpected(std::move(stored.error()));
   auto pruned = conn.execute(
       "DELETE FROM inbox_items WHERE rowid IN (SELECT rowid FROM inbox_items "

@@ -39,7 +39,8 @@ TEST(OfflinePlayerUuid, IsTheNameBasedUuidOfTheOfflineName) {
 TEST_F(AccountsTest, UpsertFindsTheRowByTypeAndUuidAndKeepsOneActive) {
   EXPECT_EQ(auth::get_active_account().value(), std::nullopt);
   const auth::Account steve = auth::upsert_account("offline", "Steve", "u-1", false).value();
-  EXPECT_EQ(steve.id.size(), 12U);
+  EXPECT_EQ(steve.id.size(), 36U);  // a version-4 UUID
+  EXPECT_EQ(steve.id[14], '4');
   EXPECT_FALSE(steve.is_active);
   EXPECT_EQ(steve.last_used_at, steve.added_at);
   EXPECT_EQ(auth::get_active_account().value(), std::nullopt);

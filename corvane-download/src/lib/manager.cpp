@@ -2,10 +2,8 @@
 #include "corvane/download/manager.hpp"
 
 #include <fmt/format.h>
-#include <openssl/rand.h>
 
 #include <array>
-#include <random>
 
 #include "corvane/base/cancellation_registry.hpp"
 #include "corvane/download/slots.hpp"
@@ -62,19 +60,6 @@ DownloadManager create_download_manager(std::shared_ptr<DownloadProgressSink> pr
   DownloadConfig config;
   config.bandwidth_limit = settings.bandwidth_limit;
   return DownloadManager(std::move(progress_sink), std::move(table), config);
-}
-
-std::string new_download_id() {
-  std::array<unsigned char, 16> b{};
-  if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1) {
-    std::random_device rd;
-    for (auto& byte : b) byte = static_cast<unsigned char>(rd());
-  }
-  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
-  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
-  return fmt::format(
-      "{:02x}{:02x}{:02x}{:02x}-{:02x}{:02x}-{:02x}{:02x}-{:02x}{:02x}-{:02x}{:02x}{:02x}{:02x}{:02x}{:02x}",
-      b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
 }
 
 DownloadProgressGuard::DownloadProgressGuard(const DownloadManager& manager, std::string id, std::string name,

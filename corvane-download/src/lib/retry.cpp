@@ -12,6 +12,7 @@
 
 #include "corvane/base/log.hpp"
 #include "corvane/base/rt/pool.hpp"
+#include "corvane/base/utils.hpp"
 #include "corvane/download/manager.hpp"
 #include "lib/slots_internal.hpp"
 
@@ -167,7 +168,7 @@ Status download_with_retry(const DownloadManager& manager, std::string_view url,
   const std::optional<std::string> effective_operation = operation_id ? operation_id : manager.operation_id();
   const std::optional<CancellationToken>& parent = cancel_token ? cancel_token : manager.cancel_token();
   const std::optional<CancellationToken>& abandon = manager.abandon_token();
-  const std::string download_id = new_download_id();
+  const std::string download_id = base::random_uuid_v4();
   DownloadProgressGuard guard(manager, download_id, std::string(name), effective_operation);
 
   // The download's own token lets it be cancelled by its id; a download that
@@ -237,7 +238,7 @@ Status DownloadManager::download_java_runtime(std::string_view url, const std::f
                                               const CancellationToken& cancel_token) const {
   std::vector<std::string> candidates = mirrors().java_runtime_urls(url, major, arch, os, file);
   const std::optional<std::string> effective_operation = operation_id ? operation_id : operation_id_;
-  const std::string download_id = new_download_id();
+  const std::string download_id = base::random_uuid_v4();
   DownloadProgressGuard guard(*this, download_id, std::string(name), effective_operation);
   CancellationToken token = cancel_token;
   std::optional<CancellationGuard> registration;

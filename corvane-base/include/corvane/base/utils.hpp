@@ -21,6 +21,8 @@ inline constexpr std::string_view ALPHABET = "0123456789ABCDEFGHIJKLMNOPQRSTUVWX
 
 // `length` characters of ALPHABET, uniformly drawn from the OS random source.
 std::string gen_short_id(std::size_t length);
+// A random version-4 UUID in lower-case hyphenated form.
+std::string random_uuid_v4();
 
 // 32-bit MurmurHash2 (m = 0x5bd1e995, r = 24).
 std::uint32_t murmur2(std::span<const std::uint8_t> bytes, std::uint32_t seed);

@@ -152,9 +152,6 @@ Status download_with_retry(const DownloadManager& manager, std::string_view url,
                            const std::optional<std::string>& operation_id,
                            const std::optional<CancellationToken>& cancel_token);
 
-// A random version-4 UUID in canonical lower-case text.
-std::string new_download_id();
-
 // Reports "cancelled" for a download that ends without being marked finished.
 class DownloadProgressGuard {
  public:
