@@ -126,7 +126,7 @@ TEST(AnalysisTest, JavaRuntimeHandlers) {
     }
     return std::nullopt;
   };
-  EXPECT_EQ(registry.size(), 118u);
+  EXPECT_EQ(registry.size(), 125u);
   auto array = run("java.lang.OutOfMemoryError: requested 1048576 bytes");
   ASSERT_TRUE(array);
   EXPECT_NE(array->description.find("(запрошено 1048576 байт)"), std::string::npos);

@@ -107,6 +107,7 @@ std::vector<CrashPattern> explicit_mod_id_patterns();
 std::vector<CrashPattern> kubejs_patterns();
 std::vector<CrashPattern> fabric_api_patterns();
 std::vector<CrashPattern> popular_libraries_patterns();
+std::vector<CrashPattern> popular_mods_conflict_patterns();
 std::vector<CrashPattern> crash_patterns();
 std::vector<CrashPattern> forge_specific_patterns();
 std::vector<CrashPattern> fabric_specific_patterns();

@@ -67,6 +67,7 @@ const Base& base_patterns() {
              forge_neoforge_patterns,
              fabric_api_patterns,
              popular_libraries_patterns,
+             popular_mods_conflict_patterns,
              world_errors_patterns,
              crash_patterns,
              mixin_errors_patterns,
