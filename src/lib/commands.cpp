@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "auth/account_commands.hpp"
 #include "auth/commands.hpp"
 #include "auth/microsoft.hpp"
 #include "corvane/game/java_commands.hpp"
@@ -61,6 +62,8 @@ namespace srv = corvane::app::server;
 
 constexpr std::array kCommands = {
     CommandEntry{"add_custom_java", Mode::Task, &handler<&game::add_custom_java, Param<"path", string>>},
+    CommandEntry{"add_offline_account", Mode::Task,
+                 &handler<&auth::add_offline_account, Param<"username", string>>},
     CommandEntry{
         "analyze_instance_log", Mode::Task,
         &handler<&analyze_instance_log_command, Param<"instanceId", string>, Param<"force", optional<bool>>>},
@@ -193,9 +196,9 @@ constexpr std::array kCommands = {
     CommandEntry{"has_auth_token", Mode::Task, &handler<&has_auth_token_command>},
     CommandEntry{"has_secret", Mode::Task, &handler<&has_secret_command, Param<"key", string>>},
     CommandEntry{"install_java", Mode::Task, &handler<&install_java, Param<"version", uint32_t>>},
-    CommandEntry{"ip_ban", Mode::Task,
-                 &handler<&srv::ip_ban, Param<"instanceId", string>, Param<"ip", string>,
-                          Param<"reason", string>>},
+    CommandEntry{
+        "ip_ban", Mode::Task,
+        &handler<&srv::ip_ban, Param<"instanceId", string>, Param<"ip", string>, Param<"reason", string>>},
     CommandEntry{"ip_unban", Mode::Task,
                  &handler<&srv::ip_unban, Param<"instanceId", string>, Param<"ip", string>>},
     CommandEntry{"is_rcon_connected", Mode::Task,
@@ -204,6 +207,7 @@ constexpr std::array kCommands = {
                  &handler<&srv::kick_player, Param<"instanceId", string>, Param<"username", string>,
                           Param<"reason", string>>},
     CommandEntry{"link_app", Mode::Task, &handler<&link_app, Param<"url", string>>},
+    CommandEntry{"list_accounts", Mode::Task, &handler<&auth::fetch_all_accounts>},
     CommandEntry{"list_error_reports", Mode::Task, &handler<&list_error_reports_command>},
     CommandEntry{"list_instance_groups", Mode::Task, &handler<&inst::list_instance_groups>},
     CommandEntry{"list_instance_screenshots", Mode::Task,
@@ -272,6 +276,8 @@ constexpr std::array kCommands = {
                  &handler<&srv::send_server_command, Param<"instanceId", string>, Param<"command", string>>},
     CommandEntry{"server_say", Mode::Task,
                  &handler<&srv::server_say, Param<"instanceId", string>, Param<"message", string>>},
+    CommandEntry{"set_active_account", Mode::Task,
+                 &handler<&auth::activate_account, Param<"accountId", string>>},
     CommandEntry{
         "set_active_java", Mode::Inline,
         &handler<&game::set_active_java, Param<"majorVersion", uint32_t>, Param<"javaPath", string>>},

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "auth/legacy_accounts.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/base/paths.hpp"
 #include "corvane/base/rt/pool.hpp"
@@ -75,6 +76,11 @@ void start_database_tasks() {
     if (!result.success) log::error(kTarget, "Secure storage test FAILED: {}", result.message);
   });
   base::rt::spawn([] { (void)base::rt::run_blocking(cleanup_stale_parts); });
+  // Nothing waits for this: the page lists accounts again once it is done.
+  base::rt::spawn([] {
+    if (auto migrated = auth::migrate_legacy_accounts(secrets_store()); !migrated)
+      log::warn(kTarget, "Не удалось перенести аккаунт старой схемы: {}", migrated.error().display());
+  });
   // New instances install from the cached version list, so it is filled
   // before the page asks for it.
   base::rt::spawn([] {
