@@ -102,17 +102,6 @@ Result<T> get_metadata_json(const std::string& url) {
   return base::net::get_json_with_policy<T>(url, kLoaderMetadataPolicy);
 }
 
-// ASCII letters, digits and "-._~" stay; every other byte becomes %XX.
-std::string percent_encode(std::string_view text) {
-  std::string out;
-  for (const unsigned char c : text) {
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                            c == '-' || c == '.' || c == '_' || c == '~';
-    out += unreserved ? std::string(1, static_cast<char>(c)) : fmt::format("%{:02X}", c);
-  }
-  return out;
-}
-
 // The text of each line of a maven-metadata.xml document that holds exactly
 // one <version> element; no XML parsing, as the repositories write one per line.
 template <class Each>
@@ -251,7 +240,7 @@ Result<Texts> fetch_neoforge_versions(std::string_view game_version) {
                     "No NeoForge versions found with prefix '{}' for MC {}, trying filtered API...", prefix,
                     game_version);
           auto filtered = get_metadata_json<NeoForgeApiResponse>(
-              fmt::format("{}?filter={}&limit=100", url, percent_encode(prefix)));
+              fmt::format("{}?filter={}&limit=100", url, base::percent_encode(prefix)));
           if (filtered) {
             kept = filter_neoforge_versions(std::move(filtered->versions), prefix);
             log::info(kLoaderLogTarget, "Filtered API returned {} compatible NeoForge versions for MC {}",

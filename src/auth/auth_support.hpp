@@ -70,9 +70,6 @@ std::string_view without_trailing_slashes(std::string_view text);
 // The configured address of an external service, without trailing "/".
 std::string endpoint_base(std::string_view key);
 
-// Every byte but ASCII letters, digits and "-", ".", "_", "~" as "%XX".
-std::string percent_encode(std::string_view text);
-
 // The SHA-256 digest of the bytes.
 std::array<std::uint8_t, 32> sha256(std::span<const std::uint8_t> bytes);
 std::array<std::uint8_t, 32> sha256(std::string_view text);

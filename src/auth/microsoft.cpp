@@ -44,7 +44,7 @@ std::string form_encode(const std::vector<std::pair<std::string, std::string>>& 
   std::string out;
   for (const auto& [name, value] : fields) {
     if (!out.empty()) out += '&';
-    out += fmt::format("{}={}", percent_encode(name), percent_encode(value));
+    out += fmt::format("{}={}", base::percent_encode(name), base::percent_encode(value));
   }
   return out;
 }
@@ -367,8 +367,8 @@ std::string build_authorize_url(std::string_view client_id, std::string_view red
   return fmt::format(
       "{}/consumers/oauth2/v2.0/authorize?client_id={}&response_type=code&redirect_uri={}&response_mode=query"
       "&scope={}&code_challenge={}&code_challenge_method=S256&state={}",
-      endpoint_base(endpoints::kMsLogin), percent_encode(client_id), percent_encode(redirect_uri),
-      percent_encode(kScope), percent_encode(challenge), percent_encode(state));
+      endpoint_base(endpoints::kMsLogin), base::percent_encode(client_id), base::percent_encode(redirect_uri),
+      base::percent_encode(kScope), base::percent_encode(challenge), base::percent_encode(state));
 }
 
 MsResult<Account> microsoft_login(const BrowserOpener& open_browser, SecretsStore& secrets,

@@ -10,6 +10,7 @@
 
 #include "corvane/base/endpoints.hpp"
 #include "corvane/base/paths.hpp"
+#include "corvane/base/utils.hpp"
 #include "corvane/platform/shell/config.hpp"
 #include "settings/settings_store.hpp"
 
@@ -69,21 +70,6 @@ std::uint64_t get_total_memory() {
   return (static_cast<std::uint64_t>(facts.totalram) * facts.mem_unit) >> 20;
 }
 
-std::string percent_encode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                            c == '-' || c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      fmt::format_to(std::back_inserter(out), "%{:02X}", c);
-    }
-  }
-  return out;
-}
-
 base::Result<std::string> generate_issue_url(const std::filesystem::path& reports_dir,
                                              std::string_view report_id, std::string_view code_host) {
   auto report = get_error_report(reports_dir, report_id);
@@ -109,7 +95,7 @@ base::Result<std::string> generate_issue_url(const std::filesystem::path& report
   std::string_view host = code_host;
   while (host.ends_with('/')) host.remove_suffix(1);
   return fmt::format("{}/VelmoraDev/corvane/issues/new?title={}&body={}&labels=bug", host,
-                     percent_encode(title), percent_encode(body));
+                     base::percent_encode(title), base::percent_encode(body));
 }
 
 base::Result<std::string> generate_github_issue_url(std::string_view report_id) {

@@ -18,9 +18,6 @@ SystemInfo get_system_info();
 // `get_total_memory`: total physical memory in whole MiB.
 std::uint64_t get_total_memory();
 
-// Every byte except ASCII letters, digits and "-._~" as "%XX".
-std::string percent_encode(std::string_view text);
-
 // The new-issue link for the stored report `report_id`, on `code_host`
 // ("https://github.com"). The id must name a report the way error reports
 // name them (a plain file name), so it can't reach outside the reports folder.

@@ -15,6 +15,7 @@
 #include "corvane/base/endpoints.hpp"
 #include "corvane/base/hash.hpp"
 #include "corvane/base/net/client.hpp"
+#include "corvane/base/utils.hpp"
 #include "corvane/download/status.hpp"
 #include "corvane/instances/eula.hpp"
 #include "lib/system_info.hpp"
@@ -71,7 +72,7 @@ std::string uuid_text(std::span<const std::uint8_t, 16> bytes) {
 // The name as one path segment: a name of dots alone would otherwise be read
 // as a step up or a step in place by the service's URL handling.
 std::string path_segment(std::string_view name) {
-  std::string out = percent_encode(name);
+  std::string out = base::percent_encode(name);
   if (!out.empty() && out.find_first_not_of('.') == std::string::npos) {
     std::string dots;
     for (std::size_t i = 0; i < out.size(); ++i) dots += "%2E";

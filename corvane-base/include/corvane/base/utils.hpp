@@ -24,6 +24,10 @@ std::string gen_short_id(std::size_t length);
 // A random version-4 UUID in lower-case hyphenated form.
 std::string random_uuid_v4();
 
+// The text as one URL component: ASCII letters, digits and "-._~" stay, every
+// other byte becomes %XX (upper-case hex).
+std::string percent_encode(std::string_view text);
+
 // 32-bit MurmurHash2 (m = 0x5bd1e995, r = 24).
 std::uint32_t murmur2(std::span<const std::uint8_t> bytes, std::uint32_t seed);
 
