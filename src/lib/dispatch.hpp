@@ -28,13 +28,13 @@
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/base/error.hpp"
 #include "corvane/base/rt/pool.hpp"
-#include "corvane/platform/shell/call.hpp"
+#include "corvane/base/command/call.hpp"
 #include "lib/dispatch_args.hpp"
 
 namespace corvane::app {
 
-using platform::shell::Answer;
-using platform::shell::CommandCall;
+using base::command::Answer;
+using base::command::CommandCall;
 
 enum class Mode : std::uint8_t {
   Inline,  // runs inside the dispatcher's call

@@ -40,7 +40,7 @@ std::string invalid_args(std::string_view key, std::string_view command, std::st
   return fmt::format("invalid args `{}` for command `{}`: {}", key, command, reason);
 }
 
-std::expected<const nlohmann::json*, std::string> lookup_argument(const platform::shell::CommandCall& call,
+std::expected<const nlohmann::json*, std::string> lookup_argument(const base::command::CommandCall& call,
                                                                   std::string_view key, bool optional) {
   const auto* json = std::get_if<nlohmann::json>(&call.args);
   if (!json) {

@@ -17,7 +17,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "corvane/platform/shell/call.hpp"
+#include "corvane/base/command/call.hpp"
 
 namespace corvane::app {
 
@@ -135,7 +135,7 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 // The value under `key`, or the reason it is not there: a bytes payload, or
 // (for a required argument) a missing key. Arguments that are not a JSON
 // object hold no key at all.
-std::expected<const nlohmann::json*, std::string> lookup_argument(const platform::shell::CommandCall& call,
+std::expected<const nlohmann::json*, std::string> lookup_argument(const base::command::CommandCall& call,
                                                                   std::string_view key, bool optional);
 
 // "invalid args `{key}` for command `{command}`: {reason}"
@@ -143,7 +143,7 @@ std::string invalid_args(std::string_view key, std::string_view command, std::st
 
 // Decodes one parameter of a command; the error is the text the page receives.
 template <class T>
-std::expected<T, std::string> decode_argument(const platform::shell::CommandCall& call,
+std::expected<T, std::string> decode_argument(const base::command::CommandCall& call,
                                               std::string_view key) {
   constexpr bool optional = IsOptional<T>::value;
   auto found = lookup_argument(call, key, optional);

@@ -14,7 +14,7 @@ class DataCommandsTest : public testing::DataFolderTest {
  protected:
   static Answer call(const std::string& name, nlohmann::json args) {
     std::promise<Answer> answered;
-    auto channel = std::make_shared<platform::shell::AnswerChannel>([&](Answer a) { answered.set_value(a); });
+    auto channel = std::make_shared<base::command::AnswerChannel>([&](Answer a) { answered.set_value(a); });
     EXPECT_TRUE(dispatch_command(CommandCall{name, std::move(args), "main", channel})) << name;
     return answered.get_future().get();
   }

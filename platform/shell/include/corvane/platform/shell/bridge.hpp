@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "corvane/base/command/call.hpp"
 #include "corvane/platform/shell/assets.hpp"
-#include "corvane/platform/shell/call.hpp"
 #include "corvane/platform/shell/services.hpp"
 
 namespace corvane::platform::shell {

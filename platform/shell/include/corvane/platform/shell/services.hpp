@@ -15,10 +15,18 @@
 #include <string_view>
 #include <vector>
 
-#include "corvane/platform/shell/call.hpp"
+#include "corvane/base/command/call.hpp"
 #include "corvane/platform/shell/window.hpp"
 
 namespace corvane::platform::shell {
+
+// A page call and its answer are the application's own types.
+using base::command::Answer;
+using base::command::AnswerChannel;
+using base::command::Arguments;
+using base::command::BytesPayload;
+using base::command::CommandCall;
+using base::command::Dispatcher;
 
 // Where the file service may reach: the application's own folders and the
 // files the user picked in a dialog, never the web view's data folder.

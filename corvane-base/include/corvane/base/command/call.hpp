@@ -10,7 +10,7 @@
 #include <string>
 #include <variant>
 
-namespace corvane::platform::shell {
+namespace corvane::base::command {
 
 // What the page receives: a success carries the result's JSON text, a failure
 // the JSON text of the rejection value (an error object or a string).
@@ -54,4 +54,4 @@ struct CommandCall {
 // call was released without an answer and the shell answers "Command {} not found".
 using Dispatcher = std::function<bool(CommandCall)>;
 
-}  // namespace corvane::platform::shell
+}  // namespace corvane::base::command

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "corvane/platform/shell/call.hpp"
+#include "corvane/base/command/call.hpp"
 
-namespace corvane::platform::shell {
+namespace corvane::base::command {
 
 bool AnswerChannel::answer(Answer answer) {
   Responder responder;
@@ -20,4 +20,4 @@ bool AnswerChannel::answered() const {
   return !responder_;
 }
 
-}  // namespace corvane::platform::shell
+}  // namespace corvane::base::command
