@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Program entry.
+#include "corvane/platform/shell/embedded_assets.hpp"
 #include "lib/run.hpp"
 
-int main(int argc, char** argv) { return corvane::app::run(argc, argv); }
+int main(int argc, char** argv) {
+  return corvane::app::run(argc, argv, corvane::platform::shell::embedded_assets());
+}

@@ -22,34 +22,6 @@ namespace {
 using SqlValue = std::variant<std::nullptr_t, std::string, std::int64_t>;
 using Assignment = std::pair<std::string_view, SqlValue>;
 
-template <class T>
-using Decoded = std::expected<T, std::string>;
-
-// One field, absent when the key is missing (or the array ended); the rest
-// through the record codec, so the error texts are the reader's.
-template <class T>
-Decoded<void> read_optional(const nlohmann::json* value, std::optional<T>& out) {
-  if (value == nullptr) return {};
-  auto decoded = base::codec::from_value<std::optional<T>>(*value);
-  if (!decoded) return std::unexpected(std::move(decoded.error()));
-  out = std::move(*decoded);
-  return {};
-}
-
-template <class T>
-Decoded<void> read_clearable(const nlohmann::json* value, Clearable<T>& out) {
-  if (value == nullptr) return {};
-  if (value->is_null()) {
-    out.state = Clearable<T>::State::Cleared;
-    return {};
-  }
-  auto decoded = base::codec::from_value<T>(*value);
-  if (!decoded) return std::unexpected(std::move(decoded.error()));
-  out.state = Clearable<T>::State::Set;
-  out.value = std::move(*decoded);
-  return {};
-}
-
 // True when the hooks text names no pre-launch, wrapper or post-exit command
 // and no environment entry (an empty or unreadable text included), so the
 // instance goes back to the global hooks.
@@ -88,62 +60,6 @@ void add_optional(std::vector<Assignment>& out, std::string_view column, const s
 }
 
 }  // namespace
-
-std::expected<UpdateInstanceRequest, std::string> decode_update_request(const nlohmann::json& value) {
-  constexpr std::size_t kFields = 16;
-  if (!value.is_object() && !value.is_array()) {
-    auto refused = base::codec::from_value<std::map<std::string, nlohmann::json>>(value);
-    return std::unexpected(refused ? std::string("invalid type, expected struct UpdateInstanceRequest")
-                                   : refused.error());
-  }
-  if (value.is_array() && value.size() > kFields) {
-    return std::unexpected(fmt::format("invalid length {}, expected fewer elements in array", value.size()));
-  }
-  static constexpr std::string_view kKeys[kFields] = {
-      "name",        "version",    "loader",       "loader_version", "java_path",
-      "memory_min",  "memory_max", "java_args",    "game_args",      "port",
-      "username",    "notes",      "auto_restart", "backup_enabled", "isolated_settings",
-      "launch_hooks"};
-  // The positions of the fields that may be left out of an array.
-  static constexpr bool kArrayDefaulted[kFields] = {false, false, false, true, true,  false, false, true,
-                                                    true,  false, true,  true, false, true,  false, false};
-  auto at = [&](std::size_t i) -> const nlohmann::json* {
-    if (value.is_object()) {
-      auto it = value.find(std::string(kKeys[i]));
-      return it == value.end() ? nullptr : &*it;
-    }
-    return i < value.size() ? &value[i] : nullptr;
-  };
-  if (value.is_array() && value.size() < kFields) {
-    std::size_t first = value.size();
-    while (kArrayDefaulted[first]) ++first;
-    return std::unexpected(
-        fmt::format("invalid length {}, expected struct UpdateInstanceRequest with 16 elements", first));
-  }
-  UpdateInstanceRequest out;
-  Decoded<void> ok;
-  auto step = [&](auto&& read) {
-    if (ok) ok = read();
-  };
-  step([&] { return read_optional(at(0), out.name); });
-  step([&] { return read_optional(at(1), out.version); });
-  step([&] { return read_optional(at(2), out.loader); });
-  step([&] { return read_clearable(at(3), out.loader_version); });
-  step([&] { return read_clearable(at(4), out.java_path); });
-  step([&] { return read_optional(at(5), out.memory_min); });
-  step([&] { return read_optional(at(6), out.memory_max); });
-  step([&] { return read_clearable(at(7), out.java_args); });
-  step([&] { return read_clearable(at(8), out.game_args); });
-  step([&] { return read_optional(at(9), out.port); });
-  step([&] { return read_clearable(at(10), out.username); });
-  step([&] { return read_clearable(at(11), out.notes); });
-  step([&] { return read_optional(at(12), out.auto_restart); });
-  step([&] { return read_clearable(at(13), out.backup_enabled); });
-  step([&] { return read_optional(at(14), out.isolated_settings); });
-  step([&] { return read_optional(at(15), out.launch_hooks); });
-  if (!ok) return std::unexpected(std::move(ok.error()));
-  return out;
-}
 
 Result<Instance> update_instance(std::string_view id_view, const UpdateInstanceRequest& updates) {
   const std::string id(id_view);

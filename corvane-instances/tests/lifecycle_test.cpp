@@ -316,7 +316,7 @@ TEST_F(LifecycleTest, ServerToClientCopiesWithoutServerFilesAndReenablesMods) {
 
 TEST_F(LifecycleTest, UpdateWritesOnlyTheFieldsTheRequestCarries) {
   insert_row("u", "/x/u", "client", "java_path = '/jdk/bin/java', notes = 'old', backup_enabled = 1");
-  auto decoded = decode_update_request(
+  auto decoded = base::codec::decode_arg<UpdateInstanceRequest>(
       nlohmann::json::parse(R"({"notes": null, "name": null, "memory_max": 4096, "backup_enabled": false,
                                 "launch_hooks": "{\"pre_launch\": null, \"env\": {}}"})"));
   ASSERT_TRUE(decoded.has_value()) << decoded.error();
@@ -329,13 +329,14 @@ TEST_F(LifecycleTest, UpdateWritesOnlyTheFieldsTheRequestCarries) {
   EXPECT_EQ(updated->backup_enabled, std::optional<bool>(false));
   EXPECT_FALSE(updated->launch_hooks.has_value());
 
-  auto hooks = decode_update_request(nlohmann::json::parse(R"({"launch_hooks": "{\"pre_launch\": \"\"}"})"));
+  auto hooks = base::codec::decode_arg<UpdateInstanceRequest>(
+      nlohmann::json::parse(R"({"launch_hooks": "{\"pre_launch\": \"\"}"})"));
   EXPECT_EQ(update_instance("u", *hooks)->launch_hooks, std::optional<std::string>(R"({"pre_launch": ""})"));
   EXPECT_EQ(update_instance("missing", {}).error().code(), "INSTANCE_NOT_FOUND");
 
-  EXPECT_EQ(decode_update_request(nlohmann::json::parse(R"({"notes": 5})")).error(),
+  EXPECT_EQ(base::codec::decode_arg<UpdateInstanceRequest>(nlohmann::json::parse(R"({"notes": 5})")).error(),
             "invalid type: integer `5`, expected a string");
-  EXPECT_EQ(decode_update_request(nlohmann::json::array({"n", "v", "l"})).error(),
+  EXPECT_EQ(base::codec::decode_arg<UpdateInstanceRequest>(nlohmann::json::array({"n", "v", "l"})).error(),
             "invalid length 5, expected struct UpdateInstanceRequest with 16 elements");
 }
 

@@ -14,7 +14,6 @@
 #include "corvane/base/error.hpp"
 #include "corvane/instances/lifecycle.hpp"
 #include "corvane/instances/record.hpp"
-#include "lib/dispatch_args.hpp"
 
 namespace corvane::app {
 
@@ -50,21 +49,5 @@ base::Status delete_instance(std::string id);
 // Takes the instance's process out of the child registry, ends it and waits
 // for it; nothing when none is registered.
 void stop_registered_child(std::string_view instance_id);
-
-// The `req` argument, in its object or array form.
-template <>
-struct ArgReader<instances::CreateInstanceRequest> {
-  static std::expected<instances::CreateInstanceRequest, std::string> read(const nlohmann::json& v) {
-    return base::codec::decode_arg<instances::CreateInstanceRequest>(v);
-  }
-};
-
-// The `updates` argument, in its object or array form.
-template <>
-struct ArgReader<instances::UpdateInstanceRequest> {
-  static std::expected<instances::UpdateInstanceRequest, std::string> read(const nlohmann::json& v) {
-    return instances::decode_update_request(v);
-  }
-};
 
 }  // namespace corvane::app

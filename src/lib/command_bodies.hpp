@@ -11,16 +11,10 @@
 
 #include "corvane/base/error.hpp"
 #include "error_reporter/error_reporter.hpp"
-#include "lib/dispatch_args.hpp"
 #include "secrets/commands.hpp"
 #include "settings/settings.hpp"
 
 namespace corvane::app {
-
-template <>
-struct ArgReader<Settings> {
-  static std::expected<Settings, std::string> read(const nlohmann::json& v) { return settings_from_json(v); }
-};
 
 // Error reports in the base folder's "error_reports".
 Result<ErrorReport> create_error_report_command(std::string error_type, std::string error_message,

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "lib/dispatch.hpp"
 
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "corvane/base/rt/pool.hpp"
@@ -20,52 +24,59 @@ bool same_name(const char* a, const char* b, std::size_t length) {
   return std::memcmp(a + i, b + i, length - i) == 0;
 }
 
-std::string json_text_or_writer_error(const nlohmann::json& value) {
-  try {
-    return value.dump();
-  } catch (const nlohmann::json::exception& e) {
-    return nlohmann::json(std::string(e.what()))
-        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  }
-}
-
 }  // namespace
 
-Answer failure_answer(const base::LauncherError& error) {
-  return {false, json_text_or_writer_error(error.to_command_error())};
+std::expected<CommandIndex, std::string> CommandIndex::join(
+    std::span<const std::span<const CommandRow>> tables) {
+  CommandIndex index;
+  std::string faults;
+  for (const auto& table : tables) {
+    for (const auto& row : table) {
+      if (row.name.size() < kMinCommandName || row.name.size() > kMaxCommandName) {
+        faults += fmt::format(" {} (length)", row.name);
+        continue;
+      }
+      if (index.find(row.name) != nullptr) {
+        faults += fmt::format(" {} (twice)", row.name);
+        continue;
+      }
+      index.by_length_[row.name.size()].push_back(&row);
+      index.rows_.push_back(&row);
+    }
+  }
+  if (!faults.empty()) return std::unexpected("command table faults:" + faults);
+  return index;
 }
 
-Answer failure_answer(std::string_view text) {
-  return {false, json_text_or_writer_error(nlohmann::json(text))};
-}
-
-CommandIndex::CommandIndex(std::span<const CommandEntry> table) {
-  for (const auto& entry : table) by_length_[entry.name.size()].push_back(&entry);
-}
-
-const CommandEntry* CommandIndex::find(std::string_view name) const {
+const CommandRow* CommandIndex::find(std::string_view name) const {
   if (name.size() < kMinCommandName || name.size() > kMaxCommandName) return nullptr;
-  for (const CommandEntry* entry : by_length_[name.size()]) {
-    if (same_name(entry->name.data(), name.data(), name.size())) return entry;
+  for (const CommandRow* row : by_length_[name.size()]) {
+    if (same_name(row->name.data(), name.data(), name.size())) return row;
   }
   return nullptr;
 }
 
 bool CommandIndex::dispatch(CommandCall call) const {
-  const CommandEntry* entry = find(call.name);
-  if (!entry) return false;
-  if (entry->mode == Mode::Inline) {
-    entry->handler(std::move(call));
+  const CommandRow* row = find(call.name);
+  if (!row) return false;
+  if (row->mode == Mode::Inline) {
+    row->handler(std::move(call));
   } else {
     // Nothing waits for the task; it answers through the call's channel.
-    base::rt::spawn(
-        [handler = entry->handler, call = std::move(call)]() mutable { handler(std::move(call)); });
+    base::rt::spawn([handler = row->handler, call = std::move(call)]() mutable { handler(std::move(call)); });
   }
   return true;
 }
 
 const CommandIndex& program_commands() {
-  static const CommandIndex index(command_table());
+  static const CommandIndex index = [] {
+    auto joined = CommandIndex::join(command_tables());
+    if (!joined) {
+      std::fprintf(stderr, "corvane: %s\n", joined.error().c_str());
+      std::abort();
+    }
+    return std::move(*joined);
+  }();
   return index;
 }
 

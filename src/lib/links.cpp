@@ -130,7 +130,8 @@ std::optional<std::string> resolve_app_link(std::string_view url, const SchemeCh
 }
 
 base::Status set_link_opening(LinkOpening mode) {
-  auto written = base::rt::run_blocking([mode] { return set_setting("open_links", to_text(mode)); });
+  auto written = base::rt::run_blocking(
+      [mode] { return set_setting("open_links", std::string(base::codec::enum_text(mode))); });
   return written;
 }
 
@@ -155,15 +156,6 @@ base::Status open_link_command(std::string url, bool in_app) {
 
 std::optional<std::string> link_app(std::string url) {
   return resolve_app_link(url, &platform::is_scheme_handler_registered);
-}
-
-std::expected<LinkOpening, std::string> ArgReader<LinkOpening>::read(const nlohmann::json& v) {
-  if (!v.is_string()) return std::unexpected(invalid_type(v, "a string"));
-  const auto text = v.get<std::string>();
-  for (auto mode : {LinkOpening::App, LinkOpening::Ask, LinkOpening::Browser}) {
-    if (text == to_text(mode)) return mode;
-  }
-  return std::unexpected(fmt::format("unknown variant `{}`, expected one of `app`, `ask`, `browser`", text));
 }
 
 }  // namespace corvane::app

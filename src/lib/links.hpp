@@ -11,7 +11,6 @@
 
 #include "coop/app_link.hpp"
 #include "corvane/base/error.hpp"
-#include "lib/dispatch_args.hpp"
 #include "settings/settings.hpp"
 
 namespace corvane::app {
@@ -36,10 +35,5 @@ base::Status open_link(std::string_view url, bool in_app, const Opener& opener,
 base::Status open_link_command(std::string url, bool in_app);
 // `link_app`
 std::optional<std::string> link_app(std::string url);
-
-template <>
-struct ArgReader<LinkOpening> {
-  static std::expected<LinkOpening, std::string> read(const nlohmann::json& v);
-};
 
 }  // namespace corvane::app

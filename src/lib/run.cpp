@@ -22,7 +22,6 @@
 #include "corvane/platform/shell/bridge.hpp"
 #include "corvane/platform/shell/config.hpp"
 #include "corvane/platform/shell/desktop.hpp"
-#include "corvane/platform/shell/embedded_assets.hpp"
 #include "corvane/platform/shell/link_scheme.hpp"
 #include "corvane/platform/single_instance.hpp"
 #include "lib/app_handle.hpp"
@@ -180,7 +179,7 @@ T on_large_stack(std::function<std::expected<T, std::string>()> work) {
 template shell::AppContext on_large_stack<shell::AppContext>(
     std::function<std::expected<shell::AppContext, std::string>()>);
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, const shell::AssetTable& assets) {
   std::vector<std::string> args(argv, argv + argc);
   if (wants_uninstall_cleanup(args)) {
     args.clear();
@@ -218,9 +217,10 @@ int run(int argc, char** argv) {
 
   ChildMap children;
   manage_child_map(&children);
-  auto context = on_large_stack<shell::AppContext>([]() -> std::expected<shell::AppContext, std::string> {
-    return shell::AppContext{&shell::embedded_assets(), shell::content_security_policy()};
-  });
+  auto context =
+      on_large_stack<shell::AppContext>([&assets]() -> std::expected<shell::AppContext, std::string> {
+        return shell::AppContext{&assets, shell::content_security_policy()};
+      });
 
   shell::MainWindow* window = nullptr;
 #if CORVANE_DESKTOP

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "corvane/platform/shell/assets.hpp"
+
 namespace corvane::app {
 
 inline constexpr std::string_view kUserAgent = "VelmoraDev/corvane/0.0.23";
@@ -21,6 +23,7 @@ bool wants_uninstall_cleanup(const std::vector<std::string>& args);
 template <class T>
 T on_large_stack(std::function<std::expected<T, std::string>()> work);
 
-int run(int argc, char** argv);
+// `assets` is the page the bridge serves (empty in builds without it).
+int run(int argc, char** argv, const platform::shell::AssetTable& assets);
 
 }  // namespace corvane::app

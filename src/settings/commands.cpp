@@ -9,13 +9,9 @@
 
 namespace corvane::app {
 
-Result<nlohmann::ordered_json> get_settings_command() {
-  auto settings = load_settings();
-  if (!settings) return std::unexpected(std::move(settings.error()));
-  return to_json(*settings);
-}
+Result<Settings> get_settings_command() { return load_settings(); }
 
-nlohmann::ordered_json get_default_settings_command() { return to_json(default_settings()); }
+Settings get_default_settings_command() { return default_settings(); }
 
 Status set_interface_language_command(std::string_view language) {
   if (auto ok = validate_language_code(language); !ok) return ok;
@@ -31,13 +27,13 @@ Status save_settings_command(const Settings& settings) {
   return {};
 }
 
-Result<nlohmann::ordered_json> reset_settings_command() {
+Result<Settings> reset_settings_command() {
   bool was_experimental = is_experimental_features_enabled();
   auto fresh = base::rt::run_blocking([] { return reset_settings_to_defaults(); });
   if (!fresh) return std::unexpected(std::move(fresh.error()));
   apply_experimental_features_change(was_experimental, fresh->experimental_features);
   wake_telemetry();
-  return to_json(*fresh);
+  return fresh;
 }
 
 }  // namespace corvane::app

@@ -2,7 +2,6 @@
 // Bodies of the settings commands of the interface.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "corvane/base/error.hpp"
@@ -11,15 +10,15 @@
 namespace corvane::app {
 
 // `get_settings`: the stored record as JSON.
-Result<nlohmann::ordered_json> get_settings_command();
+Result<Settings> get_settings_command();
 // `get_default_settings`: the defaults as JSON.
-nlohmann::ordered_json get_default_settings_command();
+Settings get_default_settings_command();
 // `set_interface_language`: checks the code and writes only `language`.
 Status set_interface_language_command(std::string_view language);
 // `save_settings`: saves the record, then runs the after-save steps.
 Status save_settings_command(const Settings& settings);
 // `reset_settings`: stores the defaults (keeping the telemetry choice), runs
 // the after-save steps that apply to a reset and answers the new record.
-Result<nlohmann::ordered_json> reset_settings_command();
+Result<Settings> reset_settings_command();
 
 }  // namespace corvane::app

@@ -17,10 +17,6 @@ namespace corvane::app {
 // The record crosses the instance host, so the instances component owns it.
 using instances::LaunchHooksConfig;
 
-nlohmann::ordered_json to_json(const LaunchHooksConfig& hooks);
-// Reads a JSON value; the error text says what is wrong with it.
-std::expected<LaunchHooksConfig, std::string> launch_hooks_from_json(const nlohmann::json& value);
-
 // A missing or blank text gives the empty configuration; an unreadable one is
 // logged as a warning and gives the empty configuration too.
 LaunchHooksConfig parse_launch_hooks(const std::optional<std::string>& text);

@@ -119,14 +119,4 @@ base::Status set_background_config(std::string bg_type, std::string config) {
   return {};
 }
 
-std::expected<ResourceType, std::string> ArgReader<ResourceType>::read(const nlohmann::json& v) {
-  if (!v.is_string()) return std::unexpected(invalid_type(v, "a string"));
-  const auto text = v.get<std::string>();
-  if (auto type = download::resource_type_from_name(text)) return *type;
-  return std::unexpected(fmt::format(
-      "unknown variant `{}`, expected one of `Mojang`, `Forge`, `Fabric`, `NeoForge`, `Quilt`, `Java`, "
-      "`Modrinth`, `CurseForge`, `Direct`",
-      text));
-}
-
 }  // namespace corvane::app

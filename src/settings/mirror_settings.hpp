@@ -11,7 +11,6 @@
 #include "corvane/base/codec/describe.hpp"
 #include "corvane/base/error.hpp"
 #include "corvane/download/mirrors.hpp"
-#include "lib/dispatch_args.hpp"
 
 namespace corvane::app {
 
@@ -35,11 +34,6 @@ std::expected<void, std::string> set_mirror_enabled_setting(download::ResourceTy
 base::Result<std::string> get_background_config(std::string bg_type);
 // `set_background_config`: stores the text as it is.
 base::Status set_background_config(std::string bg_type, std::string config);
-
-template <>
-struct ArgReader<download::ResourceType> {
-  static std::expected<download::ResourceType, std::string> read(const nlohmann::json& v);
-};
 
 }  // namespace corvane::app
 

@@ -4,8 +4,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
-#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -17,155 +15,14 @@ namespace corvane::app {
 namespace {
 
 using base::LauncherError;
-using Json = nlohmann::json;
-
-// Fields the JSON argument may leave out; all others are required.
-enum class InJson { Required, MayOmit };
-
-// The one list of the record's fields, in record order. `f` is called with the
-// key (also the JSON name), the member and whether JSON may omit it.
+// Calls f(key, member) for every field of the record, in record order.
 template <class S, class F>
 void for_each_field(S& s, F&& f) {
-  f("language", s.language, InJson::Required);
-  f("developer_mode", s.developer_mode, InJson::Required);
-  f("experimental_features", s.experimental_features, InJson::MayOmit);
-  f("default_username", s.default_username, InJson::MayOmit);
-  f("default_memory_min", s.default_memory_min, InJson::Required);
-  f("default_memory_max", s.default_memory_max, InJson::Required);
-  f("default_java_args", s.default_java_args, InJson::MayOmit);
-  f("default_game_args", s.default_game_args, InJson::MayOmit);
-  f("version_java_args", s.version_java_args, InJson::MayOmit);
-  f("default_launch_hooks", s.default_launch_hooks, InJson::MayOmit);
-  f("java_auto_install", s.java_auto_install, InJson::Required);
-  f("launch_behavior", s.launch_behavior, InJson::Required);
-  f("auto_update_mods", s.auto_update_mods, InJson::Required);
-  f("prefer_modrinth", s.prefer_modrinth, InJson::Required);
-  f("download_threads", s.download_threads, InJson::Required);
-  f("max_concurrent_downloads", s.max_concurrent_downloads, InJson::Required);
-  f("bandwidth_limit", s.bandwidth_limit, InJson::Required);
-  f("auth_type", s.auth_type, InJson::Required);
-  f("ely_by_server_url", s.ely_by_server_url, InJson::MayOmit);
-  f("microsoft_client_id", s.microsoft_client_id, InJson::MayOmit);
-  f("selected_gpu", s.selected_gpu, InJson::MayOmit);
-  f("check_app_updates", s.check_app_updates, InJson::Required);
-  f("update_channel", s.update_channel, InJson::MayOmit);
-  f("open_links", s.open_links, InJson::MayOmit);
-  f("os_notifications", s.os_notifications, InJson::MayOmit);
-  f("telemetry_enabled", s.telemetry_enabled, InJson::MayOmit);
-  f("backup_enabled", s.backup_enabled, InJson::Required);
-  f("backup_max_count", s.backup_max_count, InJson::Required);
-  f("backup_include_saves", s.backup_include_saves, InJson::Required);
-  f("sync_video", s.sync_video, InJson::Required);
-  f("sync_sound", s.sync_sound, InJson::Required);
-  f("sync_controls", s.sync_controls, InJson::Required);
-  f("sync_chat", s.sync_chat, InJson::Required);
-  f("sync_accessibility", s.sync_accessibility, InJson::Required);
-  f("sync_language", s.sync_language, InJson::Required);
-}
-
-// Text forms of the enumerations, in variant order.
-template <class E>
-constexpr auto enum_texts() {
-  if constexpr (std::is_same_v<E, LaunchBehavior>) {
-    return std::array<std::string_view, 3>{"minimize_to_tray", "keep_open", "close"};
-  } else if constexpr (std::is_same_v<E, UpdateChannel>) {
-    return std::array<std::string_view, 2>{"stable", "beta"};
-  } else {
-    return std::array<std::string_view, 3>{"app", "ask", "browser"};
-  }
-}
-
-template <class E>
-std::optional<E> enum_from_text(std::string_view text) {
-  auto texts = enum_texts<E>();
-  auto it = std::find(texts.begin(), texts.end(), text);
-  if (it == texts.end()) return std::nullopt;
-  return static_cast<E>(it - texts.begin());
-}
-
-template <class T>
-constexpr bool is_enum_field = std::is_enum_v<T>;
-
-// --- JSON -------------------------------------------------------------------
-
-template <class T>
-nlohmann::ordered_json field_json(const T& v) {
-  if constexpr (std::is_same_v<T, std::optional<std::string>>) {
-    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
-  } else if constexpr (std::is_same_v<T, std::vector<VersionJvmRule>>) {
-    auto out = nlohmann::ordered_json::array();
-    for (const auto& r : v) out.push_back(nlohmann::ordered_json{{"pattern", r.pattern}, {"args", r.args}});
-    return out;
-  } else if constexpr (std::is_same_v<T, LaunchHooksConfig>) {
-    return to_json(v);
-  } else if constexpr (is_enum_field<T>) {
-    return std::string(to_text(v));
-  } else {
-    return v;
-  }
-}
-
-std::string type_error(std::string_view key, std::string_view expected) {
-  return fmt::format("invalid type for field `{}`: expected {}", key, expected);
-}
-
-template <class T>
-std::expected<void, std::string> field_from_json(std::string_view key, const Json& j, T& out) {
-  if constexpr (std::is_same_v<T, bool>) {
-    if (!j.is_boolean()) return std::unexpected(type_error(key, "a boolean"));
-    out = j.get<bool>();
-  } else if constexpr (std::is_integral_v<T>) {
-    bool fits = false;
-    if (j.is_number_unsigned()) {
-      fits = j.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<T>::max());
-    } else if (j.is_number_integer()) {
-      auto v = j.get<std::int64_t>();
-      fits = std::is_signed_v<T> && v >= static_cast<std::int64_t>(std::numeric_limits<T>::min()) &&
-             v <= static_cast<std::int64_t>(std::numeric_limits<T>::max());
-    } else {
-      return std::unexpected(type_error(key, "an integer"));
-    }
-    if (!fits)
-      return std::unexpected(fmt::format("invalid value for field `{}`: {} is out of range", key, j.dump()));
-    out = j.get<T>();
-  } else if constexpr (std::is_same_v<T, std::string>) {
-    if (!j.is_string()) return std::unexpected(type_error(key, "a string"));
-    out = j.get<std::string>();
-  } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
-    if (j.is_null()) {
-      out.reset();
-    } else if (j.is_string()) {
-      out = j.get<std::string>();
-    } else {
-      return std::unexpected(type_error(key, "a string or null"));
-    }
-  } else if constexpr (is_enum_field<T>) {
-    if (!j.is_string()) return std::unexpected(type_error(key, "a string"));
-    auto v = enum_from_text<T>(j.get<std::string>());
-    if (!v)
-      return std::unexpected(fmt::format("unknown variant `{}` for field `{}`", j.get<std::string>(), key));
-    out = *v;
-  } else if constexpr (std::is_same_v<T, std::vector<VersionJvmRule>>) {
-    if (!j.is_array()) return std::unexpected(type_error(key, "an array"));
-    T rules;
-    for (const auto& item : j) {
-      if (!item.is_object()) return std::unexpected(type_error(key, "an array of {pattern, args}"));
-      VersionJvmRule rule;
-      for (auto [name, target] : {std::pair{"pattern", &rule.pattern}, std::pair{"args", &rule.args}}) {
-        auto it = item.find(name);
-        if (it == item.end()) return std::unexpected(fmt::format("missing field `{}` in `{}`", name, key));
-        if (!it->is_string()) return std::unexpected(type_error(fmt::format("{}.{}", key, name), "a string"));
-        *target = it->template get<std::string>();
-      }
-      rules.push_back(std::move(rule));
-    }
-    out = std::move(rules);
-  } else {
-    auto hooks = launch_hooks_from_json(j);
-    if (!hooks) return std::unexpected(fmt::format("field `{}`: {}", key, hooks.error()));
-    out = std::move(*hooks);
-  }
-  return {};
+  base::codec::detail::for_each_field<Settings>([&](auto index) {
+    constexpr auto& field =
+        std::get<decltype(index)::value>(base::codec::detail::description<Settings>.fields);
+    f(field.key, s.*(field.member));
+  });
 }
 
 // --- stored texts -------------------------------------------------------------
@@ -179,14 +36,11 @@ std::optional<std::string> stored_text(const T& v) {
     return std::to_string(v);
   } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::optional<std::string>>) {
     return v;
-  } else if constexpr (is_enum_field<T>) {
-    return std::string(to_text(v));
-  } else if constexpr (std::is_same_v<T, std::vector<VersionJvmRule>>) {
-    if (v.empty()) return std::nullopt;
-    return field_json(v).dump();
+  } else if constexpr (std::is_enum_v<T>) {
+    return std::string(base::codec::enum_text(v));
   } else {
     if (v.empty()) return std::nullopt;
-    return to_json(v).dump();
+    return base::codec::to_json(v);
   }
 }
 
@@ -210,12 +64,10 @@ void apply_stored(const std::optional<std::string>& text, T& field) {
       if (auto v = parse_u64(*text)) field = *v;
     } else if constexpr (std::is_same_v<T, std::string>) {
       field = *text;
-    } else if constexpr (is_enum_field<T>) {
-      field = enum_from_text<T>(*text).value_or(T{});
+    } else if constexpr (std::is_enum_v<T>) {
+      field = base::codec::enum_from_text<T>(*text).value_or(T{});
     } else {
-      auto json = Json::parse(*text, nullptr, false);
-      T rules;
-      if (!json.is_discarded() && field_from_json("version_java_args", json, rules)) field = std::move(rules);
+      if (auto rules = base::codec::from_json<T>(*text)) field = std::move(*rules);
     }
   }
 }
@@ -252,12 +104,6 @@ Status validate(const Settings& s) {
 
 }  // namespace
 
-std::string_view to_text(LaunchBehavior v) {
-  return enum_texts<LaunchBehavior>()[static_cast<std::size_t>(v)];
-}
-std::string_view to_text(UpdateChannel v) { return enum_texts<UpdateChannel>()[static_cast<std::size_t>(v)]; }
-std::string_view to_text(LinkOpening v) { return enum_texts<LinkOpening>()[static_cast<std::size_t>(v)]; }
-
 std::string default_interface_language() {
   auto language = platform::user_interface_language();
   return language.empty() || language == "ru" ? "ru" : "en";
@@ -271,40 +117,12 @@ Settings default_settings() {
   return s;
 }
 
-nlohmann::ordered_json to_json(const Settings& settings) {
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  for_each_field(settings, [&](const char* key, const auto& field, InJson) { j[key] = field_json(field); });
-  return j;
-}
-
-std::expected<Settings, std::string> settings_from_json(const Json& value) {
-  if (!value.is_object()) return std::unexpected(std::string("invalid type: expected a settings object"));
-  Settings s = default_settings();
-  std::optional<std::string> failure;
-  for_each_field(s, [&](const char* key, auto& field, InJson presence) {
-    if (failure) return;
-    auto it = value.find(key);
-    if (it == value.end()) {
-      if (presence == InJson::Required) {
-        failure = fmt::format("missing field `{}`", key);
-      } else if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::optional<std::string>>) {
-        field.reset();
-      }
-      return;
-    }
-    if (auto ok = field_from_json(key, *it, field); !ok) failure = ok.error();
-  });
-  if (failure) return std::unexpected(*failure);
-  return s;
-}
-
 Result<Settings> load_settings() {
   Settings s = default_settings();
   std::optional<LauncherError> failure;
-  for_each_field(s, [&](const char* key, auto& field, InJson) {
+  for_each_field(s, [&](std::string_view key, auto& field) {
     if (failure) return;
-    std::string_view name = key;
-    if (name == "max_concurrent_downloads") {
+    if (key == "max_concurrent_downloads") {
       auto value = get_max_concurrent_downloads();
       if (!value) {
         failure = value.error();
@@ -318,7 +136,7 @@ Result<Settings> load_settings() {
       failure = text.error();
       return;
     }
-    if (name == "language" && *text && !validate_language_code(**text)) return;
+    if (key == "language" && *text && !validate_language_code(**text)) return;
     apply_stored(*text, field);
   });
   if (failure) return std::unexpected(*failure);
@@ -329,10 +147,9 @@ Status save_settings_record(const Settings& settings) {
   if (auto ok = validate(settings); !ok) return ok;
   // (key, text) in write order; no text deletes the row.
   std::vector<std::pair<std::string, std::optional<std::string>>> writes;
-  for_each_field(settings, [&](const char* key, const auto& field, InJson) {
+  for_each_field(settings, [&](std::string_view key, const auto& field) {
     writes.emplace_back(key, stored_text(field));
-    if (std::string_view(key) == "max_concurrent_downloads")
-      writes.emplace_back("max_concurrent_downloads_applies", "1");
+    if (key == "max_concurrent_downloads") writes.emplace_back("max_concurrent_downloads_applies", "1");
   });
   // The window's launch behaviour is written with the sign-in fields.
   auto behavior =

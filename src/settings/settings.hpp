@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corvane/base/codec/codec.hpp"
 #include "corvane/base/error.hpp"
 #include "settings/launch_hooks.hpp"
 
@@ -21,14 +22,13 @@ using base::Status;
 
 // What the main window does when a game starts.
 enum class LaunchBehavior { MinimizeToTray, KeepOpen, Close };
+CORVANE_ENUM(LaunchBehavior, "LaunchBehavior", "minimize_to_tray", "keep_open", "close")
 // The channel of the application's self-update.
 enum class UpdateChannel { Stable, Beta };
+CORVANE_ENUM(UpdateChannel, "UpdateChannel", "stable", "beta")
 // How links are opened.
 enum class LinkOpening { App, Ask, Browser };
-
-std::string_view to_text(LaunchBehavior v);
-std::string_view to_text(UpdateChannel v);
-std::string_view to_text(LinkOpening v);
+CORVANE_ENUM(LinkOpening, "LinkOpening", "app", "ask", "browser")
 
 // JVM arguments for one game version or version prefix.
 struct VersionJvmRule {
@@ -36,6 +36,8 @@ struct VersionJvmRule {
   std::string args;
   bool operator==(const VersionJvmRule&) const = default;
 };
+CORVANE_RECORD(VersionJvmRule, "VersionJvmRule", field(&VersionJvmRule::pattern, "pattern"),
+               field(&VersionJvmRule::args, "args"))
 
 struct Settings {
   std::string language;
@@ -76,6 +78,40 @@ struct Settings {
 
   bool operator==(const Settings&) const = default;
 };
+// Stored one row per field under the field's key; the page sends and receives
+// the whole record.
+CORVANE_RECORD(Settings, "Settings", field(&Settings::language, "language"),
+               field(&Settings::developer_mode, "developer_mode"),
+               field(&Settings::experimental_features, "experimental_features").defaulted(),
+               field(&Settings::default_username, "default_username"),
+               field(&Settings::default_memory_min, "default_memory_min"),
+               field(&Settings::default_memory_max, "default_memory_max"),
+               field(&Settings::default_java_args, "default_java_args"),
+               field(&Settings::default_game_args, "default_game_args"),
+               field(&Settings::version_java_args, "version_java_args").defaulted(),
+               field(&Settings::default_launch_hooks, "default_launch_hooks").defaulted(),
+               field(&Settings::java_auto_install, "java_auto_install"),
+               field(&Settings::launch_behavior, "launch_behavior"),
+               field(&Settings::auto_update_mods, "auto_update_mods"),
+               field(&Settings::prefer_modrinth, "prefer_modrinth"),
+               field(&Settings::download_threads, "download_threads"),
+               field(&Settings::max_concurrent_downloads, "max_concurrent_downloads"),
+               field(&Settings::bandwidth_limit, "bandwidth_limit"), field(&Settings::auth_type, "auth_type"),
+               field(&Settings::ely_by_server_url, "ely_by_server_url"),
+               field(&Settings::microsoft_client_id, "microsoft_client_id"),
+               field(&Settings::selected_gpu, "selected_gpu"),
+               field(&Settings::check_app_updates, "check_app_updates"),
+               field(&Settings::update_channel, "update_channel").defaulted(),
+               field(&Settings::open_links, "open_links").defaulted(),
+               field(&Settings::os_notifications, "os_notifications").defaulted(),
+               field(&Settings::telemetry_enabled, "telemetry_enabled").defaulted(),
+               field(&Settings::backup_enabled, "backup_enabled"),
+               field(&Settings::backup_max_count, "backup_max_count"),
+               field(&Settings::backup_include_saves, "backup_include_saves"),
+               field(&Settings::sync_video, "sync_video"), field(&Settings::sync_sound, "sync_sound"),
+               field(&Settings::sync_controls, "sync_controls"), field(&Settings::sync_chat, "sync_chat"),
+               field(&Settings::sync_accessibility, "sync_accessibility"),
+               field(&Settings::sync_language, "sync_language"))
 
 inline constexpr std::string_view kDefaultJavaArgs =
     "-XX:+UseG1GC -XX:+UnlockExperimentalVMOptions -XX:G1NewSizePercent=30 -XX:G1ReservePercent=20 "
@@ -88,12 +124,6 @@ std::string default_interface_language();
 
 // The defaults; reads no database.
 Settings default_settings();
-
-// The JSON form, fields in record order.
-nlohmann::ordered_json to_json(const Settings& settings);
-// The argument decoder: optional fields may be omitted, unknown fields are
-// skipped; the error text names the first field that does not fit.
-std::expected<Settings, std::string> settings_from_json(const nlohmann::json& value);
 
 // Every key read anew; unusable stored values fall back per field, only
 // database failures are errors.

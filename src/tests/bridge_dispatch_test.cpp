@@ -15,6 +15,7 @@ namespace {
 
 using base::LauncherError;
 using base::Result;
+using base::command::Param;
 
 std::atomic<int> body_runs{0};
 
@@ -31,14 +32,13 @@ std::string from_task(std::string name) { return "task " + name; }
 
 // Commands that show the handler shapes the program's own table needs.
 constexpr std::array kTestCommands = {
-    CommandEntry{"optional_args", Mode::Inline,
-                 &handler<&optional_args, Param<"limit", std::optional<std::uint32_t>>,
-                          Param<"tags", std::optional<std::vector<std::string>>>>},
-    CommandEntry{"cancelled_command", Mode::Inline, &handler<&cancelled>},
-    CommandEntry{"text_failure", Mode::Inline, &handler<&text_failure>},
-    CommandEntry{"no_result", Mode::Inline, &handler<&no_result>},
-    CommandEntry{"bad_text", Mode::Inline, &handler<&bad_text>},
-    CommandEntry{"from_task", Mode::Task, &handler<&from_task, Param<"name", std::string>>},
+    base::command::row<&optional_args, Param<"limit", std::optional<std::uint32_t>>,
+                       Param<"tags", std::optional<std::vector<std::string>>>>("optional_args", Mode::Inline),
+    base::command::row<&cancelled>("cancelled_command", Mode::Inline),
+    base::command::row<&text_failure>("text_failure", Mode::Inline),
+    base::command::row<&no_result>("no_result", Mode::Inline),
+    base::command::row<&bad_text>("bad_text", Mode::Inline),
+    base::command::row<&from_task, Param<"name", std::string>>("from_task", Mode::Task),
 };
 
 class DispatchOverBridge : public ::testing::Test {
@@ -67,7 +67,8 @@ class DispatchOverBridge : public ::testing::Test {
     return {res->status, res->body};
   }
 
-  CommandIndex test_commands_{kTestCommands};
+  const std::array<std::span<const CommandRow>, 1> test_tables_{kTestCommands};
+  CommandIndex test_commands_ = CommandIndex::join(test_tables_).value();
   std::unique_ptr<platform::shell::Bridge> bridge_;
 };
 

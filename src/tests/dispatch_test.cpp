@@ -9,14 +9,12 @@ namespace corvane::app {
 namespace {
 
 TEST(CommandTable, EveryNameReachesItsOwnHandler) {
-  std::set<Handler> handlers;
-  for (const auto& entry : command_table()) {
-    EXPECT_EQ(find_command(entry.name), &entry) << entry.name;
-    EXPECT_GE(entry.name.size(), kMinCommandName) << entry.name;
-    EXPECT_LE(entry.name.size(), kMaxCommandName) << entry.name;
-    EXPECT_EQ(entry.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"), std::string_view::npos)
-        << entry.name;
-    EXPECT_TRUE(handlers.insert(entry.handler).second) << entry.name << " shares a handler";
+  std::set<base::command::Handler> handlers;
+  for (const CommandRow* row : program_commands().rows()) {
+    EXPECT_EQ(find_command(row->name), row) << row->name;
+    EXPECT_EQ(row->name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"), std::string_view::npos)
+        << row->name;
+    EXPECT_TRUE(handlers.insert(row->handler).second) << row->name << " shares a handler";
   }
 }
 
@@ -28,6 +26,24 @@ TEST(CommandTable, NamesMatchExactly) {
     EXPECT_EQ(find_command(near), nullptr) << "'" << near << "'";
   }
   EXPECT_EQ(find_command(std::string(200, 'a')), nullptr);
+}
+
+std::string nothing() { return {}; }
+
+TEST(CommandTable, JoiningRefusesADuplicateOrAnUnreachableName) {
+  using base::command::row;
+  static constexpr std::array first = {row<&nothing>("shared_name", Mode::Inline)};
+  static constexpr std::array second = {row<&nothing>("other_name", Mode::Task),
+                                        row<&nothing>("shared_name", Mode::Task)};
+  static constexpr std::array too_short = {row<&nothing>("short", Mode::Inline)};
+  const std::array<std::span<const CommandRow>, 2> clash{first, second};
+  EXPECT_EQ(CommandIndex::join(clash).error(), "command table faults: shared_name (twice)");
+  const std::array<std::span<const CommandRow>, 1> unreachable{too_short};
+  EXPECT_EQ(CommandIndex::join(unreachable).error(), "command table faults: short (length)");
+  const std::array<std::span<const CommandRow>, 1> fine{std::span<const CommandRow>(second.data(), 1)};
+  auto joined = CommandIndex::join(fine);
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(joined->find("other_name"), &second[0]);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(LauncherLogsTest, TailCountsLinesAndLimitsEntries) {
   EXPECT_TRUE(tail_launcher_logs(0, 0).value().first.empty());
 
   // The command's answer: the entries and the next line number.
-  const auto j = result_json(last);
+  const auto j = base::command::result_json(last);
   EXPECT_EQ(j.dump(), R"([[{"timestamp":"","level":"INFO","target":"","message":"four"},)"
                       R"({"timestamp":"d t","level":"ERROR","target":"c","message":"five"}],5])");
 }

@@ -55,10 +55,11 @@ TEST(LinkOpening, TelegramAppLinks) {
 }
 
 TEST(LinkOpening, ModeIsReadInItsExactSpelling) {
-  EXPECT_EQ(ArgReader<LinkOpening>::read("ask"), LinkOpening::Ask);
-  EXPECT_EQ(ArgReader<LinkOpening>::read("App").error(),
+  EXPECT_EQ(base::codec::decode_arg<LinkOpening>(nlohmann::json("ask")), LinkOpening::Ask);
+  EXPECT_EQ(base::codec::decode_arg<LinkOpening>(nlohmann::json("App")).error(),
             "unknown variant `App`, expected one of `app`, `ask`, `browser`");
-  EXPECT_EQ(ArgReader<LinkOpening>::read(3).error(), "invalid type: integer `3`, expected a string");
+  EXPECT_EQ(base::codec::decode_arg<LinkOpening>(nlohmann::json(3)).error(),
+            "invalid type: integer `3`, expected string or map");
 }
 
 }  // namespace

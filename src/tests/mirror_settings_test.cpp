@@ -113,11 +113,12 @@ TEST_F(MirrorSettingsTest, BackgroundConfigsAreStoredUnread) {
 }
 
 TEST(MirrorArguments, ResourceTypesReadByTheirExactNames) {
-  EXPECT_EQ(ArgReader<ResourceType>::read("NeoForge"), ResourceType::NeoForge);
-  EXPECT_EQ(ArgReader<ResourceType>::read("neoforge").error(),
+  EXPECT_EQ(base::codec::decode_arg<ResourceType>(nlohmann::json("NeoForge")), ResourceType::NeoForge);
+  EXPECT_EQ(base::codec::decode_arg<ResourceType>(nlohmann::json("neoforge")).error(),
             "unknown variant `neoforge`, expected one of `Mojang`, `Forge`, `Fabric`, `NeoForge`, `Quilt`, "
             "`Java`, `Modrinth`, `CurseForge`, `Direct`");
-  EXPECT_EQ(ArgReader<ResourceType>::read(3).error(), "invalid type: integer `3`, expected a string");
+  EXPECT_EQ(base::codec::decode_arg<ResourceType>(nlohmann::json(3)).error(),
+            "invalid type: integer `3`, expected string or map");
 }
 
 }  // namespace

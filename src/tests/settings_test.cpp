@@ -83,6 +83,14 @@ Settings changed_record() {
   return s;
 }
 
+// The page's form of the record, and the record read back from it.
+nlohmann::ordered_json to_json(const Settings& settings) {
+  return nlohmann::ordered_json::parse(base::codec::to_json(settings));
+}
+std::expected<Settings, std::string> settings_from_json(const nlohmann::json& value) {
+  return base::codec::decode_arg<Settings>(value);
+}
+
 TEST_F(SettingsTest, EmptyTableLoadsTheDefaults) {
   setenv("LC_ALL", "de_DE.UTF-8", 1);
   auto defaults = default_settings();
@@ -118,7 +126,7 @@ TEST_F(SettingsTest, AllFieldsRoundTripThroughTableAndJson) {
   EXPECT_EQ(stored("launch_behavior"), "keep_open");
   EXPECT_EQ(stored("bandwidth_limit"), "18446744073709551615");
 
-  auto decoded = settings_from_json(nlohmann::json::parse(to_json(record).dump()));
+  auto decoded = settings_from_json(to_json(record));
   ASSERT_TRUE(decoded.has_value()) << decoded.error();
   EXPECT_EQ(*decoded, record);
 
@@ -345,11 +353,11 @@ TEST_F(SettingsTest, SaveCommandRunsAfterSaveStepsInOrder) {
   EXPECT_EQ(steps, (std::vector<std::string>{"shutdown", "wake"}));
   auto expected = default_settings();
   expected.telemetry_enabled = false;
-  EXPECT_EQ(settings_from_json(nlohmann::json::parse(reset->dump())).value(), expected);
+  EXPECT_EQ(*reset, expected);
   EXPECT_EQ(load_settings().value(), expected);
   EXPECT_EQ(stored("connect_settings"), "{\"enabled\":true}");
   EXPECT_EQ(stored("max_concurrent_downloads_applies"), "1");
-  EXPECT_EQ(get_default_settings_command(), to_json(default_settings()));
+  EXPECT_EQ(get_default_settings_command(), default_settings());
 }
 
 }  // namespace

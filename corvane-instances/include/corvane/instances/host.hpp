@@ -81,6 +81,12 @@ struct LaunchHooksConfig {
   bool empty() const { return !pre_launch && !wrapper && !post_exit && !env; }
   bool operator==(const LaunchHooksConfig&) const = default;
 };
+// Every field may be left out (or be null); an array form holds up to four.
+CORVANE_RECORD(LaunchHooksConfig, "LaunchHooksConfig",
+               field(&LaunchHooksConfig::pre_launch, "pre_launch").defaulted(),
+               field(&LaunchHooksConfig::wrapper, "wrapper").defaulted(),
+               field(&LaunchHooksConfig::post_exit, "post_exit").defaulted(),
+               field(&LaunchHooksConfig::env, "env").defaulted())
 
 // The write end of a server process's standard input; closed when destroyed.
 class ServerStdin {

@@ -102,12 +102,7 @@ base::Result<Instance> convert_to_server(const SharedHost& host, std::string_vie
 base::Result<Instance> convert_to_client(const SharedHost& host, std::string_view id,
                                          std::string_view new_name);
 
-// One field of a partial update that can also be cleared.
-template <class T>
-struct Clearable {
-  enum class State { Absent, Cleared, Set } state = State::Absent;
-  T value{};
-};
+using base::codec::Clearable;
 
 struct UpdateInstanceRequest {
   std::optional<std::string> name;
@@ -128,9 +123,23 @@ struct UpdateInstanceRequest {
   std::optional<std::string> launch_hooks;
 };
 
-// Reads the update request from a command argument (an object or an array of
-// its 16 fields); the error is the reader's text.
-std::expected<UpdateInstanceRequest, std::string> decode_update_request(const nlohmann::json& value);
+// Read from a command argument in its object form or its array of 16 fields.
+CORVANE_RECORD(UpdateInstanceRequest, "UpdateInstanceRequest", field(&UpdateInstanceRequest::name, "name"),
+               field(&UpdateInstanceRequest::version, "version"),
+               field(&UpdateInstanceRequest::loader, "loader"),
+               field(&UpdateInstanceRequest::loader_version, "loader_version"),
+               field(&UpdateInstanceRequest::java_path, "java_path"),
+               field(&UpdateInstanceRequest::memory_min, "memory_min"),
+               field(&UpdateInstanceRequest::memory_max, "memory_max"),
+               field(&UpdateInstanceRequest::java_args, "java_args"),
+               field(&UpdateInstanceRequest::game_args, "game_args"),
+               field(&UpdateInstanceRequest::port, "port"),
+               field(&UpdateInstanceRequest::username, "username"),
+               field(&UpdateInstanceRequest::notes, "notes"),
+               field(&UpdateInstanceRequest::auto_restart, "auto_restart"),
+               field(&UpdateInstanceRequest::backup_enabled, "backup_enabled"),
+               field(&UpdateInstanceRequest::isolated_settings, "isolated_settings"),
+               field(&UpdateInstanceRequest::launch_hooks, "launch_hooks"))
 
 // Writes the fields the request carries (and `updated_at`), then re-reads the instance.
 base::Result<Instance> update_instance(std::string_view id, const UpdateInstanceRequest& updates);

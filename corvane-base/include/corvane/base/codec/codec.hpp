@@ -47,6 +47,7 @@
 #include <cstdint>
 #include <expected>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -111,6 +112,21 @@ Decoded<T> decode_arg(std::string_view raw_json) {
   auto parsed = from_json<nlohmann::json>(raw_json);
   if (!parsed) return std::unexpected(std::move(parsed.error()));
   return from_value<T>(*parsed);
+}
+
+// The wire text of a unit enumeration's value, and the value of a text (none
+// when the text names no variant and the enumeration has no fallback).
+template <UnitEnumType E>
+constexpr std::string_view enum_text(E value) {
+  return detail::description<E>.texts[static_cast<std::size_t>(value)];
+}
+template <UnitEnumType E>
+constexpr std::optional<E> enum_from_text(std::string_view text) {
+  const auto& texts = detail::description<E>.texts;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i] == text) return static_cast<E>(i);
+  }
+  return detail::description<E>.fallback;
 }
 
 template <class T>

@@ -31,6 +31,20 @@ struct is_optional : std::false_type {};
 template <class T>
 struct is_optional<std::optional<T>> : std::true_type {};
 
+// A field of a partial update that can also be emptied: an absent key leaves
+// the stored value alone, null empties it, a value sets it. As a record member
+// it is defaulted (absent unless given).
+template <class T>
+struct Clearable {
+  enum class State : std::uint8_t { Absent, Cleared, Set } state = State::Absent;
+  T value{};
+  bool operator==(const Clearable&) const = default;
+};
+template <class T>
+struct is_clearable : std::false_type {};
+template <class T>
+struct is_clearable<Clearable<T>> : std::true_type {};
+
 template <class M>
 inline constexpr bool kIsByteVector = std::is_same_v<M, std::vector<std::uint8_t>> ||
                                       std::is_same_v<M, std::optional<std::vector<std::uint8_t>>>;
@@ -43,7 +57,9 @@ struct Field {
   M R::*member;
   std::string_view key;
   std::string_view alias{};
-  Presence presence = is_optional<M>::value ? Presence::Optional : Presence::Required;
+  Presence presence = is_optional<M>::value    ? Presence::Optional
+                      : is_clearable<M>::value ? Presence::Defaulted
+                                               : Presence::Required;
   bool omit_none = false;
   Expect expect = Expect::Natural;
   // The member's own fields stand in the enclosing object (see flatten()).

@@ -858,6 +858,16 @@ bool read_value(S& src, T& out, Expect expect) {
     }
     out.emplace();
     return read_value(src, *out, expect);
+  } else if constexpr (is_clearable<T>::value) {
+    bool was_null = false;
+    if (!src.take_null(was_null)) return false;
+    if (was_null) {
+      out = T{};
+      out.state = T::State::Cleared;
+      return true;
+    }
+    out.state = T::State::Set;
+    return read_value(src, out.value, expect);
   } else if constexpr (std::is_same_v<T, nlohmann::json>) {
     return read_json_value(src, out);
   } else if constexpr (RecordType<T>) {
@@ -950,6 +960,12 @@ void write_value(K& sink, const T& value, [[maybe_unused]] Expect expect) {
   } else if constexpr (is_optional<T>::value) {
     if (value) {
       write_value(sink, *value, expect);
+    } else {
+      sink.null();
+    }
+  } else if constexpr (is_clearable<T>::value) {
+    if (value.state == T::State::Set) {
+      write_value(sink, value.value, expect);
     } else {
       sink.null();
     }
