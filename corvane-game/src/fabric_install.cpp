@@ -10,6 +10,7 @@
 #include "corvane/game/loader_versions.hpp"
 #include "corvane/game/manifest.hpp"
 #include "corvane/game/maven.hpp"
+#include "corvane/settings/store.hpp"
 
 namespace corvane::base::net {
 template <>
@@ -48,8 +49,9 @@ Result<fs::path> install_profile_loader(const ProfileLoader& loader, std::string
   auto resolved = resolve_loader_version(loader_version, game_version, loader.latest);
   if (!resolved) return std::unexpected(std::move(resolved.error()));
   const std::string version = std::move(*resolved);
-  const std::string address = fmt::format("{}/versions/loader/{}/{}/profile/json",
-                                          endpoint_address(loader.metadata_endpoint), game_version, version);
+  const std::string address =
+      fmt::format("{}/versions/loader/{}/{}/profile/json",
+                  settings::endpoint_address(loader.metadata_endpoint), game_version, version);
   auto profile = base::net::get_json_with_retry<FabricProfile>(address);
   if (!profile) return std::unexpected(std::move(profile.error()));
 

@@ -21,6 +21,7 @@
 #include "corvane/game/maven.hpp"
 #include "corvane/game/neoforge_install.hpp"
 #include "corvane/game/version.hpp"
+#include "corvane/settings/store.hpp"
 #include "loader_files.hpp"
 
 namespace corvane::game {
@@ -92,9 +93,10 @@ Result<fs::path> server_launch_path(const fs::path& dir) {
 
 // The library entries of the version record an old profile describes.
 std::vector<Library> legacy_libraries(const LegacyForgeInstallProfile& profile) {
-  const std::string game_libraries = endpoint_address(base::endpoints::kGameLibraries);
-  const std::string forge_maven = endpoint_address(base::endpoints::kForgeMaven);
-  const std::string retired_host = download::host_of_url(endpoint_address(base::endpoints::kForgeFiles));
+  const std::string game_libraries = settings::endpoint_address(base::endpoints::kGameLibraries);
+  const std::string forge_maven = settings::endpoint_address(base::endpoints::kForgeMaven);
+  const std::string retired_host =
+      download::host_of_url(settings::endpoint_address(base::endpoints::kForgeFiles));
   std::vector<Library> libraries;
   for (const LegacyForgeLibrary& library : profile.version_info.libraries) {
     if (library.clientreq == false) continue;
@@ -182,7 +184,7 @@ Result<fs::path> install_legacy_forge(std::string_view instance_id, std::string_
 
 std::string forge_installer_url(std::string_view full_version) {
   return fmt::format("{}/net/minecraftforge/forge/{}/forge-{}-installer.jar",
-                     endpoint_address(base::endpoints::kForgeMaven), full_version, full_version);
+                     settings::endpoint_address(base::endpoints::kForgeMaven), full_version, full_version);
 }
 
 Result<fs::path> install_forge(std::string_view instance_id, std::string_view game_version,

@@ -13,6 +13,7 @@
 #include "corvane/game/manifest.hpp"
 #include "corvane/game/rules.hpp"
 #include "corvane/game/version_lookup.hpp"
+#include "corvane/settings/store.hpp"
 #include "version_io.hpp"
 
 namespace corvane::game {
@@ -143,7 +144,7 @@ Status install_assets(const VersionJson& version, const download::DownloadManage
   if (!index) return std::unexpected(LauncherError::json(std::move(index.error())));
 
   const fs::path objects = assets / "objects";
-  const std::string resources = endpoint_address(base::endpoints::kGameResources);
+  const std::string resources = settings::endpoint_address(base::endpoints::kGameResources);
   std::vector<AssetEntry> virtual_entries;
   if (index->is_virtual) virtual_entries.reserve(index->objects.size());
   std::vector<DownloadItem> queue;

@@ -7,6 +7,7 @@
 
 #include "corvane/base/time.hpp"
 #include "corvane/db/pool.hpp"
+#include "corvane/settings/store.hpp"
 
 namespace corvane::game {
 namespace {
@@ -68,22 +69,13 @@ std::optional<std::unordered_set<std::string>> registered_java_paths() {
 }
 
 std::optional<std::string> get_active_java(std::uint32_t major) {
-  auto conn = db::get_pooled_conn();
-  if (!conn) return std::nullopt;
-  auto value =
-      (*conn)->query_value<std::string>("SELECT value FROM settings WHERE key = ?1", active_java_key(major));
+  auto value = settings::get_setting(active_java_key(major));
   if (!value) return std::nullopt;
   return std::move(*value);
 }
 
 Status set_active_java(std::uint32_t major_version, const std::string& java_path) {
-  auto conn = db::get_pooled_conn();
-  if (!conn) return std::unexpected(std::move(conn.error()));
-  auto done = (*conn)->execute(
-      "INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES (?1, ?2, datetime('now'))",
-      active_java_key(major_version), java_path);
-  if (!done) return std::unexpected(std::move(done.error()));
-  return {};
+  return settings::set_setting(active_java_key(major_version), java_path);
 }
 
 Result<std::vector<JavaInstallationEntry>> get_java_for_version(std::uint32_t major_version) {

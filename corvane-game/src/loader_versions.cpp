@@ -16,6 +16,7 @@
 #include "corvane/game/loader_version_texts.hpp"
 #include "corvane/game/manifest.hpp"
 #include "corvane/game/maven.hpp"
+#include "corvane/settings/store.hpp"
 #include "loader_cache.hpp"
 
 namespace corvane::game::detail {
@@ -134,7 +135,8 @@ class UniqueTexts {
 
 Result<std::vector<FabricLoader>> fetch_loader_entries(std::string_view meta_key,
                                                        std::string_view game_version) {
-  const std::string url = fmt::format("{}/versions/loader/{}", endpoint_address(meta_key), game_version);
+  const std::string url =
+      fmt::format("{}/versions/loader/{}", settings::endpoint_address(meta_key), game_version);
   auto answer = get_metadata_json<std::vector<FabricLoaderResponse>>(url);
   if (!answer) return std::unexpected(std::move(answer.error()));
   std::vector<FabricLoader> entries;
@@ -174,7 +176,8 @@ Texts version_texts(std::vector<FabricLoader> entries) {
 
 Result<Texts> fetch_stable_game_versions(std::string_view meta_key, const std::string& cache_key) {
   return cached_fetch(caches().game_versions, cache_key, nullptr, [&]() -> Result<Texts> {
-    auto answer = get_metadata_json<std::vector<GameVersion>>(endpoint_address(meta_key) + "/versions/game");
+    auto answer =
+        get_metadata_json<std::vector<GameVersion>>(settings::endpoint_address(meta_key) + "/versions/game");
     if (!answer) return std::unexpected(std::move(answer.error()));
     Texts stable;
     for (GameVersion& entry : *answer) {
@@ -230,7 +233,8 @@ Result<Texts> fetch_neoforge_versions(std::string_view game_version) {
   const LookupLog logged{"NeoForge", game_version};
   return cached_fetch(
       caches().neoforge_versions, fmt::format("neoforge:{}", game_version), &logged, [&]() -> Result<Texts> {
-        const std::string url = endpoint_address(ep::kNeoForgeMaven) + std::string(kNeoForgeReleasesPath);
+        const std::string url =
+            settings::endpoint_address(ep::kNeoForgeMaven) + std::string(kNeoForgeReleasesPath);
         auto all = get_metadata_json<NeoForgeApiResponse>(url);
         if (!all) return std::unexpected(std::move(all.error()));
         const std::string prefix = neoforge_prefix_or_version(game_version);
@@ -256,22 +260,23 @@ Result<Texts> fetch_neoforge_versions(std::string_view game_version) {
 
 Result<Texts> fetch_forge_versions(std::string_view game_version) {
   const LookupLog logged{"Forge", game_version};
-  return cached_fetch(
-      caches().forge_versions, fmt::format("forge:{}", game_version), &logged, [&]() -> Result<Texts> {
-        auto document = base::net::get_response_with_retry(
-            endpoint_address(ep::kForgeMaven) + std::string(kForgeMetadataPath), kLoaderMetadataPolicy);
-        if (!document) return std::unexpected(std::move(document.error()));
-        const std::string prefix = fmt::format("{}-", game_version);
-        Texts versions;
-        for_each_version_line(*document, [&](std::string_view version) {
-          // "1.20.1-" alone names no Forge version.
-          if (version.starts_with(prefix) && version.size() > prefix.size()) {
-            versions.emplace_back(version.substr(prefix.size()));
-          }
-        });
-        sort_loader_version_texts(versions);
-        return versions;
-      });
+  return cached_fetch(caches().forge_versions, fmt::format("forge:{}", game_version), &logged,
+                      [&]() -> Result<Texts> {
+                        auto document = base::net::get_response_with_retry(
+                            settings::endpoint_address(ep::kForgeMaven) + std::string(kForgeMetadataPath),
+                            kLoaderMetadataPolicy);
+                        if (!document) return std::unexpected(std::move(document.error()));
+                        const std::string prefix = fmt::format("{}-", game_version);
+                        Texts versions;
+                        for_each_version_line(*document, [&](std::string_view version) {
+                          // "1.20.1-" alone names no Forge version.
+                          if (version.starts_with(prefix) && version.size() > prefix.size()) {
+                            versions.emplace_back(version.substr(prefix.size()));
+                          }
+                        });
+                        sort_loader_version_texts(versions);
+                        return versions;
+                      });
 }
 
 Result<std::string> latest_fabric_version(std::string_view game_version) {
@@ -310,7 +315,7 @@ Result<Texts> fetch_quilt_game_versions() { return fetch_stable_game_versions(ep
 
 Result<Texts> fetch_neoforge_game_versions() {
   return cached_fetch(caches().game_versions, "neoforge_game", nullptr, []() -> Result<Texts> {
-    auto all = get_metadata_json<NeoForgeApiResponse>(endpoint_address(ep::kNeoForgeMaven) +
+    auto all = get_metadata_json<NeoForgeApiResponse>(settings::endpoint_address(ep::kNeoForgeMaven) +
                                                       std::string(kNeoForgeReleasesPath));
     if (!all) return std::unexpected(std::move(all.error()));
     UniqueTexts games;
@@ -326,7 +331,7 @@ Result<Texts> fetch_neoforge_game_versions() {
 Result<Texts> fetch_forge_game_versions() {
   return cached_fetch(caches().game_versions, "forge_game", nullptr, []() -> Result<Texts> {
     auto document = base::net::get_response_with_retry(
-        endpoint_address(ep::kForgeMaven) + std::string(kForgeMetadataPath), kLoaderMetadataPolicy);
+        settings::endpoint_address(ep::kForgeMaven) + std::string(kForgeMetadataPath), kLoaderMetadataPolicy);
     if (!document) return std::unexpected(std::move(document.error()));
     UniqueTexts games;
     for_each_version_line(*document, [&](std::string_view version) {

@@ -11,6 +11,7 @@
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/base/time.hpp"
 #include "corvane/db/pool.hpp"
+#include "corvane/settings/store.hpp"
 #include "version_io.hpp"
 
 namespace corvane::base::net {
@@ -56,16 +57,6 @@ bool take_char(std::string_view& text, char c) {
 
 Decoded<VersionManifest> VersionManifest::from_json_slice(std::span<const std::uint8_t> bytes) {
   return base::codec::from_json_bytes<VersionManifest>(bytes);
-}
-
-std::string endpoint_address(std::string_view key) {
-  return base::endpoints::read_endpoint(key, [](std::string_view name) -> std::optional<std::string> {
-    auto conn = db::get_pooled_conn();
-    if (!conn) return std::nullopt;
-    auto value = (*conn)->query_value<std::string>("SELECT value FROM settings WHERE key = ?1", name);
-    if (!value) return std::nullopt;
-    return std::move(*value);
-  });
 }
 
 std::optional<Clock::time_point> parse_rfc3339(std::string_view text) {
@@ -182,7 +173,8 @@ Status fetch_minecraft_version_manifest() {
   if (!*stale) return {};
 
   log::info(kLogTarget, "Updating Minecraft versions cache...");
-  const std::string url = endpoint_address(base::endpoints::kGameMeta) + std::string(kVersionManifestPath);
+  const std::string url =
+      settings::endpoint_address(base::endpoints::kGameMeta) + std::string(kVersionManifestPath);
   auto manifest = base::net::get_json_with_retry<VersionManifest>(url);
   if (manifest) {
     log::info(kLogTarget, "Caching {} Minecraft versions", manifest->versions.size());

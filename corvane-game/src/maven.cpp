@@ -10,6 +10,7 @@
 #include "corvane/base/utils.hpp"
 #include "corvane/download/mirrors.hpp"
 #include "corvane/game/manifest.hpp"
+#include "corvane/settings/store.hpp"
 
 namespace corvane::game {
 
@@ -34,7 +35,7 @@ std::string without_trailing_slash(std::string text) {
 
 // The endpoint's address followed by a fixed path; empty stays empty (off).
 std::string endpoint_base(std::string_view key, std::string_view path = {}) {
-  std::string address = without_trailing_slash(endpoint_address(key));
+  std::string address = without_trailing_slash(settings::endpoint_address(key));
   if (address.empty()) return address;
   return address + std::string(path);
 }

@@ -16,6 +16,7 @@
 #include "corvane/game/loader_version_texts.hpp"
 #include "corvane/game/loader_versions.hpp"
 #include "corvane/game/manifest.hpp"
+#include "corvane/settings/store.hpp"
 
 namespace corvane::game {
 namespace {
@@ -84,7 +85,7 @@ Result<fs::path> choose_neoforge_client_jar(const fs::path& dir, std::string_vie
 
 std::string neoforge_installer_url(std::string_view version) {
   return fmt::format("{}/releases/net/neoforged/neoforge/{}/neoforge-{}-installer.jar",
-                     endpoint_address(base::endpoints::kNeoForgeMaven), version, version);
+                     settings::endpoint_address(base::endpoints::kNeoForgeMaven), version, version);
 }
 
 Result<fs::path> install_neoforge(std::string_view instance_id, std::string_view game_version,

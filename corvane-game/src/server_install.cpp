@@ -15,6 +15,7 @@
 #include "corvane/game/loader_versions.hpp"
 #include "corvane/game/manifest.hpp"
 #include "corvane/game/neoforge_install.hpp"
+#include "corvane/settings/store.hpp"
 #include "loader_files.hpp"
 
 namespace corvane::game {
@@ -116,7 +117,7 @@ ServerResult<ServerInstallResult> install_vanilla_server(const fs::path& server_
                                                          std::string_view game_version) {
   log::info(kServerInstallLog, "Installing Vanilla server version {}", game_version);
   auto manifest =
-      get_json(endpoint_address(base::endpoints::kGameMeta) + "/mc/game/version_manifest_v2.json");
+      get_json(settings::endpoint_address(base::endpoints::kGameMeta) + "/mc/game/version_manifest_v2.json");
   if (!manifest) return std::unexpected(std::move(manifest.error()));
   const auto versions = manifest->is_object() ? manifest->find("versions") : manifest->end();
   if (!manifest->is_object() || versions == manifest->end() || !versions->is_array())
@@ -291,7 +292,8 @@ ServerResult<ServerInstallResult> install_fabric_server(const fs::path& server_d
                                                         const std::string& loader_version,
                                                         const fs::path& java) {
   log::info(kServerInstallLog, "Installing Fabric server: MC {} loader {}", game_version, loader_version);
-  auto installers = get_json_array(endpoint_address(base::endpoints::kFabricMeta) + "/versions/installer");
+  auto installers =
+      get_json_array(settings::endpoint_address(base::endpoints::kFabricMeta) + "/versions/installer");
   if (!installers) return std::unexpected(std::move(installers.error()));
   const nlohmann::json* chosen =
       pick_stable(*installers, [](const nlohmann::json& e) { return is_true_at(e, "stable"); });
@@ -299,7 +301,7 @@ ServerResult<ServerInstallResult> install_fabric_server(const fs::path& server_d
   if (version == nullptr)
     return std::unexpected(GameServerError::make(Kind::ServerNotFound, "No Fabric installer found"));
   const std::string url =
-      endpoint_address(base::endpoints::kFabricMaven) +
+      settings::endpoint_address(base::endpoints::kFabricMaven) +
       fmt::format("/net/fabricmc/fabric-installer/{0}/fabric-installer-{0}.jar", *version);
   if (auto done = fetch_and_run_installer(
           url, server_dir, "fabric-installer.jar", java,
@@ -324,12 +326,13 @@ ServerResult<ServerInstallResult> install_quilt_server(const fs::path& server_di
                                                        const std::string& loader_version,
                                                        const fs::path& java) {
   log::info(kServerInstallLog, "Installing Quilt server: MC {} loader {}", game_version, loader_version);
-  auto installers = get_json_array(endpoint_address(base::endpoints::kQuiltMeta) + "/versions/installer");
+  auto installers =
+      get_json_array(settings::endpoint_address(base::endpoints::kQuiltMeta) + "/versions/installer");
   if (!installers) return std::unexpected(std::move(installers.error()));
   const std::string* version = installers->empty() ? nullptr : text_at(installers->front(), "version");
   if (version == nullptr)
     return std::unexpected(GameServerError::make(Kind::ServerNotFound, "No Quilt installer found"));
-  const std::string url = endpoint_address(base::endpoints::kQuiltMaven) +
+  const std::string url = settings::endpoint_address(base::endpoints::kQuiltMaven) +
                           fmt::format("/org/quiltmc/quilt-installer/{0}/quilt-installer-{0}.jar", *version);
   if (auto done = fetch_and_run_installer(url, server_dir, "quilt-installer.jar", java,
                                           {"-jar", "quilt-installer.jar", "install", "server",
@@ -382,7 +385,7 @@ ServerResult<void> run_installer(platform::ProcessSpec command, std::string_view
 }
 
 ServerResult<std::optional<std::string>> find_fabric_loader_version(std::string_view game_version) {
-  auto response = send_get(endpoint_address(base::endpoints::kFabricMeta) +
+  auto response = send_get(settings::endpoint_address(base::endpoints::kFabricMeta) +
                            fmt::format("/versions/loader/{}", game_version));
   if (!response) return std::unexpected(std::move(response.error()));
   if (!response->is_success()) return std::nullopt;
@@ -408,7 +411,7 @@ ServerResult<std::optional<std::string>> find_quilt_loader_version(std::string_v
 }
 
 ServerResult<std::optional<std::string>> find_forge_version(std::string_view game_version) {
-  auto document = get_json(endpoint_address(base::endpoints::kForgeFiles) +
+  auto document = get_json(settings::endpoint_address(base::endpoints::kForgeFiles) +
                            "/net/minecraftforge/forge/promotions_slim.json");
   if (!document) return std::unexpected(std::move(document.error()));
   const auto promos = document->is_object() ? document->find("promos") : document->end();
@@ -422,8 +425,8 @@ ServerResult<std::optional<std::string>> find_forge_version(std::string_view gam
 }
 
 ServerResult<std::optional<std::string>> find_neoforge_version(std::string_view game_version) {
-  auto document =
-      get_json(endpoint_address(base::endpoints::kNeoForgeMaven) + std::string(kNeoForgeReleasesPath));
+  auto document = get_json(settings::endpoint_address(base::endpoints::kNeoForgeMaven) +
+                           std::string(kNeoForgeReleasesPath));
   if (!document) return std::unexpected(std::move(document.error()));
   const auto versions = document->is_object() ? document->find("versions") : document->end();
   if (!document->is_object() || versions == document->end() || !versions->is_array())

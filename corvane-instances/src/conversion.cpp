@@ -17,6 +17,7 @@
 #include "corvane/instances/installation.hpp"
 #include "corvane/instances/lifecycle.hpp"
 #include "corvane/instances/store.hpp"
+#include "corvane/settings/store.hpp"
 #include "lifecycle_internal.hpp"
 
 namespace corvane::instances {
@@ -132,7 +133,7 @@ Status install_server_loader(const SharedHost& host, const Instance& client, con
   const LoaderTarget target{target_id, folder, client.version, client.loader, client.loader_version, true};
   return install_loader_for(target, *host, downloads, cancel, [&]() -> Result<fs::path> {
     if (client.java_path) return fs::path(*client.java_path);
-    const game::AdoptiumSource source{game::endpoint_address(base::endpoints::kAdoptiumApi), {}};
+    const game::AdoptiumSource source{settings::endpoint_address(base::endpoints::kAdoptiumApi), {}};
     return game::ensure_java_for_version(client.version, downloads, cancel, target_id, source);
   });
 }

@@ -24,6 +24,7 @@
 #include "corvane/game/loader_versions.hpp"
 #include "corvane/game/manifest.hpp"
 #include "corvane/game/server_install.hpp"
+#include "corvane/settings/store.hpp"
 
 namespace corvane::instances {
 namespace {
@@ -65,7 +66,7 @@ Result<fs::path> install_java_branch(const Instance& instance, InstanceHost& hos
   if (instance.java_path) {
     java = *instance.java_path;
   } else {
-    const game::AdoptiumSource source{game::endpoint_address(base::endpoints::kAdoptiumApi), {}};
+    const game::AdoptiumSource source{settings::endpoint_address(base::endpoints::kAdoptiumApi), {}};
     auto found = game::ensure_java_for_version(instance.version, downloads, cancel, operation_id, source);
     if (!found) return std::unexpected(std::move(found.error()));
     java = std::move(*found);

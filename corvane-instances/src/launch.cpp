@@ -29,6 +29,7 @@
 #include "corvane/instances/shared_packs.hpp"
 #include "corvane/instances/store.hpp"
 #include "corvane/instances/utilities.hpp"
+#include "corvane/settings/store.hpp"
 
 namespace corvane::instances {
 namespace {
@@ -438,7 +439,7 @@ Status run_launch(const std::string& id, const SharedHost& host, ChildRegistry& 
     auto downloads = host->download_manager();
     if (!downloads) return std::unexpected(std::move(downloads.error()));
     log::info(kTarget, "Auto-detecting Java for version: {}", instance->version);
-    const game::AdoptiumSource source{game::endpoint_address(base::endpoints::kAdoptiumApi), {}};
+    const game::AdoptiumSource source{settings::endpoint_address(base::endpoints::kAdoptiumApi), {}};
     auto found = game::ensure_java_for_version(instance->version, *downloads, base::rt::CancellationToken(),
                                                instance->id, source);
     if (!found) return std::unexpected(std::move(found.error()));

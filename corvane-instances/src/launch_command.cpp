@@ -29,6 +29,7 @@
 #include "corvane/instances/log4j.hpp"
 #include "corvane/instances/server_start.hpp"
 #include "corvane/platform/os.hpp"
+#include "corvane/settings/store.hpp"
 
 namespace corvane::instances {
 namespace {
@@ -97,7 +98,7 @@ void apply_log4j_mitigation(platform::ProcessSpec& command, std::string_view ver
   command.args.emplace_back("-Dlog4j2.formatMsgNoLookups=true");
   if (auto config = log4j_legacy_config_for(version)) {
     auto file =
-        ensure_log4j_legacy_config(*config, game::endpoint_address(base::endpoints::kGameLauncherFiles));
+        ensure_log4j_legacy_config(*config, settings::endpoint_address(base::endpoints::kGameLauncherFiles));
     if (file) command.args.push_back("-Dlog4j.configurationFile=" + base::path_to_string_lossy(*file));
   }
 }

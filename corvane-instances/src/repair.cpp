@@ -24,6 +24,7 @@
 #include "corvane/instances/installation.hpp"
 #include "corvane/instances/lifecycle.hpp"
 #include "corvane/instances/store.hpp"
+#include "corvane/settings/store.hpp"
 
 namespace corvane::instances {
 namespace {
@@ -64,7 +65,7 @@ Result<fs::path> verify_java(const Instance& instance, const download::DownloadM
   auto found = game::find_installed_java(major);
   if (!found) return std::unexpected(std::move(found.error()));
   if (*found) return std::move(**found);
-  const game::AdoptiumSource source{game::endpoint_address(base::endpoints::kAdoptiumApi), {}};
+  const game::AdoptiumSource source{settings::endpoint_address(base::endpoints::kAdoptiumApi), {}};
   return game::download_java_runtime(major, downloads, cancel, operation_id, source);
 }
 

@@ -82,7 +82,7 @@ std::vector<std::string> account_secret_keys(const Account& account) {
   return {};
 }
 
-base::Status delete_account(const Account& account, SecretsStore& secrets) {
+base::Status delete_account(const Account& account, settings::SecretsStore& secrets) {
   for (const std::string& key : account_secret_keys(account)) {
     if (auto removed = base::rt::run_blocking([&] { secrets.remove_secret(key); }); !removed) {
       log::warn(kLogTarget, "[accounts] Не удалось удалить секрет {}: {}", key, removed.error().text);

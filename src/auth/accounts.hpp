@@ -11,7 +11,7 @@
 
 #include "corvane/base/codec/describe.hpp"
 #include "corvane/base/error.hpp"
-#include "secrets/secrets.hpp"
+#include "corvane/settings/secrets.hpp"
 
 namespace corvane::app::auth {
 
@@ -69,7 +69,7 @@ std::vector<std::string> account_secret_keys(const Account& account);
 // Removes the account's secrets (a failure is logged and the removal goes on),
 // then its row; when it was the active one, the most recently used remaining
 // account becomes active. The row work is one transaction on the blocking pool.
-base::Status delete_account(const Account& account, SecretsStore& secrets);
+base::Status delete_account(const Account& account, settings::SecretsStore& secrets);
 
 // `update_account_identity` for the sign-in flows, whose failures are texts.
 std::expected<void, std::string> update_account_profile(std::string_view id, std::string_view username,

@@ -5,21 +5,21 @@
 
 #include <cctype>
 
-#include "settings/settings_store.hpp"
+#include "corvane/settings/store.hpp"
 
 namespace corvane::app::auth {
 
-std::expected<std::optional<std::string>, std::string> load_secret(SecretsStore& store,
+std::expected<std::optional<std::string>, std::string> load_secret(settings::SecretsStore& store,
                                                                    std::string_view key) {
   return run_store_job([&]() -> std::expected<std::optional<std::string>, std::string> {
     auto value = store.read_secret(key);
     if (value) return std::optional<std::string>(std::move(*value));
-    if (value.error().kind == SecretErrorKind::NotFound) return std::optional<std::string>();
+    if (value.error().kind == settings::SecretErrorKind::NotFound) return std::optional<std::string>();
     return std::unexpected(value.error().display());
   });
 }
 
-std::expected<void, std::string> save_secret(SecretsStore& store, std::string_view key,
+std::expected<void, std::string> save_secret(settings::SecretsStore& store, std::string_view key,
                                              std::string_view value) {
   return run_store_job([&]() -> std::expected<void, std::string> {
     auto written = store.write_secret(key, value);
@@ -30,7 +30,7 @@ std::expected<void, std::string> save_secret(SecretsStore& store, std::string_vi
 
 std::expected<std::optional<std::string>, std::string> load_setting(std::string_view key) {
   return run_store_job([&]() -> std::expected<std::optional<std::string>, std::string> {
-    auto value = get_setting(key);
+    auto value = settings::get_setting(key);
     if (!value) return std::unexpected(value.error().display());
     return std::move(*value);
   });
@@ -50,7 +50,7 @@ std::string_view without_trailing_slashes(std::string_view text) {
 }
 
 std::string endpoint_base(std::string_view key) {
-  return std::string(without_trailing_slashes(endpoint_address(key)));
+  return std::string(without_trailing_slashes(settings::endpoint_address(key)));
 }
 
 std::array<std::uint8_t, 32> sha256(std::span<const std::uint8_t> bytes) {

@@ -20,7 +20,7 @@
 #include "corvane/base/error.hpp"
 #include "corvane/base/net/client.hpp"
 #include "corvane/base/rt/pool.hpp"
-#include "secrets/secrets.hpp"
+#include "corvane/settings/secrets.hpp"
 
 namespace corvane::app::auth {
 
@@ -51,8 +51,9 @@ auto run_store_job(F&& job) -> std::invoke_result_t<F&> {
 }
 
 // The secret under `key`, none when it is not stored; the error is the store's text.
-std::expected<std::optional<std::string>, std::string> load_secret(SecretsStore& store, std::string_view key);
-std::expected<void, std::string> save_secret(SecretsStore& store, std::string_view key,
+std::expected<std::optional<std::string>, std::string> load_secret(settings::SecretsStore& store,
+                                                                   std::string_view key);
+std::expected<void, std::string> save_secret(settings::SecretsStore& store, std::string_view key,
                                              std::string_view value);
 // A single-key setting, none when it has no row; the error is the store's text.
 std::expected<std::optional<std::string>, std::string> load_setting(std::string_view key);

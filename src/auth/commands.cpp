@@ -14,7 +14,7 @@ constexpr std::string_view kElyByLogTarget = "corvane_lib::auth::elyby";
 
 // Signs the Ely.by session of an account out on the server when both its
 // tokens are stored; whatever goes wrong is only logged.
-void end_ely_session(const Account& account, SecretsStore& secrets) {
+void end_ely_session(const Account& account, settings::SecretsStore& secrets) {
   auto access_token = load_secret(secrets, ely_access_token_key(account.id));
   if (!access_token || !*access_token) return;
   auto client_token = load_secret(secrets, kElyClientTokenKey);
@@ -30,7 +30,7 @@ void end_ely_session(const Account& account, SecretsStore& secrets) {
 
 std::expected<ElyByLoginResult, std::string> elyby_login(std::string username, std::string password,
                                                          std::optional<std::string> totp_code,
-                                                         SecretsStore& secrets) {
+                                                         settings::SecretsStore& secrets) {
   const std::string name(base::trim_unicode(username));
   if (name.empty() || password.empty())
     return std::unexpected(ElyByError{ElyByErrorKind::EmptyCredentials, {}}.display());
@@ -51,7 +51,7 @@ std::expected<ElyByLoginResult, std::string> elyby_login(std::string username, s
   return ElyBySignedIn{std::move(*stored)};
 }
 
-base::Status remove_account(std::string account_id, SecretsStore& secrets) {
+base::Status remove_account(std::string account_id, settings::SecretsStore& secrets) {
   auto account = fetch_account_by_id(account_id);
   if (!account) return std::unexpected(std::move(account.error()));
   if (!*account) {
@@ -64,11 +64,12 @@ base::Status remove_account(std::string account_id, SecretsStore& secrets) {
 
 std::expected<ElyByLoginResult, std::string> elyby_login_command(std::string username, std::string password,
                                                                  std::optional<std::string> totp_code) {
-  return elyby_login(std::move(username), std::move(password), std::move(totp_code), secrets_store());
+  return elyby_login(std::move(username), std::move(password), std::move(totp_code),
+                     settings::secrets_store());
 }
 
 base::Status remove_account_command(std::string account_id) {
-  return remove_account(std::move(account_id), secrets_store());
+  return remove_account(std::move(account_id), settings::secrets_store());
 }
 
 }  // namespace corvane::app::auth

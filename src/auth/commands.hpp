@@ -10,7 +10,7 @@
 #include "auth/accounts.hpp"
 #include "corvane/base/codec/describe.hpp"
 #include "corvane/base/error.hpp"
-#include "secrets/secrets.hpp"
+#include "corvane/settings/secrets.hpp"
 
 namespace corvane::app::auth {
 
@@ -32,11 +32,11 @@ CORVANE_VARIANT(ElyByLoginResult, "ElyByLoginResult", internal("status"), alt("s
 // failure is the text shown to the user.
 std::expected<ElyByLoginResult, std::string> elyby_login(std::string username, std::string password,
                                                          std::optional<std::string> totp_code,
-                                                         SecretsStore& secrets);
+                                                         settings::SecretsStore& secrets);
 
 // Removes an account; an Ely.by session is ended on the server first, and a
 // server that can't be reached never stops the removal.
-base::Status remove_account(std::string account_id, SecretsStore& secrets);
+base::Status remove_account(std::string account_id, settings::SecretsStore& secrets);
 
 // The command bodies, on the process-wide secrets store.
 std::expected<ElyByLoginResult, std::string> elyby_login_command(std::string username, std::string password,

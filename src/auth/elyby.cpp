@@ -82,7 +82,8 @@ ElyResult<std::string> elyby_server_base_url() {
   return std::string(without_trailing_slashes(configured));
 }
 
-ElyResult<instances::LaunchAccount> ensure_ely_session(const Account& account, SecretsStore& secrets) {
+ElyResult<instances::LaunchAccount> ensure_ely_session(const Account& account,
+                                                       settings::SecretsStore& secrets) {
   auto access_token = load_secret(secrets, ely_access_token_key(account.id));
   if (!access_token) return std::unexpected(fail(Kind::Storage, std::move(access_token.error())));
   if (!*access_token) return std::unexpected(fail(Kind::NotLoggedIn));
@@ -124,7 +125,7 @@ ElyResult<instances::LaunchAccount> ensure_ely_session(const Account& account, S
 
 ElyResult<Account> persist_ely_session(const std::string& uuid, const std::string& name,
                                        const std::string& access_token, bool make_active,
-                                       SecretsStore& secrets) {
+                                       settings::SecretsStore& secrets) {
   auto stored = upsert_account("ely_by", name, uuid, make_active);
   if (!stored) return std::unexpected(fail(Kind::Storage, stored.error().display()));
   if (auto saved = save_secret(secrets, ely_access_token_key(stored->id), access_token); !saved) {
@@ -133,7 +134,7 @@ ElyResult<Account> persist_ely_session(const std::string& uuid, const std::strin
   return std::move(*stored);
 }
 
-ElyResult<std::string> ely_client_token(SecretsStore& secrets) {
+ElyResult<std::string> ely_client_token(settings::SecretsStore& secrets) {
   auto stored = load_secret(secrets, kElyClientTokenKey);
   if (!stored) return std::unexpected(fail(Kind::Storage, std::move(stored.error())));
   if (*stored && !(*stored)->empty()) return std::move(**stored);
@@ -146,7 +147,7 @@ ElyResult<std::string> ely_client_token(SecretsStore& secrets) {
 }
 
 ElyResult<ElyByAuthReply> ely_authenticate(std::string_view username, std::string_view password,
-                                           SecretsStore& secrets) {
+                                           settings::SecretsStore& secrets) {
   auto client_token = ely_client_token(secrets);
   if (!client_token) return std::unexpected(std::move(client_token.error()));
   const nlohmann::ordered_json body = {

@@ -14,7 +14,7 @@
 #include "auth/auth_support.hpp"
 #include "auth/records.hpp"
 #include "corvane/instances/host.hpp"
-#include "secrets/secrets.hpp"
+#include "corvane/settings/secrets.hpp"
 
 namespace corvane::app::auth {
 
@@ -62,20 +62,21 @@ inline constexpr std::string_view kElyByAgentShortName = "ely.by";
 ElyResult<std::string> elyby_server_base_url();
 
 // The installation's client token, made and stored on first use.
-ElyResult<std::string> ely_client_token(SecretsStore& secrets);
+ElyResult<std::string> ely_client_token(settings::SecretsStore& secrets);
 // POSTs "/auth/authenticate" with the client token and reads the reply.
 ElyResult<ElyByAuthReply> ely_authenticate(std::string_view username, std::string_view password,
-                                           SecretsStore& secrets);
+                                           settings::SecretsStore& secrets);
 // Ends a session on the server; only a failure to reach it is an error.
 ElyResult<void> ely_invalidate(std::string_view access_token, std::string_view client_token);
 // Stores the account of the profile (found by UUID, else added) and its token.
 ElyResult<Account> persist_ely_session(const std::string& uuid, const std::string& name,
                                        const std::string& access_token, bool make_active,
-                                       SecretsStore& secrets);
+                                       settings::SecretsStore& secrets);
 
 // The identity to launch an Ely.by account with: the stored one while the
 // server validates its token, else the refreshed session, saved under the
 // account of the profile the server returns (not made active).
-ElyResult<instances::LaunchAccount> ensure_ely_session(const Account& account, SecretsStore& secrets);
+ElyResult<instances::LaunchAccount> ensure_ely_session(const Account& account,
+                                                       settings::SecretsStore& secrets);
 
 }  // namespace corvane::app::auth

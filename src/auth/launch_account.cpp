@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "corvane/base/hash.hpp"
-#include "settings/settings_store.hpp"
+#include "corvane/settings/store.hpp"
 
 namespace corvane::app::auth {
 namespace {
@@ -45,7 +45,7 @@ base::Result<instances::LaunchAccount> offline_launch_account(std::optional<std:
   } else if (active && active->account_type == "offline") {
     name = active->username;
   } else {
-    auto stored = get_setting("default_username");
+    auto stored = settings::get_setting("default_username");
     if (!stored) return std::unexpected(std::move(stored.error()));
     name = stored->value_or("Player");
   }

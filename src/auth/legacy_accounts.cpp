@@ -25,19 +25,19 @@ struct MovedAccount {
 };
 
 // A failed removal leaves the old key behind, which no one reads any more.
-void drop_secret(SecretsStore& secrets, std::string_view key) {
+void drop_secret(settings::SecretsStore& secrets, std::string_view key) {
   (void)base::rt::run_blocking([&] { secrets.remove_secret(key); });
 }
 
 // Moves a token to its per-account key; the old key goes only once the new
 // one is stored.
-void move_secret(SecretsStore& secrets, std::string_view from, std::string_view to) {
+void move_secret(settings::SecretsStore& secrets, std::string_view from, std::string_view to) {
   const std::optional<std::string> value = read_account_secret(secrets, from);
   if (value && save_secret(secrets, to, *value)) drop_secret(secrets, from);
 }
 
 // The old Microsoft sign-in, or none when there was none or its cache is unusable.
-base::Result<std::optional<MovedAccount>> move_microsoft(SecretsStore& secrets) {
+base::Result<std::optional<MovedAccount>> move_microsoft(settings::SecretsStore& secrets) {
   const std::optional<std::string> cache = read_account_secret(secrets, "microsoft_account_cache");
   if (!cache) return std::nullopt;
   const nlohmann::json parsed = nlohmann::json::parse(*cache, nullptr, false);
@@ -63,7 +63,7 @@ base::Result<std::optional<MovedAccount>> move_microsoft(SecretsStore& secrets) 
 }
 
 // The old Ely.by sign-in, or none unless both its name and profile id are stored.
-base::Result<std::optional<MovedAccount>> move_ely_by(SecretsStore& secrets) {
+base::Result<std::optional<MovedAccount>> move_ely_by(settings::SecretsStore& secrets) {
   const std::optional<std::string> username = read_account_secret(secrets, "ely_by_username");
   const std::optional<std::string> uuid = read_account_secret(secrets, "ely_by_uuid");
   if (!username || !uuid) return std::nullopt;
@@ -77,7 +77,7 @@ base::Result<std::optional<MovedAccount>> move_ely_by(SecretsStore& secrets) {
 
 }  // namespace
 
-std::optional<std::string> read_account_secret(SecretsStore& secrets, std::string_view key) {
+std::optional<std::string> read_account_secret(settings::SecretsStore& secrets, std::string_view key) {
   auto value = load_secret(secrets, key);
   if (!value) {
     log::warn(kLogTarget, "[accounts] Не удалось прочитать {}: {}", key, value.error());
@@ -86,7 +86,7 @@ std::optional<std::string> read_account_secret(SecretsStore& secrets, std::strin
   return std::move(*value);
 }
 
-base::Status migrate_legacy_accounts(SecretsStore& secrets) {
+base::Status migrate_legacy_accounts(settings::SecretsStore& secrets) {
   auto existing = fetch_all_accounts();
   if (!existing) return std::unexpected(std::move(existing.error()));
   if (!existing->empty()) return {};

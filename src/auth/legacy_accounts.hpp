@@ -9,18 +9,18 @@
 #include <string_view>
 
 #include "corvane/base/error.hpp"
-#include "secrets/secrets.hpp"
+#include "corvane/settings/secrets.hpp"
 
 namespace corvane::app::auth {
 
 // The secret under `key`; none when it is not stored, or when the store
 // fails (that is logged). Never fails.
-std::optional<std::string> read_account_secret(SecretsStore& secrets, std::string_view key);
+std::optional<std::string> read_account_secret(settings::SecretsStore& secrets, std::string_view key);
 
 // Does nothing when any account exists; otherwise makes the old Microsoft,
 // Ely.by and offline identities accounts, moves their tokens to the
 // per-account keys and activates the one the old `auth_type` chose. Each store
 // operation is its own job on the blocking pool.
-base::Status migrate_legacy_accounts(SecretsStore& secrets);
+base::Status migrate_legacy_accounts(settings::SecretsStore& secrets);
 
 }  // namespace corvane::app::auth

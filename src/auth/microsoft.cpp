@@ -249,7 +249,8 @@ MsResult<MicrosoftSession> minecraft_session_from_msa_token(std::string_view msa
                           login->expires_in};
 }
 
-MsResult<instances::LaunchAccount> microsoft_launch_session(const Account& account, SecretsStore& secrets,
+MsResult<instances::LaunchAccount> microsoft_launch_session(const Account& account,
+                                                            settings::SecretsStore& secrets,
                                                             const Clock& now) {
   const std::string cache_key = microsoft_account_cache_key(account.id);
   const std::string refresh_key = microsoft_refresh_token_key(account.id);
@@ -371,7 +372,7 @@ std::string build_authorize_url(std::string_view client_id, std::string_view red
       base::percent_encode(kScope), base::percent_encode(challenge), base::percent_encode(state));
 }
 
-MsResult<Account> microsoft_login(const BrowserOpener& open_browser, SecretsStore& secrets,
+MsResult<Account> microsoft_login(const BrowserOpener& open_browser, settings::SecretsStore& secrets,
                                   std::chrono::milliseconds wait_limit, const Clock& now) {
   auto client_id_setting = load_setting("microsoft_client_id");
   if (!client_id_setting) return std::unexpected(fail(Kind::Storage, std::move(client_id_setting.error())));
@@ -424,7 +425,7 @@ MsResult<Account> microsoft_login(const BrowserOpener& open_browser, SecretsStor
 }
 
 std::expected<Account, std::string> microsoft_login_start() {
-  auto account = microsoft_login(platform::open_with_default_handler, secrets_store());
+  auto account = microsoft_login(platform::open_with_default_handler, settings::secrets_store());
   if (!account) return std::unexpected(account.error().display());
   return std::move(*account);
 }

@@ -17,7 +17,7 @@
 #include "auth/auth_support.hpp"
 #include "auth/records.hpp"
 #include "corvane/instances/host.hpp"
-#include "secrets/secrets.hpp"
+#include "corvane/settings/secrets.hpp"
 
 namespace corvane::app::auth {
 
@@ -81,7 +81,8 @@ std::string xerr_message(std::uint64_t code);
 // The identity of the active Microsoft account: its cached session while it
 // has more than a minute left, else a renewed one (refresh-token grant, then
 // the chain), stored back before it is returned.
-MsResult<instances::LaunchAccount> microsoft_launch_session(const Account& account, SecretsStore& secrets,
+MsResult<instances::LaunchAccount> microsoft_launch_session(const Account& account,
+                                                            settings::SecretsStore& secrets,
                                                             const Clock& now = unix_now_secs);
 
 // PKCE (S256) and the state of one sign-in: 32 random bytes as unpadded
@@ -104,7 +105,7 @@ inline constexpr std::chrono::seconds kSignInWait{300};
 // it back to a loopback listener of this sign-in; the code is exchanged for
 // tokens, the token chain gives the game profile, and the account becomes
 // the active one with its refresh token and game session stored.
-MsResult<Account> microsoft_login(const BrowserOpener& open_browser, SecretsStore& secrets,
+MsResult<Account> microsoft_login(const BrowserOpener& open_browser, settings::SecretsStore& secrets,
                                   std::chrono::milliseconds wait_limit = kSignInWait,
                                   const Clock& now = unix_now_secs);
 

@@ -15,7 +15,7 @@
 #include "corvane/base/paths.hpp"
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/base/utils.hpp"
-#include "settings/settings.hpp"
+#include "corvane/settings/settings.hpp"
 
 namespace corvane::app {
 namespace {
@@ -205,7 +205,7 @@ std::optional<OptionCategory> option_category(std::string_view key) {
 
 CategorySwitch settings_category_switch() {
   return [](OptionCategory category) -> std::optional<bool> {
-    auto settings = load_settings();
+    auto settings = settings::load_settings();
     if (!settings) return std::nullopt;
     switch (category) {
       case OptionCategory::Video: return settings->sync_video;

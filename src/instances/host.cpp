@@ -18,17 +18,17 @@
 #include "corvane/game/java_commands.hpp"
 #include "corvane/instances/record.hpp"
 #include "corvane/instances/repair.hpp"
+#include "corvane/settings/mirrors.hpp"
+#include "corvane/settings/secrets.hpp"
+#include "corvane/settings/store.hpp"
 #include "game_settings/game_settings.hpp"
 #include "instances/crash_analysis.hpp"
 #include "lib/app_handle.hpp"
 #include "p2p/activity.hpp"
-#include "secrets/secrets.hpp"
 #include "server/client_mod_scan.hpp"
 #include "server/console.hpp"
 #include "server/metrics.hpp"
 #include "server/rcon.hpp"
-#include "settings/mirror_settings.hpp"
-#include "settings/settings_store.hpp"
 
 namespace corvane::app {
 namespace {
@@ -124,8 +124,9 @@ bool cancel_operation(std::string operation_id) {
 Result<std::string> install_java(std::uint32_t version) {
   auto downloads = app_instance_host()->download_manager();
   if (!downloads) return std::unexpected(std::move(downloads.error()));
-  return game::install_java(version, *downloads,
-                            game::AdoptiumSource{endpoint_address(base::endpoints::kAdoptiumApi), {}});
+  return game::install_java(
+      version, *downloads,
+      game::AdoptiumSource{settings::endpoint_address(base::endpoints::kAdoptiumApi), {}});
 }
 
 std::shared_ptr<instances::InstallProgressSink> make_install_progress_sink(EventEmitter emit) {
@@ -143,31 +144,33 @@ Result<download::DownloadManager> AppInstanceHost::download_manager() {
   // Settings that can't be read never stop a download: no bandwidth limit,
   // the parallel-download slots as they are, no mirror switched off.
   download::DownloadSettings settings;
-  if (auto bandwidth = get_bandwidth_limit()) settings.bandwidth_limit = *bandwidth;
-  if (auto slots = get_max_concurrent_downloads()) settings.max_concurrent_downloads = *slots;
-  settings.disabled_download_mirrors = load_disabled_mirrors();
+  if (auto bandwidth = settings::get_bandwidth_limit()) settings.bandwidth_limit = *bandwidth;
+  if (auto slots = settings::get_max_concurrent_downloads()) settings.max_concurrent_downloads = *slots;
+  settings.disabled_download_mirrors = settings::load_disabled_mirrors();
   return download::create_download_manager(std::make_shared<EmittingDownloadSink>(emit_), settings,
-                                           mirror_hosts());
+                                           settings::mirror_hosts());
 }
 
 instances::LoaderInstaller AppInstanceHost::loader_installer(download::DownloadManager manager) {
   return {std::move(manager), make_install_progress_sink(*emit_)};
 }
 
-Result<std::int32_t> AppInstanceHost::default_memory_min() { return get_default_memory_min(); }
-Result<std::int32_t> AppInstanceHost::default_memory_max() { return get_default_memory_max(); }
+Result<std::int32_t> AppInstanceHost::default_memory_min() { return settings::get_default_memory_min(); }
+Result<std::int32_t> AppInstanceHost::default_memory_max() { return settings::get_default_memory_max(); }
 
 Result<std::optional<std::string>> AppInstanceHost::java_args_for_version(const std::string& game_version) {
-  return get_java_args_for_version(game_version);
+  return settings::get_java_args_for_version(game_version);
 }
 
 Result<std::optional<std::string>> AppInstanceHost::default_game_args() {
-  return get_setting("default_game_args");
+  return settings::get_setting("default_game_args");
 }
 Result<instances::LaunchHooksConfig> AppInstanceHost::default_launch_hooks() {
-  return get_default_launch_hooks();
+  return settings::get_default_launch_hooks();
 }
-Result<std::optional<std::string>> AppInstanceHost::selected_gpu() { return get_setting("selected_gpu"); }
+Result<std::optional<std::string>> AppInstanceHost::selected_gpu() {
+  return settings::get_setting("selected_gpu");
+}
 
 Result<instances::LaunchAccount> AppInstanceHost::resolve_launch_account(
     std::optional<std::string> instance_username) {
@@ -175,12 +178,12 @@ Result<instances::LaunchAccount> AppInstanceHost::resolve_launch_account(
   if (!active) return std::unexpected(std::move(active.error()));
   // Signed-in accounts play as themselves; the instance's name only applies offline.
   if (*active && (*active)->account_type == "microsoft") {
-    auto session = auth::microsoft_launch_session(**active, secrets_store());
+    auto session = auth::microsoft_launch_session(**active, settings::secrets_store());
     if (!session) return std::unexpected(session.error().to_launcher_error());
     return std::move(*session);
   }
   if (*active && (*active)->account_type == "ely_by") {
-    auto session = auth::ensure_ely_session(**active, secrets_store());
+    auto session = auth::ensure_ely_session(**active, settings::secrets_store());
     if (!session) return std::unexpected(session.error().to_launcher_error());
     return std::move(*session);
   }

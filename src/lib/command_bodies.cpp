@@ -3,11 +3,11 @@
 
 #include "corvane/base/paths.hpp"
 #include "corvane/base/rt/pool.hpp"
+#include "corvane/settings/commands.hpp"
 #include "lib/launch_request.hpp"
 #include "lib/setup.hpp"
 #include "lib/system_info.hpp"
 #include "paths/launcher_logs.hpp"
-#include "settings/commands.hpp"
 
 namespace corvane::app {
 namespace {
@@ -57,35 +57,5 @@ Result<std::string> get_mod_file_path(std::string instance_id, std::string file_
   if (!mods) return std::unexpected(std::move(mods.error()));
   return (*mods / file_name).string();
 }
-
-StorageTestResult test_secure_storage_command() { return test_secure_storage(secrets_store()); }
-std::string get_storage_backend_command() { return get_storage_backend(secrets_store()); }
-bool has_secret_command(std::string key) { return has_secret(secrets_store(), key); }
-Result<std::optional<std::string>> get_secret_command(std::string key) {
-  return get_secret(secrets_store(), key);
-}
-Status store_secret_command(std::string key, std::string value) {
-  return store_secret(secrets_store(), key, value);
-}
-Status delete_secret_command(std::string key) { return delete_secret(secrets_store(), key); }
-Result<LegacyMigrationResult> migrate_legacy_secrets_command() {
-  return migrate_legacy_secrets(secrets_store());
-}
-Result<std::optional<std::string>> get_rcon_password_command(std::string instance_id) {
-  return get_rcon_password(secrets_store(), instance_id);
-}
-Status store_rcon_password_command(std::string instance_id, std::string password) {
-  return store_rcon_password(secrets_store(), instance_id, password);
-}
-Status delete_rcon_password_command(std::string instance_id) {
-  return delete_rcon_password(secrets_store(), instance_id);
-}
-bool has_auth_token_command() { return has_auth_token(secrets_store()); }
-Result<std::optional<std::string>> get_auth_token_command() { return get_auth_token(secrets_store()); }
-Status store_auth_token_command(std::string token) { return store_auth_token(secrets_store(), token); }
-Status delete_auth_token_command() { return delete_auth_token(secrets_store()); }
-
-Status set_interface_language_arg(std::string language) { return set_interface_language_command(language); }
-Status save_settings_arg(Settings settings) { return save_settings_command(settings); }
 
 }  // namespace corvane::app

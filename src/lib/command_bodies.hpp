@@ -11,8 +11,6 @@
 
 #include "corvane/base/error.hpp"
 #include "error_reporter/error_reporter.hpp"
-#include "secrets/commands.hpp"
-#include "settings/settings.hpp"
 
 namespace corvane::app {
 
@@ -29,25 +27,5 @@ nlohmann::ordered_json take_launch_requests_command();
 // The path of a file in an instance's mods folder; the name must be a plain
 // file name.
 Result<std::string> get_mod_file_path(std::string instance_id, std::string file_name);
-
-// The secrets commands on the process-wide store.
-StorageTestResult test_secure_storage_command();
-std::string get_storage_backend_command();
-bool has_secret_command(std::string key);
-Result<std::optional<std::string>> get_secret_command(std::string key);
-Status store_secret_command(std::string key, std::string value);
-Status delete_secret_command(std::string key);
-Result<LegacyMigrationResult> migrate_legacy_secrets_command();
-Result<std::optional<std::string>> get_rcon_password_command(std::string instance_id);
-Status store_rcon_password_command(std::string instance_id, std::string password);
-Status delete_rcon_password_command(std::string instance_id);
-bool has_auth_token_command();
-Result<std::optional<std::string>> get_auth_token_command();
-Status store_auth_token_command(std::string token);
-Status delete_auth_token_command();
-
-// Settings commands with their arguments as the dispatcher hands them over.
-Status set_interface_language_arg(std::string language);
-Status save_settings_arg(Settings settings);
 
 }  // namespace corvane::app

@@ -19,6 +19,8 @@
 #include "corvane/instances/images.hpp"
 #include "corvane/instances/launch_tracker.hpp"
 #include "corvane/instances/playtime.hpp"
+#include "corvane/settings/commands.hpp"
+#include "corvane/settings/mirrors.hpp"
 #include "instances/host.hpp"
 #include "instances/launch.hpp"
 #include "instances/lifecycle.hpp"
@@ -41,8 +43,6 @@
 #include "server/players_files.hpp"
 #include "server/profiles.hpp"
 #include "server/rcon.hpp"
-#include "settings/commands.hpp"
-#include "settings/mirror_settings.hpp"
 #include "telemetry/state.hpp"
 #include "utils/stat_files.hpp"
 
@@ -89,7 +89,6 @@ constexpr std::array kCommands = {
                                                                                   Mode::Task),
     row<&inst::create_instance_group, Param<"name", string>>("create_instance_group", Mode::Task),
     row<&delete_all_orphaned_folders>("delete_all_orphaned_folders", Mode::Task),
-    row<&delete_auth_token_command>("delete_auth_token", Mode::Task),
     row<&delete_background_image>("delete_background_image", Mode::Task),
     row<&delete_error_report_command, Param<"id", string>>("delete_error_report", Mode::Task),
     row<&delete_instance, Param<"id", string>>("delete_instance", Mode::Task),
@@ -97,8 +96,6 @@ constexpr std::array kCommands = {
     row<&inst::delete_instance_screenshot, Param<"instanceId", string>, Param<"fileName", string>>(
         "delete_instance_screenshot", Mode::Task),
     row<&delete_orphaned_folder, Param<"path", string>>("delete_orphaned_folder", Mode::Task),
-    row<&delete_rcon_password_command, Param<"instanceId", string>>("delete_rcon_password", Mode::Task),
-    row<&delete_secret_command, Param<"key", string>>("delete_secret", Mode::Task),
     row<&disable_client_mods_for_server, Param<"instanceId", string>>("disable_client_mods_for_server",
                                                                       Mode::Task),
     row<&disable_mod_file, Param<"instanceId", string>, Param<"fileName", string>>("disable_mod_file",
@@ -114,13 +111,10 @@ constexpr std::array kCommands = {
     row<&force_kill_server, Param<"id", string>>("force_kill_server", Mode::Task),
     row<&generate_github_issue_url, Param<"reportId", string>>("generate_github_issue_url", Mode::Inline),
     row<&get_app_paths>("get_app_paths", Mode::Task),
-    row<&get_auth_token_command>("get_auth_token", Mode::Task),
-    row<&get_background_config, Param<"bgType", string>>("get_background_config", Mode::Inline),
     row<&get_background_image_base64>("get_background_image_base64", Mode::Task),
     row<&get_background_image_path>("get_background_image_path", Mode::Task),
     row<&srv::get_command_history, Param<"instanceId", string>>("get_command_history", Mode::Task),
     row<&get_current_log_path>("get_current_log_path", Mode::Task),
-    row<&get_default_settings_command>("get_default_settings", Mode::Task),
     row<&get_disabled_mods_list, Param<"instanceId", string>>("get_disabled_mods_list", Mode::Task),
     row<&get_error_report_command, Param<"id", string>>("get_error_report", Mode::Task),
     row<&get_firewall_explanation, Param<"udpPort", uint16_t>, Param<"transferPort", uint16_t>>(
@@ -137,31 +131,24 @@ constexpr std::array kCommands = {
                                                                           Mode::Task),
     row<&game::get_loader_versions, Param<"minecraftVersion", string>, Param<"loader", string>>(
         "get_loader_versions", Mode::Task),
-    row<&get_mirror_settings>("get_mirror_settings", Mode::Inline),
     row<&get_mod_file_path, Param<"instanceId", string>, Param<"fileName", string>>("get_mod_file_path",
                                                                                     Mode::Inline),
     row<&get_orphaned_folders>("get_orphaned_folders", Mode::Task),
     row<&srv::get_player_management, Param<"instanceId", string>>("get_player_management", Mode::Task),
     row<&inst::get_playtime_stats>("get_playtime_stats", Mode::Task),
     row<&srv::get_rcon_config, Param<"instanceId", string>>("get_rcon_config", Mode::Task),
-    row<&get_rcon_password_command, Param<"instanceId", string>>("get_rcon_password", Mode::Task),
-    row<&get_secret_command, Param<"key", string>>("get_secret", Mode::Task),
     row<&srv::get_server_logs, Param<"instanceId", string>, Param<"sinceTimestamp", optional<int64_t>>,
         Param<"limit", optional<uint64_t>>>("get_server_logs", Mode::Task),
     row<&srv::get_server_metrics, Param<"instanceId", string>>("get_server_metrics", Mode::Task),
     row<&srv::get_server_status, Param<"instanceId", string>>("get_server_status", Mode::Task),
-    row<&get_settings_command>("get_settings", Mode::Task),
     row<&get_shared_resources_breakdown_command>("get_shared_resources_breakdown", Mode::Task),
     row<&get_spark_privacy_warning>("get_spark_privacy_warning", Mode::Inline),
-    row<&get_storage_backend_command>("get_storage_backend", Mode::Task),
     row<&get_storage_info>("get_storage_info", Mode::Task),
     row<&get_supported_games>("get_supported_games", Mode::Inline),
     row<&get_system_info_command>("get_system_info_command", Mode::Inline),
     row<&get_total_memory>("get_total_memory", Mode::Inline),
     row<&srv::get_tps_history, Param<"instanceId", string>>("get_tps_history", Mode::Task),
     row<&graceful_stop_server, Param<"id", string>>("graceful_stop_server", Mode::Task),
-    row<&has_auth_token_command>("has_auth_token", Mode::Task),
-    row<&has_secret_command, Param<"key", string>>("has_secret", Mode::Task),
     row<&install_java, Param<"version", uint32_t>>("install_java", Mode::Task),
     row<&srv::ip_ban, Param<"instanceId", string>, Param<"ip", string>, Param<"reason", string>>("ip_ban",
                                                                                                  Mode::Task),
@@ -183,7 +170,6 @@ constexpr std::array kCommands = {
     row<&mark_mod_as_server_compatible, Param<"instanceId", string>, Param<"fileName", string>>(
         "mark_mod_as_server_compatible", Mode::Task),
     row<&auth::microsoft_login_start>("microsoft_login_start", Mode::Task),
-    row<&migrate_legacy_secrets_command>("migrate_legacy_secrets", Mode::Task),
     row<&srv::op_add, Param<"instanceId", string>, Param<"username", string>, Param<"level", std::uint8_t>>(
         "op_add", Mode::Task),
     row<&srv::op_remove, Param<"instanceId", string>, Param<"username", string>>("op_remove", Mode::Task),
@@ -213,10 +199,8 @@ constexpr std::array kCommands = {
     row<&run_instance_repair, Param<"id", string>>("repair_instance", Mode::Task),
     row<&reset_instance_version, Param<"id", string>, Param<"newVersion", string>, Param<"newLoader", string>,
         Param<"newLoaderVersion", optional<string>>>("reset_instance_version", Mode::Task),
-    row<&reset_settings_command>("reset_settings", Mode::Task),
     row<&inst::commands::reveal_instance_file, Param<"instanceId", string>, Param<"relativePath", string>>(
         "reveal_instance_file", Mode::Task),
-    row<&save_settings_arg, Param<"settings", Settings>>("save_settings", Mode::Task),
     row<&scan_client_mods, Param<"instanceId", string>>("scan_client_mods", Mode::Task),
     row<&game::scan_system_java>("scan_system_java", Mode::Task),
     row<&srv::send_server_command, Param<"instanceId", string>, Param<"command", string>>(
@@ -225,30 +209,20 @@ constexpr std::array kCommands = {
     row<&auth::activate_account, Param<"accountId", string>>("set_active_account", Mode::Task),
     row<&game::set_active_java, Param<"majorVersion", uint32_t>, Param<"javaPath", string>>("set_active_java",
                                                                                             Mode::Inline),
-    row<&set_background_config, Param<"bgType", string>, Param<"config", string>>("set_background_config",
-                                                                                  Mode::Inline),
     row<&inst::set_instance_group_membership, Param<"groupId", string>, Param<"instanceId", string>,
         Param<"member", bool>>("set_instance_group_membership", Mode::Task),
     row<&inst::set_instance_image, Param<"id", string>, Param<"imagePath", string>>("set_instance_image",
                                                                                     Mode::Task),
-    row<&set_interface_language_arg, Param<"language", string>>("set_interface_language", Mode::Task),
-    row<&set_link_opening, Param<"mode", LinkOpening>>("set_link_opening", Mode::Task),
-    row<&set_mirror_enabled_setting, Param<"resourceType", download::ResourceType>,
-        Param<"mirrorName", string>, Param<"enabled", bool>>("set_mirror_enabled_setting", Mode::Inline),
+    row<&set_link_opening, Param<"mode", settings::LinkOpening>>("set_link_opening", Mode::Task),
     row<&start_instance, Param<"id", string>>("start_instance", Mode::Task),
     row<&srv::start_metrics_collection, Param<"instanceId", string>, Param<"pid", uint32_t>>(
         "start_metrics_collection", Mode::Task),
     row<&stat_files_batch, Param<"paths", std::vector<string>>>("stat_files_batch", Mode::Task),
     row<&stop_instance, Param<"id", string>>("stop_instance", Mode::Task),
     row<&srv::stop_metrics_collection, Param<"instanceId", string>>("stop_metrics_collection", Mode::Task),
-    row<&store_auth_token_command, Param<"token", string>>("store_auth_token", Mode::Task),
-    row<&store_rcon_password_command, Param<"instanceId", string>, Param<"password", string>>(
-        "store_rcon_password", Mode::Task),
-    row<&store_secret_command, Param<"key", string>, Param<"value", string>>("store_secret", Mode::Task),
     row<&tail_launcher_logs, Param<"fromLine", uint64_t>, Param<"limit", std::optional<uint64_t>>>(
         "tail_launcher_logs", Mode::Task),
     row<&take_launch_requests_command>("take_launch_requests", Mode::Inline),
-    row<&test_secure_storage_command>("test_secure_storage", Mode::Task),
     row<&update_instance, Param<"id", string>, Param<"updates", inst::UpdateInstanceRequest>>(
         "update_instance", Mode::Task),
     row<&game::validate_java_path, Param<"path", string>>("validate_java_path", Mode::Task),
@@ -261,7 +235,7 @@ constexpr std::array kCommands = {
 }  // namespace
 
 std::span<const std::span<const CommandRow>> command_tables() {
-  static const std::array<std::span<const CommandRow>, 1> tables = {kCommands};
+  static const std::array tables = {std::span<const CommandRow>(kCommands), settings::command_rows()};
   return tables;
 }
 

@@ -7,7 +7,7 @@
 
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/platform/opener.hpp"
-#include "settings/settings_store.hpp"
+#include "corvane/settings/store.hpp"
 
 namespace corvane::app {
 namespace {
@@ -129,9 +129,9 @@ std::optional<std::string> resolve_app_link(std::string_view url, const SchemeCh
   return std::move(app->url);
 }
 
-base::Status set_link_opening(LinkOpening mode) {
+base::Status set_link_opening(settings::LinkOpening mode) {
   auto written = base::rt::run_blocking(
-      [mode] { return set_setting("open_links", std::string(base::codec::enum_text(mode))); });
+      [mode] { return settings::set_setting("open_links", std::string(base::codec::enum_text(mode))); });
   return written;
 }
 

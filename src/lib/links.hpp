@@ -11,7 +11,7 @@
 
 #include "coop/app_link.hpp"
 #include "corvane/base/error.hpp"
-#include "settings/settings.hpp"
+#include "corvane/settings/settings.hpp"
 
 namespace corvane::app {
 
@@ -28,7 +28,7 @@ std::optional<std::string> telegram_app_link(std::string_view url);
 std::optional<std::string> resolve_app_link(std::string_view url, const SchemeCheck& registered);
 
 // `set_link_opening`
-base::Status set_link_opening(LinkOpening mode);
+base::Status set_link_opening(settings::LinkOpening mode);
 // `open_link`: checks the link, prefers its app link when `in_app`, opens it.
 base::Status open_link(std::string_view url, bool in_app, const Opener& opener,
                        const SchemeCheck& registered);

@@ -17,6 +17,8 @@
 #include "corvane/instances/playtime.hpp"
 #include "corvane/logs/patterns.hpp"
 #include "corvane/platform/shell/config.hpp"
+#include "corvane/settings/secrets.hpp"
+#include "corvane/settings/store.hpp"
 #include "error_reporter/error_reporter.hpp"
 #include "instances/host.hpp"
 #include "instances/launch.hpp"
@@ -25,10 +27,8 @@
 #include "lib/logging.hpp"
 #include "lib/tray.hpp"
 #include "paths/storage.hpp"
-#include "secrets/secrets.hpp"
 #include "server/console.hpp"
 #include "server/metrics.hpp"
-#include "settings/settings_store.hpp"
 
 namespace corvane::app {
 namespace {
@@ -66,8 +66,8 @@ void start_background_tasks() {
 
 void start_database_tasks() {
   base::rt::spawn([] {
-    auto tested = base::rt::run_blocking([] { return secrets_store().init_secrets_backend(); });
-    StorageTestResult result;
+    auto tested = base::rt::run_blocking([] { return settings::secrets_store().init_secrets_backend(); });
+    settings::StorageTestResult result;
     if (tested) {
       result = *tested;
     } else {
@@ -78,7 +78,7 @@ void start_database_tasks() {
   base::rt::spawn([] { (void)base::rt::run_blocking(cleanup_stale_parts); });
   // Nothing waits for this: the page lists accounts again once it is done.
   base::rt::spawn([] {
-    if (auto migrated = auth::migrate_legacy_accounts(secrets_store()); !migrated)
+    if (auto migrated = auth::migrate_legacy_accounts(settings::secrets_store()); !migrated)
       log::warn(kTarget, "Не удалось перенести аккаунт старой схемы: {}", migrated.error().display());
   });
   // New instances install from the cached version list, so it is filled
@@ -154,8 +154,8 @@ std::expected<void, std::string> setup(AppHandle* app, const SetupOptions& optio
   log::info(kTarget, "Launcher initialized. Base dir: {}", data_dir.string());
   log::info(kTarget, "Database path: {}", db_path);
 
-  init_secrets_store(default_secrets_options(data_dir));
-  logs::set_docs_setting_reader(stored_setting_reader());
+  settings::init_secrets_store(settings::default_secrets_options(data_dir));
+  logs::set_docs_setting_reader(settings::stored_setting_reader());
   start_database_tasks();
 
   if (options.init_tray) {

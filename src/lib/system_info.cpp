@@ -12,7 +12,7 @@
 #include "corvane/base/paths.hpp"
 #include "corvane/base/utils.hpp"
 #include "corvane/platform/shell/config.hpp"
-#include "settings/settings_store.hpp"
+#include "corvane/settings/store.hpp"
 
 namespace corvane::app {
 namespace {
@@ -100,7 +100,7 @@ base::Result<std::string> generate_issue_url(const std::filesystem::path& report
 
 base::Result<std::string> generate_github_issue_url(std::string_view report_id) {
   return generate_issue_url(base::base_dir() / "error_reports", report_id,
-                            endpoint_address(base::endpoints::kCodeHost));
+                            settings::endpoint_address(base::endpoints::kCodeHost));
 }
 
 }  // namespace corvane::app

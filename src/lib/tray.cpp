@@ -4,8 +4,8 @@
 #include "corvane/base/log.hpp"
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/base/rt/timer.hpp"
+#include "corvane/settings/settings.hpp"
 #include "lib/launch_request.hpp"
-#include "settings/settings.hpp"
 
 namespace corvane::app {
 namespace {
@@ -46,7 +46,7 @@ std::array<TrayMenuItem, 3> tray_menu_items(bool russian) {
 }
 
 std::array<TrayMenuItem, 3> tray_menu_items() {
-  auto settings = load_settings();
+  auto settings = settings::load_settings();
   return tray_menu_items(!settings || settings->language == "ru");
 }
 
@@ -103,13 +103,14 @@ void schedule_show_fallback(AppHandle* app, std::chrono::nanoseconds delay) {
 }
 
 bool hide_for_game(AppHandle* app) {
-  auto settings = load_settings();
-  const LaunchBehavior behavior = settings ? settings->launch_behavior : LaunchBehavior::MinimizeToTray;
+  auto settings = settings::load_settings();
+  const settings::LaunchBehavior behavior =
+      settings ? settings->launch_behavior : settings::LaunchBehavior::MinimizeToTray;
   auto* window = existing_window(app);
   if (!window) return false;
   auto& flags = window_flags();
   switch (behavior) {
-    case LaunchBehavior::MinimizeToTray: {
+    case settings::LaunchBehavior::MinimizeToTray: {
       log::info(kTarget, "Minimizing to tray (game started)");
       flags.hidden_for_game.store(true);
       if (auto hidden = window->hide(); !hidden) {
@@ -120,8 +121,10 @@ bool hide_for_game(AppHandle* app) {
       log::debug(kTarget, "Window hidden, hidden-for-game flag set");
       return true;
     }
-    case LaunchBehavior::KeepOpen: log::info(kTarget, "Keeping window open (game started)"); return false;
-    case LaunchBehavior::Close: {
+    case settings::LaunchBehavior::KeepOpen:
+      log::info(kTarget, "Keeping window open (game started)");
+      return false;
+    case settings::LaunchBehavior::Close: {
       log::info(kTarget, "Closing launcher window (game started), watching the game in background");
       flags.closed_for_game.store(true);
       if (auto closed = window->close(); !closed) {

@@ -18,8 +18,8 @@
 #include "corvane/base/utils.hpp"
 #include "corvane/download/status.hpp"
 #include "corvane/instances/eula.hpp"
+#include "corvane/settings/store.hpp"
 #include "lib/system_info.hpp"
-#include "settings/settings_store.hpp"
 
 namespace corvane::app::server {
 namespace {
@@ -152,7 +152,7 @@ std::expected<std::string, std::string> parse_uuid(std::string_view text) {
 }
 
 std::expected<std::optional<std::string>, GameServerError> fetch_mojang_profile(std::string_view name) {
-  std::string base = endpoint_address(base::endpoints::kPlayerLookup);
+  std::string base = settings::endpoint_address(base::endpoints::kPlayerLookup);
   while (base.ends_with('/')) base.pop_back();
   base::net::HttpRequest request;
   request.url = fmt::format("{}{}{}", base, kProfilePath, path_segment(name));

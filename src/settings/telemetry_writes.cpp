@@ -8,8 +8,8 @@
 
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/base/utils.hpp"
+#include "corvane/settings/store.hpp"
 #include "lib/launch_request.hpp"
-#include "settings/settings_store.hpp"
 
 namespace corvane::app {
 
@@ -133,7 +133,7 @@ base::Result<PrivacyState> accept_agreement_job(std::uint32_t agreement_version,
                                                 std::optional<HeardSource> heard,
                                                 std::optional<std::string> heard_text) {
   return base::rt::run_blocking([&]() -> base::Result<PrivacyState> {
-    if (auto ok = set_setting("telemetry_enabled", telemetry_enabled ? "true" : "false"); !ok) {
+    if (auto ok = settings::set_setting("telemetry_enabled", telemetry_enabled ? "true" : "false"); !ok) {
       return std::unexpected(ok.error());
     }
     if (heard) {
@@ -141,7 +141,7 @@ base::Result<PrivacyState> accept_agreement_job(std::uint32_t agreement_version,
       apply_heard(attribution, heard, heard_text);
       if (auto saved = save_telemetry_attribution(attribution); !saved) return std::unexpected(saved.error());
     }
-    if (auto ok = set_setting("agreement_accepted", std::to_string(agreement_version)); !ok) {
+    if (auto ok = settings::set_setting("agreement_accepted", std::to_string(agreement_version)); !ok) {
       return std::unexpected(ok.error());
     }
     return privacy_state();

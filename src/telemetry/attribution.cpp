@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-#include "settings/settings_store.hpp"
+#include "corvane/settings/store.hpp"
 #include "telemetry/state.hpp"
 
 namespace corvane::app {
@@ -17,16 +17,16 @@ TelemetryAttribution load_telemetry_attribution() {
 }
 
 base::Status save_telemetry_attribution(const TelemetryAttribution& attribution) {
-  return set_setting(kAttributionKey, base::codec::to_json(attribution));
+  return settings::set_setting(kAttributionKey, base::codec::to_json(attribution));
 }
 
 bool is_telemetry_enabled() {
-  auto stored = get_setting("telemetry_enabled");
+  auto stored = settings::get_setting("telemetry_enabled");
   return !(stored && *stored && **stored == "false");
 }
 
 std::optional<std::uint32_t> accepted_agreement_version() {
-  auto stored = get_setting("agreement_accepted");
+  auto stored = settings::get_setting("agreement_accepted");
   if (!stored || !*stored) return std::nullopt;
   std::string_view text = **stored;
   if (text.starts_with('+')) text.remove_prefix(1);

@@ -34,7 +34,7 @@ FirstReportGate& first_report_gate() {
 Ledger load_telemetry_ledger() { return load_setting_record<Ledger>(kLedgerKey); }
 
 base::Status save_telemetry_ledger(const Ledger& ledger) {
-  return set_setting(kLedgerKey, base::codec::to_json(ledger));
+  return settings::set_setting(kLedgerKey, base::codec::to_json(ledger));
 }
 
 std::optional<std::uint32_t> telemetry_online() {

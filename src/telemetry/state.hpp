@@ -14,7 +14,7 @@
 
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/base/error.hpp"
-#include "settings/settings_store.hpp"
+#include "corvane/settings/store.hpp"
 
 namespace corvane::app {
 
@@ -24,7 +24,7 @@ class AppHandle;
 // failed read or unreadable JSON give the empty record. Never fails.
 template <class T>
 T load_setting_record(std::string_view key) {
-  auto stored = get_setting(key);
+  auto stored = settings::get_setting(key);
   if (!stored || !*stored) return T{};
   auto parsed = base::codec::from_json<T>(**stored);
   return parsed ? std::move(*parsed) : T{};

@@ -26,7 +26,7 @@ class AccountStoreTest : public AuthTest {
   void SetUp() override {
     AuthTest::SetUp();
     exec_sql("DELETE FROM settings WHERE key = 'auth_type';");
-    for (const char* key : kLegacyKeys) secrets_store().remove_secret(key);
+    for (const char* key : kLegacyKeys) settings::secrets_store().remove_secret(key);
   }
 
   static Answer call(const std::string& name, nlohmann::json args) {
@@ -145,7 +145,7 @@ TEST_F(AccountStoreTest, RemovingTheActiveAccountActivatesTheMostRecentlyUsedOne
   put_secret("microsoft_account_cache_" + gone.id, "c");
   put_secret("ely_by_client_token", "installation-wide");
 
-  ASSERT_TRUE(auth::delete_account(auth::fetch_account_by_id(gone.id)->value(), secrets_store()));
+  ASSERT_TRUE(auth::delete_account(auth::fetch_account_by_id(gone.id)->value(), settings::secrets_store()));
   EXPECT_EQ(secret("microsoft_refresh_token_" + gone.id), std::nullopt);
   EXPECT_EQ(secret("microsoft_account_cache_" + gone.id), std::nullopt);
   EXPECT_EQ(secret("ely_by_client_token"), "installation-wide");
@@ -153,12 +153,12 @@ TEST_F(AccountStoreTest, RemovingTheActiveAccountActivatesTheMostRecentlyUsedOne
   EXPECT_EQ(auth::get_active_account().value()->id, recent.id);
 
   // An inactive account goes without touching the active one.
-  ASSERT_TRUE(auth::delete_account(auth::fetch_account_by_id(tie.id)->value(), secrets_store()));
+  ASSERT_TRUE(auth::delete_account(auth::fetch_account_by_id(tie.id)->value(), settings::secrets_store()));
   EXPECT_EQ(auth::get_active_account().value()->id, recent.id);
 
-  ASSERT_TRUE(auth::delete_account(auth::fetch_account_by_id(recent.id)->value(), secrets_store()));
+  ASSERT_TRUE(auth::delete_account(auth::fetch_account_by_id(recent.id)->value(), settings::secrets_store()));
   EXPECT_EQ(auth::get_active_account().value()->id, older.id);
-  ASSERT_TRUE(auth::delete_account(auth::fetch_account_by_id(older.id)->value(), secrets_store()));
+  ASSERT_TRUE(auth::delete_account(auth::fetch_account_by_id(older.id)->value(), settings::secrets_store()));
   EXPECT_EQ(auth::get_active_account().value(), std::nullopt);
   EXPECT_TRUE(auth::fetch_all_accounts().value().empty());
 }
@@ -253,17 +253,17 @@ TEST_F(AccountStoreTest, MigrationCarriesTheOldAccountsOverOnce) {
   };
   for (const Case& c : cases) {
     exec_sql("DELETE FROM accounts; DELETE FROM settings WHERE key IN ('auth_type', 'default_username');");
-    for (const char* key : kLegacyKeys) secrets_store().remove_secret(key);
+    for (const char* key : kLegacyKeys) settings::secrets_store().remove_secret(key);
     if (c.auth_type) {
-      ASSERT_TRUE(set_setting("auth_type", *c.auth_type));
+      ASSERT_TRUE(settings::set_setting("auth_type", *c.auth_type));
     }
     if (c.default_username) {
-      ASSERT_TRUE(set_setting("default_username", *c.default_username));
+      ASSERT_TRUE(settings::set_setting("default_username", *c.default_username));
     }
     for (const auto& [key, value] : c.old_secrets) put_secret(key, value);
 
     base::log::Capture capture;
-    ASSERT_TRUE(auth::migrate_legacy_accounts(secrets_store())) << c.label;
+    ASSERT_TRUE(auth::migrate_legacy_accounts(settings::secrets_store())) << c.label;
     const std::vector<auth::Account> accounts = auth::fetch_all_accounts().value();
     std::vector<std::string> found;
     for (const auth::Account& account : accounts)
@@ -301,7 +301,7 @@ TEST_F(AccountStoreTest, MigrationCarriesTheOldAccountsOverOnce) {
     // A second run finds the table filled: nothing changes and nothing is logged.
     const auto secrets_before = secrets_of(accounts);
     base::log::Capture second;
-    ASSERT_TRUE(auth::migrate_legacy_accounts(secrets_store())) << c.label;
+    ASSERT_TRUE(auth::migrate_legacy_accounts(settings::secrets_store())) << c.label;
     EXPECT_EQ(auth::fetch_all_accounts().value(), accounts) << c.label;
     EXPECT_EQ(secrets_of(accounts), secrets_before) << c.label;
     EXPECT_TRUE(second.lines("corvane_lib::auth::accounts").empty()) << c.label;
@@ -309,11 +309,11 @@ TEST_F(AccountStoreTest, MigrationCarriesTheOldAccountsOverOnce) {
 }
 
 TEST_F(AccountStoreTest, MigrationRunsAgainOnceEveryAccountIsRemoved) {
-  ASSERT_TRUE(set_setting("default_username", "Steve"));
-  ASSERT_TRUE(auth::migrate_legacy_accounts(secrets_store()));
+  ASSERT_TRUE(settings::set_setting("default_username", "Steve"));
+  ASSERT_TRUE(auth::migrate_legacy_accounts(settings::secrets_store()));
   const auth::Account first = auth::get_active_account().value().value();
-  ASSERT_TRUE(auth::delete_account(first, secrets_store()));
-  ASSERT_TRUE(auth::migrate_legacy_accounts(secrets_store()));
+  ASSERT_TRUE(auth::delete_account(first, settings::secrets_store()));
+  ASSERT_TRUE(auth::migrate_legacy_accounts(settings::secrets_store()));
   const auth::Account again = auth::get_active_account().value().value();
   EXPECT_EQ(again.username, "Steve");
   EXPECT_NE(again.id, first.id);
@@ -322,7 +322,7 @@ TEST_F(AccountStoreTest, MigrationRunsAgainOnceEveryAccountIsRemoved) {
 TEST_F(AccountStoreTest, AnUnreadableCacheIsLoggedAndLeftInPlace) {
   put_secret("microsoft_account_cache", "{broken");
   base::log::Capture capture;
-  ASSERT_TRUE(auth::migrate_legacy_accounts(secrets_store()));
+  ASSERT_TRUE(auth::migrate_legacy_accounts(settings::secrets_store()));
   const auto lines = capture.lines("corvane_lib::auth::accounts");
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front().message, "[accounts] Старый microsoft_account_cache нечитаем — пропущен");

@@ -93,9 +93,11 @@ TEST_F(ElyBySessionTest, FailuresBecomeApiErrors) {
     bool sends_requests;
   };
   const std::vector<Case> cases = {
-      {"no access token", [](ElyBySessionTest& t) { secrets_store().remove_secret(token_key(t.account.id)); },
+      {"no access token",
+       [](ElyBySessionTest& t) { settings::secrets_store().remove_secret(token_key(t.account.id)); },
        "Вы не вошли в аккаунт Ely.by.", false},
-      {"no client token", [](ElyBySessionTest&) { secrets_store().remove_secret("ely_by_client_token"); },
+      {"no client token",
+       [](ElyBySessionTest&) { settings::secrets_store().remove_secret("ely_by_client_token"); },
        "Вы не вошли в аккаунт Ely.by.", false},
       {"refresh refused",
        [](ElyBySessionTest& t) {
@@ -136,7 +138,7 @@ TEST_F(ElyBySessionTest, ServerAddressSettingIsTrimmedOfSpacesAndSlashes) {
   for (const std::string& value : {"  " + server.base() + "///  ", std::string("   ")}) {
     server.clear();
     server.reply("/auth/validate", 204, "");
-    ASSERT_TRUE(set_setting("ely_by_server_url", value));
+    ASSERT_TRUE(settings::set_setting("ely_by_server_url", value));
     EXPECT_EQ(auth::elyby_server_base_url().value(), server.base()) << value;
     ASSERT_TRUE(host.resolve_launch_account(std::nullopt).has_value()) << value;
     EXPECT_EQ(server.paths(), std::vector<std::string>{"/auth/validate"}) << value;
@@ -309,7 +311,7 @@ TEST_F(AuthlibInjectorTest, CachedJarIsUsedAndTheServerArgumentFollowsTheAddress
         Case{"https://ely.example.org//", "https://ely.example.org/api/authlib-injector"},
         Case{std::nullopt, server.base() + "/api/authlib-injector"}}) {
     if (c.setting) {
-      ASSERT_TRUE(set_setting("ely_by_server_url", *c.setting));
+      ASSERT_TRUE(settings::set_setting("ely_by_server_url", *c.setting));
     } else {
       exec_sql("DELETE FROM settings WHERE key = 'ely_by_server_url'");
     }
@@ -393,14 +395,14 @@ class ElyByLoginTest : public AuthTest {
  public:
   void SetUp() override {
     AuthTest::SetUp();
-    secrets_store().remove_secret("ely_by_client_token");
+    settings::secrets_store().remove_secret("ely_by_client_token");
     server.reply("/auth/authenticate", 200,
                  refresh_reply("0123456789abcdef0123456789abcdef", "Alex", "signed-in"));
   }
 
   auth::Account signed_in(const std::string& user, const std::string& password,
                           std::optional<std::string> code = std::nullopt) {
-    auto result = auth::elyby_login(user, password, std::move(code), secrets_store());
+    auto result = auth::elyby_login(user, password, std::move(code), settings::secrets_store());
     EXPECT_TRUE(result.has_value()) << (result ? "" : result.error());
     if (!result) return {};
     const auto* success = std::get_if<auth::ElyBySignedIn>(&*result);
@@ -412,7 +414,7 @@ class ElyByLoginTest : public AuthTest {
 TEST_F(ElyByLoginTest, EmptyCredentialsSendNothing) {
   for (const auto& [user, password] :
        {std::pair<std::string, std::string>{"   ", "pw"}, std::pair<std::string, std::string>{"user", ""}}) {
-    EXPECT_EQ(auth::elyby_login(user, password, std::nullopt, secrets_store()).error(),
+    EXPECT_EQ(auth::elyby_login(user, password, std::nullopt, settings::secrets_store()).error(),
               "Введите логин и пароль.");
   }
   EXPECT_TRUE(server.seen().empty());
@@ -454,14 +456,15 @@ TEST_F(ElyByLoginTest, TwoFactorDemandAndRefusal) {
   server.reply(
       "/auth/authenticate", 401,
       R"({"error":"ForbiddenOperationException","errorMessage":"Account protected with two factor auth."})");
-  const auto demand = auth::elyby_login("alex", "pw", std::nullopt, secrets_store());
+  const auto demand = auth::elyby_login("alex", "pw", std::nullopt, settings::secrets_store());
   ASSERT_TRUE(demand.has_value());
   EXPECT_EQ(base::codec::to_json(*demand), R"({"status":"needs_two_factor"})");
   EXPECT_EQ(auth::get_active_account().value(), std::nullopt);
 
   server.reply("/auth/authenticate", 401,
                R"({"error":"ForbiddenOperationException","errorMessage":"Invalid credentials."})");
-  EXPECT_EQ(auth::elyby_login("alex", "pw", std::nullopt, secrets_store()).error(), "Invalid credentials.");
+  EXPECT_EQ(auth::elyby_login("alex", "pw", std::nullopt, settings::secrets_store()).error(),
+            "Invalid credentials.");
 }
 
 TEST_F(ElyByLoginTest, RemovingAnAccountEndsItsSessionAndKeepsOneActive) {
@@ -469,7 +472,7 @@ TEST_F(ElyByLoginTest, RemovingAnAccountEndsItsSessionAndKeepsOneActive) {
   const auth::Account ely = signed_in("alex", "pw");
   base::log::Capture capture;
   server.reply("/auth/invalidate", 401, "{}");
-  ASSERT_TRUE(auth::remove_account(ely.id, secrets_store()).has_value());
+  ASSERT_TRUE(auth::remove_account(ely.id, settings::secrets_store()).has_value());
   EXPECT_EQ(
       server.last("/auth/invalidate").body,
       fmt::format(R"({{"accessToken":"signed-in","clientToken":"{}"}})", *secret("ely_by_client_token")));
@@ -480,8 +483,8 @@ TEST_F(ElyByLoginTest, RemovingAnAccountEndsItsSessionAndKeepsOneActive) {
 
   // An unreachable server is logged and the account goes anyway.
   const auth::Account again = signed_in("alex", "pw");
-  ASSERT_TRUE(set_setting("ely_by_server_url", "http://127.0.0.1:1"));
-  ASSERT_TRUE(auth::remove_account(again.id, secrets_store()).has_value());
+  ASSERT_TRUE(settings::set_setting("ely_by_server_url", "http://127.0.0.1:1"));
+  ASSERT_TRUE(auth::remove_account(again.id, settings::secrets_store()).has_value());
   EXPECT_EQ(auth::fetch_account_by_id(again.id).value(), std::nullopt);
   const auto warned = capture.lines("corvane_lib::auth::elyby");
   ASSERT_EQ(warned.size(), 1U);
@@ -489,7 +492,7 @@ TEST_F(ElyByLoginTest, RemovingAnAccountEndsItsSessionAndKeepsOneActive) {
       warned[0].message.starts_with("[ElyBy] Failed to invalidate token server-side (clearing local "
                                     "session anyway): Сетевая ошибка при обращении к Ely.by: "));
 
-  const auto unknown = auth::remove_account("no-such-id", secrets_store());
+  const auto unknown = auth::remove_account("no-such-id", settings::secrets_store());
   ASSERT_FALSE(unknown.has_value());
   EXPECT_EQ(unknown.error().code(), "INVALID_CONFIG");
   EXPECT_EQ(unknown.error().text, "Аккаунт не найден: no-such-id");
@@ -499,7 +502,7 @@ TEST_F(ElyByLoginTest, RemovingAMicrosoftAccountRemovesBothSecrets) {
   const auth::Account account = auth::upsert_account("microsoft", "N", "m-uuid", true).value();
   put_secret("microsoft_refresh_token_" + account.id, "r");
   put_secret("microsoft_account_cache_" + account.id, "c");
-  ASSERT_TRUE(auth::remove_account(account.id, secrets_store()).has_value());
+  ASSERT_TRUE(auth::remove_account(account.id, settings::secrets_store()).has_value());
   EXPECT_EQ(secret("microsoft_refresh_token_" + account.id), std::nullopt);
   EXPECT_EQ(secret("microsoft_account_cache_" + account.id), std::nullopt);
   EXPECT_EQ(auth::get_active_account().value(), std::nullopt);

@@ -4,9 +4,9 @@
 
 #include "auth/accounts.hpp"
 #include "auth/launch_account.hpp"
+#include "corvane/settings/store.hpp"
 #include "data_folder_fixture.hpp"
 #include "instances/host.hpp"
-#include "settings/settings_store.hpp"
 
 namespace corvane::app {
 namespace {
@@ -79,7 +79,7 @@ TEST_F(AccountsTest, OfflineIdentityTakesTheFirstNameGiven) {
       ASSERT_TRUE(auth::upsert_account("offline", *c.active_offline, "a-uuid", true));
     }
     if (c.default_username) {
-      ASSERT_TRUE(set_setting("default_username", *c.default_username));
+      ASSERT_TRUE(settings::set_setting("default_username", *c.default_username));
     }
     const instances::LaunchAccount account = host.resolve_launch_account(c.instance_username).value();
     const std::string uuid = auth::offline_player_uuid(c.expected);
@@ -93,7 +93,7 @@ TEST_F(AccountsTest, OfflineIdentityTakesTheFirstNameGiven) {
 
 TEST_F(AccountsTest, UnknownAccountTypePlaysOfflineWithoutItsName) {
   ASSERT_TRUE(auth::upsert_account("someday", "Ghost", "g-uuid", true));
-  ASSERT_TRUE(set_setting("default_username", "FromSetting"));
+  ASSERT_TRUE(settings::set_setting("default_username", "FromSetting"));
   EXPECT_EQ(host.resolve_launch_account(std::nullopt).value().username, "FromSetting");
 }
 

@@ -26,7 +26,7 @@ class MicrosoftRefreshTest : public AuthTest {
   void SetUp() override {
     AuthTest::SetUp();
     account = auth::upsert_account("microsoft", "OldName", "old-uuid", true).value();
-    ASSERT_TRUE(set_setting("microsoft_client_id", "  client-42 \n"));
+    ASSERT_TRUE(settings::set_setting("microsoft_client_id", "  client-42 \n"));
     put_secret(refresh_key(), "old+refresh/token=");
     put_cache(kNow);
     serve_whole_chain();
@@ -53,7 +53,7 @@ class MicrosoftRefreshTest : public AuthTest {
   }
 
   auth::MsResult<instances::LaunchAccount> refresh() {
-    return auth::microsoft_launch_session(account, secrets_store(), [] { return kNow; });
+    return auth::microsoft_launch_session(account, settings::secrets_store(), [] { return kNow; });
   }
 
   auth::Account account;
@@ -110,12 +110,13 @@ TEST_F(MicrosoftRefreshTest, FailuresBecomeApiErrorsAndKeepTheStoredSession) {
   };
   const std::vector<Case> cases = {
       {"no cache, refresh token stored",
-       [](MicrosoftRefreshTest& t) { secrets_store().remove_secret(t.cache_key()); },
+       [](MicrosoftRefreshTest& t) { settings::secrets_store().remove_secret(t.cache_key()); },
        "Вы не вошли в аккаунт Microsoft."},
-      {"no refresh token", [](MicrosoftRefreshTest& t) { secrets_store().remove_secret(t.refresh_key()); },
+      {"no refresh token",
+       [](MicrosoftRefreshTest& t) { settings::secrets_store().remove_secret(t.refresh_key()); },
        "Вы не вошли в аккаунт Microsoft."},
       {"blank client id",
-       [](MicrosoftRefreshTest&) { ASSERT_TRUE(set_setting("microsoft_client_id", " \t")); },
+       [](MicrosoftRefreshTest&) { ASSERT_TRUE(settings::set_setting("microsoft_client_id", " \t")); },
        "Client ID для входа через Microsoft не настроен. Укажите его в настройках аккаунта."},
       {"no client id",
        [](MicrosoftRefreshTest&) { exec_sql("DELETE FROM settings WHERE key = 'microsoft_client_id'"); },
@@ -279,7 +280,7 @@ class MicrosoftSignInTest : public AuthTest {
  public:
   void SetUp() override {
     AuthTest::SetUp();
-    ASSERT_TRUE(set_setting("microsoft_client_id", "client-42"));
+    ASSERT_TRUE(settings::set_setting("microsoft_client_id", "client-42"));
     server.reply(kTokenPath, 200, R"({"access_token":"msa-access","refresh_token":"first-refresh"})");
     server.reply("/user/authenticate", 200, R"({"Token":"xbl","DisplayClaims":{"xui":[{"uhs":"h1"}]}})");
     server.reply("/xsts/authorize", 200, R"({"Token":"xsts","DisplayClaims":{"xui":[{"uhs":"h2"}]}})");
@@ -306,7 +307,7 @@ class MicrosoftSignInTest : public AuthTest {
       });
       return {};
     };
-    auto result = auth::microsoft_login(opener, secrets_store(), limit, [] { return kNow; });
+    auto result = auth::microsoft_login(opener, settings::secrets_store(), limit, [] { return kNow; });
     if (browser.joinable()) browser.join();
     return result;
   }
@@ -411,7 +412,7 @@ TEST_F(MicrosoftSignInTest, RefusalsAndMissingPiecesStoreNothing) {
         opened = true;
         return {};
       },
-      secrets_store());
+      settings::secrets_store());
   EXPECT_EQ(blank.error().kind, auth::MicrosoftAuthErrorKind::ClientIdMissing);
   EXPECT_FALSE(opened);
 }
@@ -424,7 +425,7 @@ TEST_F(MicrosoftSignInTest, NoCallbackInTimeClosesThePort) {
         port = static_cast<std::uint16_t>(std::stoi(redirect.substr(redirect.rfind(':') + 1)));
         return {};
       },
-      secrets_store(), std::chrono::milliseconds(50));
+      settings::secrets_store(), std::chrono::milliseconds(50));
   EXPECT_EQ(result.error().display(), "Время ожидания входа истекло. Попробуйте войти снова.");
   EXPECT_TRUE(send_raw(port, "GET /callback HTTP/1.1\r\n\r\n").starts_with("connect failed"));
 
@@ -432,7 +433,7 @@ TEST_F(MicrosoftSignInTest, NoCallbackInTimeClosesThePort) {
       [](std::string_view) -> std::expected<void, std::string> {
         return std::unexpected(std::string("no browser"));
       },
-      secrets_store());
+      settings::secrets_store());
   EXPECT_EQ(unopened.error().display(), "Не удалось открыть браузер для входа: no browser");
 }
 

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "corvane/base/endpoints.hpp"
+#include "corvane/settings/secrets.hpp"
+#include "corvane/settings/store.hpp"
 #include "data_folder_fixture.hpp"
 #include "instances/host.hpp"
-#include "secrets/secrets.hpp"
-#include "settings/settings_store.hpp"
 
 namespace corvane::app::testing {
 
@@ -110,9 +110,9 @@ class AuthTest : public DataFolderTest {
   static void SetUpTestSuite() {
     const fs::path dir = corvane::testing::process_data_root() / "secrets-store";
     fs::create_directories(dir);
-    init_secrets_store(SecretsStoreOptions{dir, nullptr, []() -> std::expected<std::string, std::string> {
-                                             return std::string("test-machine");
-                                           }});
+    settings::init_secrets_store(settings::SecretsStoreOptions{
+        dir, nullptr,
+        []() -> std::expected<std::string, std::string> { return std::string("test-machine"); }});
   }
 
   void SetUp() override {
@@ -125,17 +125,17 @@ class AuthTest : public DataFolderTest {
          {base::endpoints::kMsLogin, base::endpoints::kXboxUserAuth, base::endpoints::kXsts,
           base::endpoints::kGameServices, base::endpoints::kGameProfile, base::endpoints::kElyByAuth,
           base::endpoints::kCodeHostApi}) {
-      ASSERT_TRUE(set_setting(key, server.base()));
+      ASSERT_TRUE(settings::set_setting(key, server.base()));
     }
   }
 
   static std::optional<std::string> secret(const std::string& key) {
-    auto value = secrets_store().read_secret(key);
+    auto value = settings::secrets_store().read_secret(key);
     if (!value) return std::nullopt;
     return *value;
   }
   static void put_secret(const std::string& key, const std::string& value) {
-    ASSERT_TRUE(secrets_store().write_secret(key, value).has_value()) << key;
+    ASSERT_TRUE(settings::secrets_store().write_secret(key, value).has_value()) << key;
   }
 
   // The launch fails with the ApiError carrying `message`. The instance's own

@@ -4,16 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "corvane/base/paths.hpp"
+#include "corvane/settings/store.hpp"
 #include "data_folder_fixture.hpp"
 #include "game_settings/game_settings.hpp"
 #include "instances/host.hpp"
-#include "settings/settings_store.hpp"
 
 namespace corvane::app {
 namespace {
 
-using testing::read_file;
 using testing::exec_sql;
+using testing::read_file;
 using testing::write_file;
 namespace fs = std::filesystem;
 
@@ -92,7 +92,7 @@ TEST_F(GameSettingsTest, CaptureThenApplyCarriesEnabledCategoriesAndExtraFiles) 
   EXPECT_EQ(read_file(other / "optionsof.txt"), "ofFastRender:true\n");
 
   // Switching video sharing off keeps the instance's own value.
-  ASSERT_TRUE(set_setting("sync_video", "false"));
+  ASSERT_TRUE(settings::set_setting("sync_video", "false"));
   write_file(other / "options.txt", "fov:60\n");
   ASSERT_TRUE(host.apply_game_settings(other));
   EXPECT_EQ(read_file(other / "options.txt"), "fov:60\nchatScale:0.5\n");
@@ -107,18 +107,18 @@ TEST_F(GameSettingsTest, HostAnswersSettingsLookups) {
                         Case{"-", 2048}, Case{"0x100", 2048}, Case{"2147483648", 2048}, Case{"-512", -512}}) {
     exec_sql("DELETE FROM settings WHERE key = 'default_memory_max';");
     if (c.stored) {
-      ASSERT_TRUE(set_setting("default_memory_max", *c.stored));
+      ASSERT_TRUE(settings::set_setting("default_memory_max", *c.stored));
     }
     EXPECT_EQ(host.default_memory_max().value(), c.expected) << c.stored.value_or("<absent>");
   }
-  ASSERT_TRUE(set_setting("version_java_args",
-                          R"([{"pattern":" 1.20 ","args":"-Xfirst"},{"pattern":"1","args":"-Xsecond"}])"));
+  ASSERT_TRUE(settings::set_setting(
+      "version_java_args", R"([{"pattern":" 1.20 ","args":"-Xfirst"},{"pattern":"1","args":"-Xsecond"}])"));
   EXPECT_EQ(host.java_args_for_version("1.20.4").value(), "-Xfirst");
-  ASSERT_TRUE(set_setting("version_java_args", R"([{"pattern":"1.2","args":"-Xno"}])"));
-  ASSERT_TRUE(set_setting("default_java_args", "-Xdefault"));
+  ASSERT_TRUE(settings::set_setting("version_java_args", R"([{"pattern":"1.2","args":"-Xno"}])"));
+  ASSERT_TRUE(settings::set_setting("default_java_args", "-Xdefault"));
   EXPECT_EQ(host.java_args_for_version("1.20.4").value(), "-Xdefault");
   EXPECT_EQ(host.selected_gpu().value(), std::nullopt);
-  ASSERT_TRUE(set_setting("selected_gpu", "discrete"));
+  ASSERT_TRUE(settings::set_setting("selected_gpu", "discrete"));
   EXPECT_EQ(host.selected_gpu().value(), "discrete");
   // Operations whose subsystems are not part of the program answer clearly.
   EXPECT_EQ(host.send_server_command("srv", "stop"),

@@ -23,9 +23,9 @@
 #include "corvane/instances/lifecycle.hpp"
 #include "corvane/instances/repair.hpp"
 #include "corvane/instances/store.hpp"
+#include "corvane/settings/store.hpp"
 #include "data_folder_fixture.hpp"
 #include "instances/host.hpp"
-#include "settings/settings_store.hpp"
 
 namespace corvane::app {
 namespace {
@@ -83,10 +83,10 @@ class InstancesInstallTest : public testing::DataFolderTest {
   void SetUp() override {
     DataFolderTest::SetUp();
     exec_sql("DELETE FROM settings; DELETE FROM minecraft_versions;");
-    ASSERT_TRUE(set_setting(base::endpoints::kGameMeta, services.url("")));
-    ASSERT_TRUE(set_setting(base::endpoints::kGameResources, services.url("/resources/")));
+    ASSERT_TRUE(settings::set_setting(base::endpoints::kGameMeta, services.url("")));
+    ASSERT_TRUE(settings::set_setting(base::endpoints::kGameResources, services.url("/resources/")));
     // The loader version lookups ask the fixture too (and find nothing there).
-    ASSERT_TRUE(set_setting(base::endpoints::kFabricMeta, services.url("/fabric/v2")));
+    ASSERT_TRUE(settings::set_setting(base::endpoints::kFabricMeta, services.url("/fabric/v2")));
     publish_version();
     set_app_event_emitter(
         [this](std::string_view name, const json& payload) { events.record(name, payload); });
@@ -167,7 +167,7 @@ class InstancesInstallTest : public testing::DataFolderTest {
   }
 
   void serve_fabric_installer() {
-    ASSERT_TRUE(set_setting(base::endpoints::kFabricMaven, services.url("/fabric-maven")));
+    ASSERT_TRUE(settings::set_setting(base::endpoints::kFabricMaven, services.url("/fabric-maven")));
     services.serve("/fabric/v2/versions/installer",
                    json::array({{{"version", "1.0.0"}, {"stable", true}}}).dump());
     services.serve("/fabric-maven/net/fabricmc/fabric-installer/1.0.0/fabric-installer-1.0.0.jar",
@@ -177,7 +177,7 @@ class InstancesInstallTest : public testing::DataFolderTest {
   // The Fabric loader `version` as the newest of the game version, with its
   // launch profile and its one library.
   void serve_fabric_client(const std::string& version) {
-    ASSERT_TRUE(set_setting(base::endpoints::kMavenMirror, ""));
+    ASSERT_TRUE(settings::set_setting(base::endpoints::kMavenMirror, ""));
     services.serve("/fabric/v2/versions/loader/1.20.1",
                    json::array({{{"loader", {{"version", version}, {"stable", true}}}}}).dump());
     const std::string jar = "net/fabricmc/fabric-loader/" + version + "/fabric-loader-" + version + ".jar";
@@ -192,7 +192,7 @@ class InstancesInstallTest : public testing::DataFolderTest {
   // The Forge 47.2.0 installer: a real program that writes a server's run
   // scripts.
   void serve_forge_installer() {
-    ASSERT_TRUE(set_setting(base::endpoints::kForgeMaven, services.url("/forge-maven")));
+    ASSERT_TRUE(settings::set_setting(base::endpoints::kForgeMaven, services.url("/forge-maven")));
     services.serve("/forge-maven/net/minecraftforge/forge/1.20.1-47.2.0/forge-1.20.1-47.2.0-installer.jar",
                    game::testing::installer_jar("unused", "{}", "{}"));
   }
@@ -442,8 +442,8 @@ TEST_F(InstancesInstallTest, FailedFabricServerInstallerEndsTheInstallation) {
   insert_instance("fsrv", "server");
   exec_sql("UPDATE instances SET loader = 'quilt', loader_version = '0.19.2', java_path = '" + java.string() +
            "' WHERE id = 'fsrv'");
-  ASSERT_TRUE(set_setting(base::endpoints::kQuiltMeta, services.url("/quilt/v3")));
-  ASSERT_TRUE(set_setting(base::endpoints::kQuiltMaven, services.url("/quilt-maven")));
+  ASSERT_TRUE(settings::set_setting(base::endpoints::kQuiltMeta, services.url("/quilt/v3")));
+  ASSERT_TRUE(settings::set_setting(base::endpoints::kQuiltMaven, services.url("/quilt-maven")));
   services.serve("/quilt/v3/versions/installer", json::array({{{"version", "0.9.1"}}}).dump());
   services.serve("/quilt-maven/org/quiltmc/quilt-installer/0.9.1/quilt-installer-0.9.1.jar", "installer");
 
@@ -526,7 +526,7 @@ TEST_F(InstancesInstallTest, ConvertsAVanillaClientInPlaceKeepingItsFiles) {
   insert_instance("conv", "client", "stopped");
   const fs::path dir = base::instances_dir() / "conv";
   write_file(dir / "eula.txt", "eula=true\n");
-  ASSERT_TRUE(set_setting(base::endpoints::kModrinthApi, services.url("/v2")));
+  ASSERT_TRUE(settings::set_setting(base::endpoints::kModrinthApi, services.url("/v2")));
 
   auto converted = instances::convert_to_server(app_instance_host(), "conv", std::nullopt, false);
   ASSERT_TRUE(converted.has_value()) << converted.error().display();
@@ -578,9 +578,9 @@ TEST_F(InstancesInstallTest, CopyModeMakesAFabricServerBesideTheClient) {
       "installed_at, "
       "updated_at) VALUES ('fab', 'own', 'Own', '1', 'local', 'own.zip', 0, 'then', 'then'), "
       "(NULL, 'global', 'Global', '1', 'local', 'g.zip', 1, 'then', 'then');");
-  ASSERT_TRUE(set_setting(base::endpoints::kFabricMeta, services.url("/v2")));
-  ASSERT_TRUE(set_setting(base::endpoints::kFabricMaven, services.url("")));
-  ASSERT_TRUE(set_setting(base::endpoints::kModrinthApi, services.url("/v2")));
+  ASSERT_TRUE(settings::set_setting(base::endpoints::kFabricMeta, services.url("/v2")));
+  ASSERT_TRUE(settings::set_setting(base::endpoints::kFabricMaven, services.url("")));
+  ASSERT_TRUE(settings::set_setting(base::endpoints::kModrinthApi, services.url("/v2")));
   services.serve("/v2/versions/installer", json::array({{{"version", "1.0.0"}, {"stable", true}}}).dump());
   services.serve("/net/fabricmc/fabric-installer/1.0.0/fabric-installer-1.0.0.jar", "installer");
 
@@ -622,7 +622,7 @@ TEST_F(InstancesInstallTest, ConvertedForgeClientGetsTheForgeServerFiles) {
   serve_forge_installer();
   insert_instance("forge", "client", "stopped");
   exec_sql("UPDATE instances SET loader = 'forge', loader_version = '47.2.0' WHERE id = 'forge'");
-  ASSERT_TRUE(set_setting(base::endpoints::kModrinthApi, services.url("/v2")));
+  ASSERT_TRUE(settings::set_setting(base::endpoints::kModrinthApi, services.url("/v2")));
 
   auto converted = instances::convert_to_server(app_instance_host(), "forge", std::nullopt, false);
   ASSERT_TRUE(converted.has_value()) << converted.error().display();

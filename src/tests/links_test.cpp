@@ -55,10 +55,11 @@ TEST(LinkOpening, TelegramAppLinks) {
 }
 
 TEST(LinkOpening, ModeIsReadInItsExactSpelling) {
-  EXPECT_EQ(base::codec::decode_arg<LinkOpening>(nlohmann::json("ask")), LinkOpening::Ask);
-  EXPECT_EQ(base::codec::decode_arg<LinkOpening>(nlohmann::json("App")).error(),
+  EXPECT_EQ(base::codec::decode_arg<settings::LinkOpening>(nlohmann::json("ask")),
+            settings::LinkOpening::Ask);
+  EXPECT_EQ(base::codec::decode_arg<settings::LinkOpening>(nlohmann::json("App")).error(),
             "unknown variant `App`, expected one of `app`, `ask`, `browser`");
-  EXPECT_EQ(base::codec::decode_arg<LinkOpening>(nlohmann::json(3)).error(),
+  EXPECT_EQ(base::codec::decode_arg<settings::LinkOpening>(nlohmann::json(3)).error(),
             "invalid type: integer `3`, expected string or map");
 }
 

@@ -15,12 +15,12 @@
 #include "corvane/base/endpoints.hpp"
 #include "corvane/base/hash.hpp"
 #include "corvane/base/log.hpp"
+#include "corvane/settings/store.hpp"
 #include "corvane/testing/http_server.hpp"
 #include "data_folder_fixture.hpp"
 #include "integrity/manifest.hpp"
 #include "server/client_mod_scan.hpp"
 #include "server/client_mods.hpp"
-#include "settings/settings_store.hpp"
 
 namespace corvane::app {
 namespace {
@@ -237,7 +237,7 @@ class ClientModsTest : public SideCacheTest {
  protected:
   void SetUp() override {
     SideCacheTest::SetUp();
-    ASSERT_TRUE(set_setting(base::endpoints::kModrinthApi, catalogue.address()));
+    ASSERT_TRUE(settings::set_setting(base::endpoints::kModrinthApi, catalogue.address()));
     mods = base::instances_dir() / "srv" / "mods";
     fs::create_directories(mods);
   }

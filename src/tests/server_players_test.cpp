@@ -15,6 +15,7 @@
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/base/endpoints.hpp"
 #include "corvane/base/log.hpp"
+#include "corvane/settings/store.hpp"
 #include "corvane/testing/http_server.hpp"
 #include "data_folder_fixture.hpp"
 #include "rcon_fixture.hpp"
@@ -22,7 +23,6 @@
 #include "server/players_files.hpp"
 #include "server/profiles.hpp"
 #include "server/rcon.hpp"
-#include "settings/settings_store.hpp"
 
 namespace corvane::app::server {
 namespace {
@@ -417,7 +417,8 @@ class ProfileService : public PlayerLists {
     server_.set_keep_alive_max_count(1);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = corvane::testing::serve_in_background(server_);
-    ASSERT_TRUE(set_setting(base::endpoints::kPlayerLookup, fmt::format("http://127.0.0.1:{}/", port_)));
+    ASSERT_TRUE(
+        settings::set_setting(base::endpoints::kPlayerLookup, fmt::format("http://127.0.0.1:{}/", port_)));
   }
   void TearDown() override {
     server_.stop();
@@ -499,7 +500,8 @@ TEST_F(ProfileService, AnUnreachableServiceIsANetworkError) {
     RconFixture closed("x");
     port = closed.port();
   }
-  ASSERT_TRUE(set_setting(base::endpoints::kPlayerLookup, fmt::format("http://127.0.0.1:{}", port)));
+  ASSERT_TRUE(
+      settings::set_setting(base::endpoints::kPlayerLookup, fmt::format("http://127.0.0.1:{}", port)));
   const auto failed = whitelist_add("srv", "Steve");
   EXPECT_TRUE(failure_of(failed).starts_with("Network error: ")) << failure_of(failed);
   EXPECT_FALSE(fs::exists(folder / "whitelist.json"));

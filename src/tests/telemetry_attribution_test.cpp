@@ -5,8 +5,8 @@
 
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/db/pool.hpp"
+#include "corvane/settings/store.hpp"
 #include "corvane/testing/data_folder.hpp"
-#include "settings/settings_store.hpp"
 #include "settings/telemetry_writes.hpp"
 #include "telemetry/attribution.hpp"
 #include "telemetry/running_clients.hpp"
@@ -18,7 +18,7 @@ namespace codec = base::codec;
 using corvane::testing::exec_sql;
 
 std::optional<std::string> stored(const std::string& key) {
-  auto value = get_setting(key);
+  auto value = settings::get_setting(key);
   EXPECT_TRUE(value.has_value());
   return value ? *value : std::nullopt;
 }
@@ -141,15 +141,15 @@ class TelemetryWrites : public ::testing::Test {
 
 TEST_F(TelemetryWrites, LoadFallsBackToTheEmptyRecord) {
   EXPECT_EQ(load_telemetry_attribution(), TelemetryAttribution{});
-  ASSERT_TRUE(set_setting("telemetry_attribution", "{\"code\": 5}").has_value());
+  ASSERT_TRUE(settings::set_setting("telemetry_attribution", "{\"code\": 5}").has_value());
   EXPECT_EQ(load_telemetry_attribution(), TelemetryAttribution{});
-  ASSERT_TRUE(set_setting("agreement_accepted", "+3").has_value());
+  ASSERT_TRUE(settings::set_setting("agreement_accepted", "+3").has_value());
   EXPECT_EQ(accepted_agreement_version(), 3u);
   for (const char* bad : {"-3", " 3", "4294967296", ""}) {
-    ASSERT_TRUE(set_setting("agreement_accepted", bad).has_value());
+    ASSERT_TRUE(settings::set_setting("agreement_accepted", bad).has_value());
     EXPECT_EQ(accepted_agreement_version(), std::nullopt) << bad;
   }
-  ASSERT_TRUE(set_setting("telemetry_enabled", "no").has_value());
+  ASSERT_TRUE(settings::set_setting("telemetry_enabled", "no").has_value());
   EXPECT_TRUE(is_telemetry_enabled());
 }
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include "corvane/settings/store.hpp"
 #include "corvane/testing/data_folder.hpp"
 #include "lib/app_handle.hpp"
 #include "lib/launch_request.hpp"
-#include "settings/settings_store.hpp"
 #include "telemetry/attribution.hpp"
 #include "telemetry/state.hpp"
 
@@ -38,16 +38,16 @@ class TelemetryState : public ::testing::Test {
 TEST_F(TelemetryState, FirstReportCountsAsSentOnceTheLedgerHasACohort) {
   EXPECT_EQ(load_telemetry_ledger(), Ledger{});
   EXPECT_FALSE(privacy_state().first_report_sent);
-  ASSERT_TRUE(set_setting("telemetry_ledger", "not json"));
+  ASSERT_TRUE(settings::set_setting("telemetry_ledger", "not json"));
   EXPECT_EQ(load_telemetry_ledger(), Ledger{});
-  ASSERT_TRUE(set_setting("telemetry_ledger", R"({"last_day":"2025-03-01"})"));
+  ASSERT_TRUE(settings::set_setting("telemetry_ledger", R"({"last_day":"2025-03-01"})"));
   EXPECT_EQ(load_telemetry_ledger().last_day, "2025-03-01");
   EXPECT_FALSE(privacy_state().first_report_sent);
 
   const Ledger ledger{"2025-03-01", "2025-03-02", "2025-W09", "2025-03"};
   ASSERT_TRUE(save_telemetry_ledger(ledger));
   EXPECT_EQ(
-      *get_setting("telemetry_ledger").value(),
+      *settings::get_setting("telemetry_ledger").value(),
       R"({"cohort":"2025-03-01","last_day":"2025-03-02","last_week":"2025-W09","last_month":"2025-03"})");
   EXPECT_EQ(load_telemetry_ledger(), ledger);
   EXPECT_TRUE(privacy_state().first_report_sent);

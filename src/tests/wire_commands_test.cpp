@@ -11,11 +11,11 @@
 #include "corvane/base/endpoints.hpp"
 #include "corvane/db/pool.hpp"
 #include "corvane/platform/process.hpp"
+#include "corvane/settings/store.hpp"
 #include "data_folder_fixture.hpp"
 #include "instances/host.hpp"
 #include "instances/lifecycle.hpp"
 #include "lib/app_handle.hpp"
-#include "settings/settings_store.hpp"
 
 namespace corvane::app {
 namespace {
@@ -64,10 +64,11 @@ TEST_F(ChildCommandsTest, DeleteEndsTheRegisteredProcessAndCancelsOperations) {
 
 TEST_F(ChildCommandsTest, HostDownloadsUseTheMirrorTableOfTheSettings) {
   testing::exec_sql("DELETE FROM settings;");
-  ASSERT_TRUE(set_setting(base::endpoints::kMirrorBmclapi, "https://mirror.test"));
-  ASSERT_TRUE(set_setting(base::endpoints::kGameData, "https://data.test"));
-  ASSERT_TRUE(set_setting("disabled_download_mirrors", R"([["Mojang", "BMCLAPI (China) — Assets"]])"));
-  ASSERT_TRUE(set_setting("bandwidth_limit", "250000"));
+  ASSERT_TRUE(settings::set_setting(base::endpoints::kMirrorBmclapi, "https://mirror.test"));
+  ASSERT_TRUE(settings::set_setting(base::endpoints::kGameData, "https://data.test"));
+  ASSERT_TRUE(
+      settings::set_setting("disabled_download_mirrors", R"([["Mojang", "BMCLAPI (China) — Assets"]])"));
+  ASSERT_TRUE(settings::set_setting("bandwidth_limit", "250000"));
   auto downloads = app_instance_host()->download_manager();
   ASSERT_TRUE(downloads);
   EXPECT_EQ(downloads->config().bandwidth_limit, 250000u);

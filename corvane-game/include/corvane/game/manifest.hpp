@@ -48,10 +48,6 @@ struct VersionManifest {
 CORVANE_RECORD(VersionManifest, "VersionManifest", field(&VersionManifest::latest, "latest"),
                field(&VersionManifest::versions, "versions"))
 
-// The address an endpoint setting holds (its default when the settings table
-// has no row for it or can't be read).
-std::string endpoint_address(std::string_view key);
-
 // Brings the cache up to date when it is older than a day.
 base::Status fetch_minecraft_version_manifest();
 

@@ -30,6 +30,7 @@
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/download/manager.hpp"
 #include "corvane/game/loader_install.hpp"
+#include "corvane/settings/launch_hooks.hpp"
 
 namespace corvane::instances {
 
@@ -69,24 +70,8 @@ struct CommandOutcome {
 CORVANE_RECORD(CommandOutcome, "CommandOutcome", field(&CommandOutcome::channel, "channel"),
                field(&CommandOutcome::error, "error"), field(&CommandOutcome::success, "success"))
 
-// Commands run before the game, a wrapper around it, commands after it exits
-// and extra environment variables; all absent means no hooks.
-struct LaunchHooksConfig {
-  std::optional<std::string> pre_launch;
-  std::optional<std::string> wrapper;
-  std::optional<std::string> post_exit;
-  std::optional<std::map<std::string, std::string>> env;
-
-  // All four absent; a present but empty `env` still counts.
-  bool empty() const { return !pre_launch && !wrapper && !post_exit && !env; }
-  bool operator==(const LaunchHooksConfig&) const = default;
-};
-// Every field may be left out (or be null); an array form holds up to four.
-CORVANE_RECORD(LaunchHooksConfig, "LaunchHooksConfig",
-               field(&LaunchHooksConfig::pre_launch, "pre_launch").defaulted(),
-               field(&LaunchHooksConfig::wrapper, "wrapper").defaulted(),
-               field(&LaunchHooksConfig::post_exit, "post_exit").defaulted(),
-               field(&LaunchHooksConfig::env, "env").defaulted())
+// The settings keep the defaults every instance inherits.
+using settings::LaunchHooksConfig;
 
 // The write end of a server process's standard input; closed when destroyed.
 class ServerStdin {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "secrets/secrets.hpp"
+#include "corvane/settings/secrets.hpp"
 
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -18,9 +18,9 @@
 #include "corvane/db/pool.hpp"
 #include "corvane/platform/crypto.hpp"
 #include "corvane/platform/system.hpp"
-#include "settings/settings_store.hpp"
+#include "corvane/settings/store.hpp"
 
-namespace corvane::app {
+namespace corvane::settings {
 namespace {
 
 namespace fs = std::filesystem;
@@ -291,4 +291,4 @@ SecretsStore& secrets_store() {
   return *g_store;
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::settings

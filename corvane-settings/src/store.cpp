@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "settings/settings_store.hpp"
+#include "corvane/settings/store.hpp"
 
 #include <fmt/format.h>
 
@@ -13,7 +13,7 @@
 #include "corvane/base/utils.hpp"
 #include "corvane/db/pool.hpp"
 
-namespace corvane::app {
+namespace corvane::settings {
 namespace {
 
 using base::LauncherError;
@@ -96,6 +96,18 @@ Status set_setting_on(db::Connection& conn, std::string_view key, std::string_vi
   return {};
 }
 
+Status delete_setting_on(db::Connection& conn, std::string_view key) {
+  auto deleted = conn.execute("DELETE FROM settings WHERE key = ?1", key);
+  if (!deleted) return std::unexpected(std::move(deleted.error()));
+  return {};
+}
+
+Status delete_setting(std::string_view key) {
+  auto conn = db::get_pooled_conn();
+  if (!conn) return std::unexpected(std::move(conn.error()));
+  return delete_setting_on(**conn, key);
+}
+
 Status set_setting(std::string_view key, std::string_view value) {
   auto conn = db::get_pooled_conn();
   if (!conn) return std::unexpected(std::move(conn.error()));
@@ -160,4 +172,4 @@ bool is_experimental_features_enabled() {
   return value && *value && **value == "true";
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::settings

@@ -20,7 +20,7 @@
 #include "corvane/base/error.hpp"
 #include "corvane/platform/credential_store.hpp"
 
-namespace corvane::app {
+namespace corvane::settings {
 
 enum class SecretErrorKind {
   Storage,
@@ -110,4 +110,4 @@ void init_secrets_store(SecretsStoreOptions options);
 // Fails the program's invariant when the start-up has not set it up yet.
 SecretsStore& secrets_store();
 
-}  // namespace corvane::app
+}  // namespace corvane::settings

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace corvane::app {
+namespace corvane::settings {
 
 // The download manager: the number of downloads allowed to run at once.
 void set_download_concurrency_reaction(std::function<void(std::int32_t)> reaction);
@@ -24,4 +24,4 @@ void apply_experimental_features_change(bool old_state, bool new_state);
 // Step 3: wakes the telemetry task.
 void wake_telemetry();
 
-}  // namespace corvane::app
+}  // namespace corvane::settings

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "settings/after_save.hpp"
+#include "corvane/settings/after_save.hpp"
 
 #include <memory>
 #include <mutex>
 
-namespace corvane::app {
+namespace corvane::settings {
 namespace {
 
 // One registered reaction; called outside the lock so that a reaction may
@@ -63,4 +63,4 @@ void wake_telemetry() {
   if (auto fn = telemetry().get()) (*fn)();
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::settings

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "settings/settings.hpp"
+#include "corvane/settings/settings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "corvane/db/pool.hpp"
+#include "corvane/settings/after_save.hpp"
+#include "corvane/settings/commands.hpp"
+#include "corvane/settings/store.hpp"
 #include "corvane/testing/data_folder.hpp"
-#include "settings/after_save.hpp"
-#include "settings/commands.hpp"
-#include "settings/settings_store.hpp"
 
-namespace corvane::app {
+namespace corvane::settings {
 namespace {
 
 using testing::exec_sql;
@@ -361,4 +361,4 @@ TEST_F(SettingsTest, SaveCommandRunsAfterSaveStepsInOrder) {
 }
 
 }  // namespace
-}  // namespace corvane::app
+}  // namespace corvane::settings

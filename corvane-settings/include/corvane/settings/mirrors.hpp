@@ -12,7 +12,7 @@
 #include "corvane/base/error.hpp"
 #include "corvane/download/mirrors.hpp"
 
-namespace corvane::app {
+namespace corvane::settings {
 
 // The bare host names of the mirror table, from the endpoint settings.
 download::MirrorHosts mirror_hosts();
@@ -35,7 +35,7 @@ base::Result<std::string> get_background_config(std::string bg_type);
 // `set_background_config`: stores the text as it is.
 base::Status set_background_config(std::string bg_type, std::string config);
 
-}  // namespace corvane::app
+}  // namespace corvane::settings
 
 namespace corvane::download {
 

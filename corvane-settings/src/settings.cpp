@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "settings/settings.hpp"
+#include "corvane/settings/settings.hpp"
 
 #include <fmt/format.h>
 
@@ -9,9 +9,9 @@
 
 #include "corvane/db/pool.hpp"
 #include "corvane/platform/system.hpp"
-#include "settings/settings_store.hpp"
+#include "corvane/settings/store.hpp"
 
-namespace corvane::app {
+namespace corvane::settings {
 namespace {
 
 using base::LauncherError;
@@ -165,8 +165,8 @@ Status save_settings_record(const Settings& settings) {
       Status written;
       if (text) {
         written = set_setting_on(c, key, *text);
-      } else if (auto deleted = c.execute("DELETE FROM settings WHERE key = ?1", key); !deleted) {
-        written = std::unexpected(std::move(deleted.error()));
+      } else {
+        written = delete_setting_on(c, key);
       }
       if (!written) return written;
     }
@@ -183,4 +183,4 @@ Result<Settings> reset_settings_to_defaults() {
   return fresh;
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::settings

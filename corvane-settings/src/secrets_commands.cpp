@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "secrets/commands.hpp"
+#include "corvane/settings/secrets_commands.hpp"
 
 #include <fmt/format.h>
 
@@ -9,8 +9,9 @@
 #include "corvane/base/log.hpp"
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/db/pool.hpp"
+#include "corvane/settings/store.hpp"
 
-namespace corvane::app {
+namespace corvane::settings {
 namespace {
 
 constexpr std::string_view kTarget = "corvane_lib::secrets";
@@ -105,9 +106,9 @@ LegacyMigrationResult run_legacy_migration(SecretsStore& store, LegacyMigrationR
   if (!conn) return result;
   auto& c = **conn;
 
-  auto token = c.query_value<std::string>("SELECT value FROM settings WHERE key = 'ely_by_client_token'");
+  auto token = get_setting("ely_by_client_token");
   if (token && *token && !(*token)->empty() && store.write_secret(kAuthTokenKey, **token)) {
-    (void)c.execute("DELETE FROM settings WHERE key = 'ely_by_client_token'");
+    (void)delete_setting("ely_by_client_token");
     base::log::info(kTarget, "Migrated ely_by_client_token to secure storage");
     result.ely_by_token_migrated = true;
   }
@@ -133,4 +134,31 @@ LegacyMigrationResult run_legacy_migration(SecretsStore& store, LegacyMigrationR
   return result;
 }
 
-}  // namespace corvane::app
+StorageTestResult test_secure_storage_command() { return test_secure_storage(secrets_store()); }
+std::string get_storage_backend_command() { return get_storage_backend(secrets_store()); }
+bool has_secret_command(std::string key) { return has_secret(secrets_store(), key); }
+Result<std::optional<std::string>> get_secret_command(std::string key) {
+  return get_secret(secrets_store(), key);
+}
+Status store_secret_command(std::string key, std::string value) {
+  return store_secret(secrets_store(), key, value);
+}
+Status delete_secret_command(std::string key) { return delete_secret(secrets_store(), key); }
+Result<LegacyMigrationResult> migrate_legacy_secrets_command() {
+  return migrate_legacy_secrets(secrets_store());
+}
+Result<std::optional<std::string>> get_rcon_password_command(std::string instance_id) {
+  return get_rcon_password(secrets_store(), instance_id);
+}
+Status store_rcon_password_command(std::string instance_id, std::string password) {
+  return store_rcon_password(secrets_store(), instance_id, password);
+}
+Status delete_rcon_password_command(std::string instance_id) {
+  return delete_rcon_password(secrets_store(), instance_id);
+}
+bool has_auth_token_command() { return has_auth_token(secrets_store()); }
+Result<std::optional<std::string>> get_auth_token_command() { return get_auth_token(secrets_store()); }
+Status store_auth_token_command(std::string token) { return store_auth_token(secrets_store(), token); }
+Status delete_auth_token_command() { return delete_auth_token(secrets_store()); }
+
+}  // namespace corvane::settings

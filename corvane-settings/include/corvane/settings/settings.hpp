@@ -13,9 +13,9 @@
 
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/base/error.hpp"
-#include "settings/launch_hooks.hpp"
+#include "corvane/settings/launch_hooks.hpp"
 
-namespace corvane::app {
+namespace corvane::settings {
 
 using base::Result;
 using base::Status;
@@ -133,4 +133,4 @@ Status save_settings_record(const Settings& settings);
 // Stores the defaults, keeping the user's telemetry choice.
 Result<Settings> reset_settings_to_defaults();
 
-}  // namespace corvane::app
+}  // namespace corvane::settings

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The disabled-mirror list and the background settings over a real database.
-#include "settings/mirror_settings.hpp"
+#include "corvane/settings/mirrors.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "corvane/base/codec/codec.hpp"
+#include "corvane/settings/store.hpp"
 #include "corvane/testing/data_folder.hpp"
-#include "settings/settings_store.hpp"
 
-namespace corvane::app {
+namespace corvane::settings {
 namespace {
 
 using download::ResourceType;
@@ -122,4 +122,4 @@ TEST(MirrorArguments, ResourceTypesReadByTheirExactNames) {
 }
 
 }  // namespace
-}  // namespace corvane::app
+}  // namespace corvane::settings

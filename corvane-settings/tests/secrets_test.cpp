@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "secrets/secrets.hpp"
+#include "corvane/settings/secrets.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,11 @@
 #include "corvane/base/log.hpp"
 #include "corvane/db/pool.hpp"
 #include "corvane/platform/crypto.hpp"
+#include "corvane/settings/secrets_commands.hpp"
+#include "corvane/settings/store.hpp"
 #include "corvane/testing/data_folder.hpp"
-#include "lib/logging.hpp"
-#include "secrets/commands.hpp"
-#include "settings/settings_store.hpp"
 
-namespace corvane::app {
+namespace corvane::settings {
 namespace {
 
 namespace fs = std::filesystem;
@@ -182,32 +181,26 @@ TEST_F(SecretsTest, DamagedSaltIsReplacedAndOldValuesNoLongerDecrypt) {
 
 TEST_F(SecretsTest, PlantedSecretNeverReachesTheLogOrErrorTexts) {
   std::vector<std::string> texts;
-  fs::path log_path;
-  {
-    auto session = LogSession::open(dir_.path(), 1);
-    log::set_max_level(log::Level::Trace);
-    log_path = session.file_path();
-    auto keyring = std::make_shared<MemoryCredentialStore>();
-    auto with_keyring = open_store(keyring);
-    ASSERT_TRUE(with_keyring->write_secret("microsoft_token", kPlanted).has_value());
-    EXPECT_EQ(with_keyring->read_secret("microsoft_token").value(), kPlanted);
+  log::Capture capture;
+  auto keyring = std::make_shared<MemoryCredentialStore>();
+  auto with_keyring = open_store(keyring);
+  ASSERT_TRUE(with_keyring->write_secret("microsoft_token", kPlanted).has_value());
+  EXPECT_EQ(with_keyring->read_secret("microsoft_token").value(), kPlanted);
 
-    auto store = open_store();
-    ASSERT_TRUE(store_secret(*store, "ely_by_token", kPlanted).has_value());
-    EXPECT_EQ(get_secret(*store, "ely_by_token").value(), kPlanted);
-    texts.push_back(store_secret(*store, "github_token", kPlanted).error().display());
-    texts.push_back(store->init_secrets_backend().message);
-    auto bytes = *platform::crypto::base64_decode(stored_value("ely_by_token"));
-    bytes.back() ^= 0x80;
-    set_stored_value("ely_by_token", platform::crypto::base64_encode(bytes));
-    texts.push_back(open_store()->read_secret("ely_by_token").error().display());
-    texts.push_back(get_secret(*open_store(nullptr, "machine-b"), "ely_by_token").error().display());
-    texts.push_back(open_store(nullptr, "machine-b")->init_secrets_backend().message);
-    log::set_max_level(log::Level::Info);
-  }
-  auto log_text = testing::read_file(log_path);
-  EXPECT_NE(log_text.find("Stored secret 'ely_by_token' in encrypted DB"), std::string::npos);
-  EXPECT_EQ(log_text.find(kPlanted), std::string::npos);
+  auto store = open_store();
+  ASSERT_TRUE(store_secret(*store, "ely_by_token", kPlanted).has_value());
+  EXPECT_EQ(get_secret(*store, "ely_by_token").value(), kPlanted);
+  texts.push_back(store_secret(*store, "github_token", kPlanted).error().display());
+  texts.push_back(store->init_secrets_backend().message);
+  auto bytes = *platform::crypto::base64_decode(stored_value("ely_by_token"));
+  bytes.back() ^= 0x80;
+  set_stored_value("ely_by_token", platform::crypto::base64_encode(bytes));
+  texts.push_back(open_store()->read_secret("ely_by_token").error().display());
+  texts.push_back(get_secret(*open_store(nullptr, "machine-b"), "ely_by_token").error().display());
+  texts.push_back(open_store(nullptr, "machine-b")->init_secrets_backend().message);
+
+  EXPECT_TRUE(capture.any_contains("Stored secret 'ely_by_token' in encrypted DB"));
+  EXPECT_FALSE(capture.any_contains(kPlanted));
   for (const auto& text : texts) EXPECT_EQ(text.find(kPlanted), std::string::npos) << text;
 }
 
@@ -307,4 +300,4 @@ TEST_F(SecretsTest, LegacyMigrationMovesPlainTextSecretsOnce) {
 }
 
 }  // namespace
-}  // namespace corvane::app
+}  // namespace corvane::settings

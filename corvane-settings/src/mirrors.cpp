@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "settings/mirror_settings.hpp"
+#include "corvane/settings/mirrors.hpp"
 
 #include <fmt/format.h>
 
@@ -11,9 +11,9 @@
 #include "corvane/base/endpoints.hpp"
 #include "corvane/base/time.hpp"
 #include "corvane/db/pool.hpp"
-#include "settings/settings_store.hpp"
+#include "corvane/settings/store.hpp"
 
-namespace corvane::app {
+namespace corvane::settings {
 
 namespace endpoints = base::endpoints;
 using download::DisabledMirror;
@@ -93,12 +93,8 @@ std::expected<void, std::string> set_mirror_enabled_setting(ResourceType resourc
   } catch (const nlohmann::json::exception& e) {
     return std::unexpected(std::string(e.what()));
   }
-  auto conn = db::get_pooled_conn();
-  if (!conn) return std::unexpected(conn.error().display());
-  auto written = (*conn)->execute(
-      "INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES ('disabled_download_mirrors', ?1, ?2)",
-      text, base::rfc3339_utc(std::chrono::system_clock::now()));
-  if (!written) return std::unexpected(written.error().display());
+  if (auto written = set_setting("disabled_download_mirrors", text); !written)
+    return std::unexpected(written.error().display());
   return {};
 }
 
@@ -119,4 +115,4 @@ base::Status set_background_config(std::string bg_type, std::string config) {
   return {};
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::settings

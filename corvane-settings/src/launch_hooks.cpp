@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "settings/launch_hooks.hpp"
+#include "corvane/settings/launch_hooks.hpp"
 
 #include "corvane/base/log.hpp"
 
-namespace corvane::app {
+namespace corvane::settings {
 LaunchHooksConfig parse_launch_hooks(const std::optional<std::string>& text) {
   if (!text || text->find_first_not_of(" \t\r\n\f\v") == std::string::npos) return {};
   auto hooks = base::codec::from_json<LaunchHooksConfig>(*text);
@@ -15,4 +15,4 @@ LaunchHooksConfig parse_launch_hooks(const std::optional<std::string>& text) {
   return *hooks;
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::settings

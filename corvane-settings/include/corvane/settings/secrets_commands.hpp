@@ -11,9 +11,9 @@
 
 #include "corvane/base/codec/describe.hpp"
 #include "corvane/base/error.hpp"
-#include "secrets/secrets.hpp"
+#include "corvane/settings/secrets.hpp"
 
-namespace corvane::app {
+namespace corvane::settings {
 
 using base::Result;
 using base::Status;
@@ -49,8 +49,24 @@ Status delete_auth_token(SecretsStore& store);
 
 // `migrate_legacy_secrets`: runs the migration as one job on the blocking pool.
 Result<LegacyMigrationResult> migrate_legacy_secrets(SecretsStore& store);
+// The commands on the process-wide store.
+StorageTestResult test_secure_storage_command();
+std::string get_storage_backend_command();
+bool has_secret_command(std::string key);
+Result<std::optional<std::string>> get_secret_command(std::string key);
+Status store_secret_command(std::string key, std::string value);
+Status delete_secret_command(std::string key);
+Result<LegacyMigrationResult> migrate_legacy_secrets_command();
+Result<std::optional<std::string>> get_rcon_password_command(std::string instance_id);
+Status store_rcon_password_command(std::string instance_id, std::string password);
+Status delete_rcon_password_command(std::string instance_id);
+bool has_auth_token_command();
+Result<std::optional<std::string>> get_auth_token_command();
+Status store_auth_token_command(std::string token);
+Status delete_auth_token_command();
+
 // Moves the Ely.by token of the settings table and the instances' RCON
 // passwords into the store, clearing each old place after its secret is stored.
 LegacyMigrationResult run_legacy_migration(SecretsStore& store, LegacyMigrationResult result);
 
-}  // namespace corvane::app
+}  // namespace corvane::settings

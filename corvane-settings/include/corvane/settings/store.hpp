@@ -12,9 +12,9 @@
 #include "corvane/base/endpoints.hpp"
 #include "corvane/base/error.hpp"
 #include "corvane/db/sqlite.hpp"
-#include "settings/launch_hooks.hpp"
+#include "corvane/settings/launch_hooks.hpp"
 
-namespace corvane::app {
+namespace corvane::settings {
 
 using base::Result;
 using base::Status;
@@ -25,6 +25,9 @@ Result<std::optional<std::string>> get_setting(std::string_view key);
 Status set_setting(std::string_view key, std::string_view value);
 // The same write on a connection the caller holds (joins its transaction).
 Status set_setting_on(db::Connection& conn, std::string_view key, std::string_view value);
+// Removes the key's row; a key without one is no failure.
+Status delete_setting(std::string_view key);
+Status delete_setting_on(db::Connection& conn, std::string_view key);
 
 // The address of an external service: its stored endpoint setting, else the
 // public default (also when the settings cannot be read).
@@ -61,4 +64,4 @@ inline constexpr std::string_view kDefaultMasterKeyConstant = "kestrel_bookshelf
 // The setting `master_key_constant`, or the default when it has no row.
 Result<std::string> get_master_key_constant();
 
-}  // namespace corvane::app
+}  // namespace corvane::settings
