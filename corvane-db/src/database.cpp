@@ -17,8 +17,11 @@ Status init_database(std::string_view path) {
   auto fk = conn->prepare("PRAGMA foreign_keys = ON");
   if (!fk) return std::unexpected(std::move(fk.error()));
   if (auto ok = fk->run(); !ok) return ok;
+  auto tables = conn->query_value<std::int64_t>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'");
+  if (!tables) return std::unexpected(std::move(tables.error()));
+  const auto age = tables->value_or(0) == 0 ? DatabaseAge::New : DatabaseAge::Existing;
   if (auto ok = conn->execute_batch(kBaseSchema); !ok) return ok;
-  return run_migrations(*conn);
+  return run_migrations(*conn, kLatestSchemaVersion, age);
 }
 
 }  // namespace corvane::db

@@ -239,10 +239,14 @@ Result<bool> column_exists(Connection& conn, std::string_view table, std::string
   return false;
 }
 
-Status run_migrations(Connection& conn, int target_version) {
+Status run_migrations(Connection& conn, int target_version, DatabaseAge age) {
   if (auto ok = conn.execute_batch(kCreateRecordTable); !ok) return ok;
   int found = current_schema_version(conn);
-  if (found < kLatestSchemaVersion) {
+  if (age == DatabaseAge::New) {
+    // Every repaired column is also added by a guarded step below, so a new
+    // database would only be told of "missing" columns it never had.
+    log::info(kTarget, "New database: creating schema v{}", kLatestSchemaVersion);
+  } else if (found < kLatestSchemaVersion) {
     log::info(kTarget, "Checking schema integrity (current v{}, latest v{})...", found, kLatestSchemaVersion);
     if (auto ok = repair_schema(conn); !ok) return ok;
   } else {

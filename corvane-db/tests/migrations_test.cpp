@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "corvane/base/log.hpp"
 #include "corvane/db/database.hpp"
@@ -77,16 +78,42 @@ TEST(InitDatabase, NewDatabaseReachesTheLatestVersion) {
   EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM collection_mods"), 15);
   EXPECT_EQ(count(conn, "SELECT COUNT(*) FROM settings"), 0);
 
+  // A new database needs no repair: the steps add every column themselves.
   auto lines = capture.lines("corvane_db::migrations");
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.front().message, "Checking schema integrity (current v0, latest v56)...");
-  EXPECT_TRUE(capture.contains(log::Level::Warn, "Missing column mods.latest_changelog - repairing..."));
-  EXPECT_TRUE(capture.contains(log::Level::Info, "Repaired: added mods.latest_changelog"));
-  EXPECT_FALSE(capture.any_contains("Missing column mods.mod_id"));
+  EXPECT_EQ(lines.front().message, "New database: creating schema v56");
+  EXPECT_FALSE(capture.any_contains("Missing column"));
+  EXPECT_FALSE(capture.any_contains("Checking schema integrity"));
   EXPECT_TRUE(capture.contains(log::Level::Info, "Current schema version: 0"));
   EXPECT_TRUE(capture.contains(log::Level::Info,
                                "Running migration v56: " + std::string(migrations().back().description)));
   EXPECT_TRUE(capture.contains(log::Level::Info, "Migration v56 completed"));
+}
+
+// Every table and column, whatever their order.
+std::set<std::string> columns(Connection& conn) {
+  auto names = conn.query_all(
+      "SELECT m.name || '.' || p.name FROM sqlite_master m, pragma_table_info(m.name) p WHERE m.type = "
+      "'table'",
+      [](const Row& row) { return row.get<std::string>(0); });
+  EXPECT_TRUE(names.has_value());
+  std::set<std::string> out;
+  if (names) out.insert(names->begin(), names->end());
+  return out;
+}
+
+TEST(InitDatabase, NewDatabaseEndsWithTheColumnsAnOldOneIsRepairedTo) {
+  TempDir dir;
+  const std::string fresh = (dir / "fresh.db").string();
+  ASSERT_TRUE(init_database(fresh));
+  auto fresh_conn = open(fresh);
+  log::Capture capture;
+  // A database of the base schema that never recorded a version is repaired first.
+  auto old_conn = make_database_at((dir / "old.db").string(), kLatestSchemaVersion);
+  EXPECT_TRUE(capture.contains(log::Level::Warn, "Missing column mods.latest_changelog - repairing..."));
+  EXPECT_FALSE(capture.any_contains("Missing column mods.mod_id"));
+  EXPECT_EQ(columns(fresh_conn), columns(old_conn));
+  EXPECT_GT(columns(fresh_conn).count("mods.latest_changelog"), 0u);
 }
 
 TEST(InitDatabase, SecondRunChangesNothing) {

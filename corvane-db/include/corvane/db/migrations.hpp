@@ -32,9 +32,15 @@ struct Migration {
 // Every step, versions 1 to 56 ascending.
 std::span<const Migration> migrations();
 
+// Whether the file held no table before this start's base schema.
+enum class DatabaseAge : std::uint8_t { Existing, New };
+
 // Applies every step above the recorded version, up to `target_version`
 // (older databases are brought up in the same order a newer program would).
-Status run_migrations(Connection& conn, int target_version = kLatestSchemaVersion);
+// The integrity repair runs for existing databases below the latest version;
+// a new one gets every column from the steps themselves.
+Status run_migrations(Connection& conn, int target_version = kLatestSchemaVersion,
+                      DatabaseAge age = DatabaseAge::Existing);
 
 // The highest recorded version; 0 when it cannot be read.
 int current_schema_version(Connection& conn);
