@@ -56,8 +56,7 @@ Status check_plain_name(std::string_view what, std::string_view name) {
 Status ensure_version_record(std::string_view version_id, const fs::path& record_path,
                              const download::DownloadManager& downloader) {
   if (detail::path_exists(record_path)) return {};
-  const std::string owned(version_id);
-  auto url = rt::run_blocking([&owned] { return lookup_version_url(owned); });
+  auto url = resolve_version_url(version_id);
   if (!url) return std::unexpected(std::move(url.error()));
   return downloader.download_file(*url, record_path, fmt::format("Minecraft {} Manifest", version_id),
                                   record_sha1_from_url(*url));

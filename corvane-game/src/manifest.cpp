@@ -157,21 +157,28 @@ Status store_manifest_versions(const std::vector<VersionManifestEntry>& entries)
   return {};
 }
 
-Result<std::string> lookup_version_url(std::string_view version_id) {
+namespace {
+
+// None when the id has no row.
+Result<std::optional<std::string>> cached_version_url(std::string_view version_id) {
   auto conn = db::get_pooled_conn();
   if (!conn) return std::unexpected(std::move(conn.error()));
-  auto url =
-      (*conn)->query_value<std::string>("SELECT url FROM minecraft_versions WHERE id = ?1", version_id);
+  return (*conn)->query_value<std::string>("SELECT url FROM minecraft_versions WHERE id = ?1", version_id);
+}
+
+}  // namespace
+
+Result<std::string> lookup_version_url(std::string_view version_id) {
+  auto url = cached_version_url(version_id);
   if (!url) return std::unexpected(std::move(url.error()));
   if (!*url) return std::unexpected(LauncherError::database(0, "Query returned no rows"));
   return std::move(**url);
 }
 
-Status fetch_minecraft_version_manifest() {
-  auto stale = rt::run_blocking([] { return versions_cache_needs_refresh(); });
-  if (!stale) return std::unexpected(std::move(stale.error()));
-  if (!*stale) return {};
+namespace {
 
+// Fetches the list and caches it; a failed fetch keeps a cache that exists.
+Status refresh_version_cache() {
   log::info(kLogTarget, "Updating Minecraft versions cache...");
   const std::string url =
       settings::endpoint_address(base::endpoints::kGameMeta) + std::string(kVersionManifestPath);
@@ -189,6 +196,26 @@ Status fetch_minecraft_version_manifest() {
   if (!*cached) return std::unexpected(std::move(manifest.error()));
   log::warn(kLogTarget, "Mojang manifest fetch failed, using stale cache: {}", manifest.error().display());
   return {};
+}
+
+}  // namespace
+
+Status fetch_minecraft_version_manifest() {
+  auto stale = rt::run_blocking([] { return versions_cache_needs_refresh(); });
+  if (!stale) return std::unexpected(std::move(stale.error()));
+  if (!*stale) return {};
+  return refresh_version_cache();
+}
+
+Result<std::string> resolve_version_url(std::string_view version_id) {
+  const std::string owned(version_id);
+  auto cached = rt::run_blocking([&owned] { return cached_version_url(owned); });
+  if (!cached) return std::unexpected(std::move(cached.error()));
+  if (*cached) return std::move(**cached);
+  log::info(kLogTarget, "Minecraft {} is not in the versions cache; fetching the version list", owned);
+  if (auto refreshed = refresh_version_cache(); !refreshed)
+    return std::unexpected(std::move(refreshed.error()));
+  return rt::run_blocking([&owned] { return lookup_version_url(owned); });
 }
 
 std::optional<std::string> record_sha1_from_url(std::string_view url) {

@@ -67,6 +67,20 @@ TEST_F(CacheTest, FetchStoresRowsAndFallsBackToAStaleCache) {
   EXPECT_EQ(failed.error().kind, base::ErrorKind::Json);
 }
 
+TEST_F(CacheTest, AVersionMissingFromAFreshCacheIsLookedUpInANewList) {
+  // The start-up refresh has not stored the list yet, or the version came out since.
+  services.serve(std::string(kVersionManifestPath),
+                 R"({"latest":{"release":"1.20.1","snapshot":"1.20.1"},"versions":[
+                   {"id":"1.20.1","type":"release","url":"http://x/1.20.1.json","time":"t","releaseTime":"r"}]})");
+  testing::exec_sql("INSERT INTO minecraft_versions VALUES ('1.19','release','t','http://x/1.19.json',17,'" +
+                    base::rfc3339_utc(Clock::now()) + "')");
+  EXPECT_EQ(resolve_version_url("1.19").value(), "http://x/1.19.json");
+  EXPECT_EQ(services.count(kVersionManifestPath), 0u);
+  EXPECT_EQ(resolve_version_url("1.20.1").value(), "http://x/1.20.1.json");
+  EXPECT_EQ(services.count(kVersionManifestPath), 1u);
+  EXPECT_EQ(resolve_version_url("9.9").error().display(), "Database error: Query returned no rows");
+}
+
 TEST(OptionsTxt, ResourcePackLine) {
   struct Case {
     const char* before;

@@ -100,7 +100,7 @@ class EventStream {
 class MainRoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    publish_version(services_);
+    if (publish_before_start_) publish_version(services_);
     data_dir_ = root_ / "data" / platform::shell::kIdentifier;
     fs::create_directories(data_dir_);
     fs::create_directories(root_ / "home");
@@ -191,6 +191,7 @@ class MainRoad : public ::testing::Test {
     return {res->status, res->body};
   }
 
+  bool publish_before_start_ = true;
   GameServices services_;
   testing::TempDir root_;
   fs::path data_dir_;
@@ -257,6 +258,32 @@ TEST_F(MainRoad, CreateInstallListAndDeleteOverTheBridge) {
   EXPECT_EQ(call("list_instances", json::object()).second, "[]");
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_EQ(json::parse(call("get_instance", {{"id", id}}).second)["code"], "INSTANCE_NOT_FOUND");
+}
+
+// The version list is not cached when the page creates an instance right
+// after the start: the start's refresh failed (or has not finished yet).
+class FirstStart : public MainRoad {
+ protected:
+  FirstStart() { publish_before_start_ = false; }
+};
+
+TEST_F(FirstStart, AnInstanceCreatedBeforeTheVersionListIsCachedStillInstalls) {
+  publish_version(services_);
+  const std::string java = (root_ / "jdk-17" / "bin" / "java").string();
+  ASSERT_EQ(call("add_custom_java", {{"path", java}}).first, 200);
+  auto [status, body] = call("create_instance", {{"req",
+                                                  {{"name", "Early"},
+                                                   {"game_type", "minecraft"},
+                                                   {"version", kVersion},
+                                                   {"loader", "vanilla"},
+                                                   {"instance_type", "client"},
+                                                   {"memory_min", 512},
+                                                   {"memory_max", 2048}}}});
+  ASSERT_EQ(status, 200) << body;
+  const std::string id = json::parse(body)["id"];
+  ASSERT_TRUE(events_.wait_for("event: instance-created\n"));
+  EXPECT_TRUE(events_.of("instance-creation-failed").empty());
+  EXPECT_EQ(json::parse(call("get_instance", {{"id", id}}).second)["status"], "stopped");
 }
 
 TEST_F(MainRoad, BadCreationRequestsNeverReachTheBody) {

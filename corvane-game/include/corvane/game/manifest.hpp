@@ -55,6 +55,11 @@ base::Status fetch_minecraft_version_manifest();
 // the id is not cached. Blocking.
 base::Result<std::string> lookup_version_url(std::string_view version_id);
 
+// The record address of a version, fetching the version list first when the
+// id is not cached yet (a first start whose list is still on its way, or a
+// version released since the last refresh). Not for the blocking pool.
+base::Result<std::string> resolve_version_url(std::string_view version_id);
+
 // The Java major version the cache records for a game version: 8, 16, 17 or 21,
 // by the second dot-separated number of the id.
 std::uint32_t java_major_by_minor(std::string_view version_id);
