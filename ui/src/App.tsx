@@ -27,38 +27,6 @@ import { useInstances } from "./stores/instances";
 import { useApp, useT } from "./stores/app";
 import { highlighted, useNavigation, type Screen } from "./stores/navigation";
 
-const UPDATE_ERROR_MS = 1500;
-
-interface FoundUpdate {
-  rid: number;
-  currentVersion: string;
-  version: string;
-}
-
-// The update step stands in front of the application until it has finished.
-function useUpdateStep(ready: boolean) {
-  const { checkUpdates, finishUpdate } = useApp();
-  useEffect(() => {
-    if (!ready) return;
-    if (!checkUpdates) {
-      finishUpdate();
-      return;
-    }
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    invoke<FoundUpdate | null>("check_app_update")
-      .then((update) => {
-        if (update === null) finishUpdate();
-        else finishUpdate(`${update.currentVersion} → ${update.version}`);
-      })
-      .catch((e) => {
-        console.error("Update check failed:", e);
-        useApp.setState({ updateError: e });
-        timer = setTimeout(() => finishUpdate(e), UPDATE_ERROR_MS);
-      });
-    return () => clearTimeout(timer);
-  }, [ready, checkUpdates, finishUpdate]);
-}
-
 async function showMainWindow() {
   try {
     await invoke("plugin:window|maximize");
@@ -181,24 +149,8 @@ function useSharedStores() {
   }, []);
 }
 
-function UpdateScreen() {
-  const t = useT();
-  const error = useApp((s) => s.updateError);
-  return (
-    <div className="flex h-full flex-col items-center justify-center gap-2">
-      <p>{t("updater.checking")}</p>
-      {error !== null && (
-        <p role="alert" className="text-sm text-red-300">
-          {t("updater.failed")}: {formatError(error)}
-        </p>
-      )}
-    </div>
-  );
-}
-
 export function App() {
   const loadSettings = useApp((s) => s.loadSettings);
-  const updateDone = useApp((s) => s.updateDone);
   const language = useApp((s) => s.language);
   const [ready, setReady] = useState(false);
 
@@ -212,7 +164,6 @@ export function App() {
       await showMainWindow();
     });
   }, [loadSettings]);
-  useUpdateStep(ready);
   useSharedStores();
   const showDownloads = useDownloads((s) => s.showDownloadsPanel);
 
@@ -220,7 +171,8 @@ export function App() {
     document.documentElement.lang = language;
   }, [language]);
 
-  if (!updateDone) return <UpdateScreen />;
+  // Nothing shows before the language is known, so no text changes under the user.
+  if (!ready) return null;
   return (
     <Tooltip.Provider delayDuration={400}>
       <div className="flex h-full flex-col">

@@ -1,35 +1,26 @@
 // SPDX-License-Identifier: MIT
-// What the page learns at start-up: the interface language and its texts, and
-// whether the update step has finished.
+// What the page learns at start-up: the interface language and its texts.
 import { create } from "zustand";
 import { invoke } from "../lib/bridge";
 import { dictionaries, localeFor, translate, type Params, type TextTree } from "../i18n";
 
 interface StartupSettings {
   language?: string;
-  check_app_updates?: boolean;
   experimental_features?: boolean;
 }
 
 interface AppState {
   language: string;
   texts: TextTree;
-  checkUpdates: boolean;
   experimentalFeatures: boolean;
-  updateError: unknown;
-  updateDone: boolean;
   loadSettings: () => Promise<void>;
-  finishUpdate: (error?: unknown) => void;
   setLanguage: (language: string) => Promise<void>;
 }
 
 export const useApp = create<AppState>((set) => ({
   language: "ru",
   texts: dictionaries.ru,
-  checkUpdates: true,
   experimentalFeatures: false,
-  updateError: null,
-  updateDone: false,
   loadSettings: async () => {
     try {
       const settings = await invoke<StartupSettings>("get_settings");
@@ -37,15 +28,13 @@ export const useApp = create<AppState>((set) => ({
       set({
         language,
         texts: dictionaries[language] ?? dictionaries.ru,
-        checkUpdates: settings.check_app_updates !== false,
         experimentalFeatures: settings.experimental_features === true,
       });
     } catch (e) {
       console.warn("[App] Failed to load startup settings, using defaults:", e);
-      set({ language: "ru", texts: dictionaries.ru, checkUpdates: true });
+      set({ language: "ru", texts: dictionaries.ru });
     }
   },
-  finishUpdate: (error) => set({ updateDone: true, updateError: error ?? null }),
   // Saved first, so the page never shows a language the back end did not keep.
   setLanguage: async (language) => {
     await invoke("set_interface_language", { language });
