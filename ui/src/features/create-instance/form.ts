@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The creation form's values and the request they become. Values the user
 // did not touch stay out of the request, so the back end's defaults apply.
-import type { CreateInstanceRequest } from "../stores/instances";
-import type { ListState } from "../stores/loaderLists";
+import type { CreateInstanceRequest } from "../instances/store";
+import type { ListState } from "./loaderLists";
 
 export const loaders = ["vanilla", "forge", "neoforge", "fabric", "quilt"] as const;
 export type Loader = (typeof loaders)[number];

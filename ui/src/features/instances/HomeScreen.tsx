@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 import { Box, Loader2, Play, RotateCw, Server, Square } from "lucide-react";
 import { type ReactNode } from "react";
-import { formatPlaytime } from "../lib/format";
-import { localeFor } from "../i18n";
-import { useApp, useT } from "../stores/app";
-import { useDownloads } from "../stores/downloads";
-import { useInstances, type Instance } from "../stores/instances";
-import { useNavigation } from "../stores/navigation";
+import { formatPlaytime } from "../../lib/format";
+import { useLocale, useT } from "../../i18n/language";
+import { useDownloads } from "../downloads/store";
+import { useInstances, type Instance } from "./store";
+import { useNavigation } from "../../lib/navigation";
 
 const statusColour: Record<string, string> = {
   running: "bg-emerald-500",
@@ -120,7 +119,7 @@ function Action(props: { onClick: () => void; disabled?: boolean; danger?: boole
 
 function Details({ instance }: { instance: Instance }) {
   const t = useT();
-  const locale = localeFor(useApp((s) => s.language));
+  const locale = useLocale();
   const { operatingInstances, repairing, repairInstance, cancelRepair, deleteInstance, relaunchInstance } =
     useInstances();
   const { cancelDownload, isCancelling } = useDownloads();

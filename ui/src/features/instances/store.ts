@@ -3,9 +3,9 @@
 // repairing and deleting, with status and play time followed from the back
 // end's events.
 import { create } from "zustand";
-import { invoke, listen, type Unlisten } from "../lib/bridge";
-import { formatError } from "../lib/errors";
-import { translateNow } from "./app";
+import { invoke, listen, type Unlisten } from "../../lib/bridge";
+import { formatError } from "../../lib/errors";
+import { translateNow } from "../../i18n/language";
 
 export interface Instance {
   id: string;

@@ -2,11 +2,11 @@
 // Every download and long operation the back end reports, for the downloads
 // panel and the cancel buttons of the page.
 import { create } from "zustand";
-import { invoke, listen, type Unlisten } from "../lib/bridge";
-import { activeRows, endStatuses, guessSource, isFinished, type DownloadProgress } from "../lib/downloads";
-import { formatError } from "../lib/errors";
-import { translateNow } from "./app";
-import { toast } from "./toasts";
+import { invoke, listen, type Unlisten } from "../../lib/bridge";
+import { activeRows, endStatuses, guessSource, isFinished, type DownloadProgress } from "./rows";
+import { formatError } from "../../lib/errors";
+import { translateNow } from "../../i18n/language";
+import { toast } from "../toasts/store";
 
 const CANCELLED_MEMORY_MS = 30_000;
 const FAILED_VISIBLE_MS = 10_000;

@@ -15,17 +15,18 @@ import {
   type LucideIcon,
 } from "lucide-react";
 import { useEffect, useState } from "react";
-import { invoke } from "./lib/bridge";
-import { formatError } from "./lib/errors";
-import { CreateInstanceDialog } from "./components/CreateInstanceDialog";
-import { DownloadsButton, DownloadsPanel } from "./components/DownloadsPanel";
-import { Toaster } from "./components/Toaster";
-import { HomeScreen } from "./screens/Home";
-import { SettingsScreen } from "./screens/Settings";
-import { useDownloads } from "./stores/downloads";
-import { useInstances } from "./stores/instances";
-import { useApp, useT } from "./stores/app";
-import { highlighted, useNavigation, type Screen } from "./stores/navigation";
+import { invoke } from "../../lib/bridge";
+import { formatError } from "../../lib/errors";
+import { highlighted, useNavigation, type Screen } from "../../lib/navigation";
+import { useLanguage, useT } from "../../i18n/language";
+import { CreateInstanceDialog } from "../create-instance/CreateInstanceDialog";
+import { DownloadsButton, DownloadsPanel } from "../downloads/DownloadsPanel";
+import { useDownloads } from "../downloads/store";
+import { HomeScreen } from "../instances/HomeScreen";
+import { useInstances } from "../instances/store";
+import { SettingsScreen } from "../settings/SettingsScreen";
+import { useSettings } from "../settings/store";
+import { Toaster } from "../toasts/Toaster";
 
 async function showMainWindow() {
   try {
@@ -150,8 +151,8 @@ function useSharedStores() {
 }
 
 export function App() {
-  const loadSettings = useApp((s) => s.loadSettings);
-  const language = useApp((s) => s.language);
+  const loadSettings = useSettings((s) => s.loadSettings);
+  const language = useLanguage((s) => s.language);
   const [ready, setReady] = useState(false);
 
   useEffect(() => {

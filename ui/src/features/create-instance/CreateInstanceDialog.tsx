@@ -18,14 +18,14 @@ import {
   type CreateForm,
   type GameVersion,
   type Loader,
-} from "../lib/createForm";
-import { invoke } from "../lib/bridge";
-import { formatError } from "../lib/errors";
-import { readCurrentGame } from "../lib/storage";
-import { useT } from "../stores/app";
-import { useInstances } from "../stores/instances";
-import { loaderVersionsKey, useLoaderLists } from "../stores/loaderLists";
-import { useNavigation } from "../stores/navigation";
+} from "./form";
+import { invoke } from "../../lib/bridge";
+import { formatError } from "../../lib/errors";
+import { readCurrentGame } from "../../lib/storage";
+import { useT } from "../../i18n/language";
+import { useInstances } from "../instances/store";
+import { loaderVersionsKey, useLoaderLists } from "./loaderLists";
+import { useNavigation } from "../../lib/navigation";
 
 const input =
   "w-full rounded border border-white/15 bg-black/30 px-3 py-2 text-sm focus:border-emerald-500 focus:outline-none disabled:opacity-50";

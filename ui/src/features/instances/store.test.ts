@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { answers, fire, invoke, resetBridge } from "../test/fakeBridge";
-import type { Instance } from "./instances";
+import { answers, fire, invoke, resetBridge } from "../../test/fakeBridge";
+import type { Instance } from "./store";
 
-vi.mock("../lib/bridge", () => import("../test/fakeBridge"));
-const { useInstances } = await import("./instances");
+vi.mock("../../lib/bridge", () => import("../../test/fakeBridge"));
+const { useInstances } = await import("./store");
 
 function instance(over: Partial<Instance>): Instance {
   return {

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 import * as Tabs from "@radix-ui/react-tabs";
 import { useEffect, useState } from "react";
-import { invoke } from "../lib/bridge";
-import { formatError } from "../lib/errors";
-import { readSettingsTab, storageKeys } from "../lib/storage";
-import { dictionaries, languageDisplayName } from "../i18n";
-import { useApp, useT } from "../stores/app";
+import { invoke } from "../../lib/bridge";
+import { formatError } from "../../lib/errors";
+import { readSettingsTab, storageKeys } from "../../lib/storage";
+import { dictionaries, languageDisplayName } from "../../i18n";
+import { useLanguage, useT } from "../../i18n/language";
+import { useSettings } from "./store";
 
 const tabs = ["account", "general", "interface", "connect", "game", "mods", "data", "privacy"] as const;
 
@@ -57,7 +58,8 @@ function PrivacyTab() {
 
 function GeneralTab() {
   const t = useT();
-  const { language, setLanguage } = useApp();
+  const language = useLanguage((s) => s.language);
+  const setLanguage = useSettings((s) => s.setLanguage);
   const [error, setError] = useState<string | null>(null);
   const change = (value: string) => {
     setError(null);

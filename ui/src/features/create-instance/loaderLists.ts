@@ -4,8 +4,8 @@
 // that arrived is kept for the rest of the session; a failed one is asked
 // for again the next time the form needs it.
 import { create } from "zustand";
-import { invoke } from "../lib/bridge";
-import { formatError } from "../lib/errors";
+import { invoke } from "../../lib/bridge";
+import { formatError } from "../../lib/errors";
 
 export type ListState =
   | { status: "loading" }
