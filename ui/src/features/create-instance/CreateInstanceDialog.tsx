@@ -73,7 +73,7 @@ function useVersions() {
   const [versions, setVersions] = useState<GameVersion[] | null>(null);
   const [error, setError] = useState<string | null>(null);
   useEffect(() => {
-    invoke<GameVersion[]>("fetch_minecraft_versions")
+    invoke("fetch_minecraft_versions")
       .then(setVersions)
       .catch((e) => setError(formatError(e)));
   }, []);
@@ -103,19 +103,19 @@ function useLoaderChoice(form: CreateForm, setForm: (update: (f: CreateForm) => 
 function useMemoryDefaults(setForm: (update: (f: CreateForm) => CreateForm) => void) {
   const [total, setTotal] = useState(FALLBACK_TOTAL_MEMORY);
   useEffect(() => {
-    invoke<number>("get_total_memory")
+    invoke("get_total_memory")
       .then((mb) => {
         if (mb <= 0) return;
         setTotal(mb);
         setForm((f) => (f.memoryMin === 512 ? { ...f, memoryMin: memoryStep(mb) } : f));
       })
       .catch((e) => console.error("Failed to get total memory:", e));
-    invoke<{ default_memory_min?: unknown; default_memory_max?: unknown }>("get_settings")
+    invoke("get_settings")
       .then((s) =>
         setForm((f) => ({
           ...f,
-          memoryMin: typeof s.default_memory_min === "number" && f.memoryMin === 512 ? s.default_memory_min : f.memoryMin,
-          memoryMax: typeof s.default_memory_max === "number" && f.memoryMax === 2048 ? s.default_memory_max : f.memoryMax,
+          memoryMin: f.memoryMin === 512 ? s.default_memory_min : f.memoryMin,
+          memoryMax: f.memoryMax === 2048 ? s.default_memory_max : f.memoryMax,
         })),
       )
       .catch((e) => console.error("Failed to get default memory settings:", e));

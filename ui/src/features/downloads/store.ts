@@ -125,12 +125,12 @@ export const useDownloads = create<DownloadsState>((set, get) => {
       if (unlisteners.length > 0) return;
       const { handleProgress, handleCancelled } = get();
       try {
-        unlisteners.push(listen<DownloadProgress>("download-progress", handleProgress));
+        unlisteners.push(listen("download-progress", handleProgress));
       } catch (e) {
         console.error("[useDownloads] Failed to register download-progress listener:", e);
       }
       try {
-        unlisteners.push(listen<{ id: string }>("operation-cancelled", (p) => handleCancelled(p.id)));
+        unlisteners.push(listen("operation-cancelled", (p) => handleCancelled(p.id)));
       } catch (e) {
         console.error("[useDownloads] Failed to register operation-cancelled listener:", e);
       }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 import * as Tabs from "@radix-ui/react-tabs";
 import { useEffect, useState } from "react";
+import type { SparkPrivacyWarning } from "../../generated/backend";
 import { invoke } from "../../lib/bridge";
 import { formatError } from "../../lib/errors";
 import { readSettingsTab, storageKeys } from "../../lib/storage";
@@ -9,14 +10,6 @@ import { useLanguage, useT } from "../../i18n/language";
 import { useSettings } from "./store";
 
 const tabs = ["account", "general", "interface", "connect", "game", "mods", "data", "privacy"] as const;
-
-interface SparkPrivacyWarning {
-  title: string;
-  message: string;
-  data_uploaded: string[];
-  data_not_uploaded: string[];
-  retention_days: number;
-}
 
 function DataList({ title, items }: { title: string; items: string[] }) {
   return (
@@ -36,7 +29,7 @@ function PrivacyTab() {
   const [warning, setWarning] = useState<SparkPrivacyWarning | null>(null);
   const [error, setError] = useState<string | null>(null);
   useEffect(() => {
-    invoke<SparkPrivacyWarning>("get_spark_privacy_warning")
+    invoke("get_spark_privacy_warning")
       .then(setWarning)
       .catch((e) => setError(formatError(e)));
   }, []);

@@ -5,11 +5,6 @@ import { create } from "zustand";
 import { invoke } from "../../lib/bridge";
 import { applyLanguage } from "../../i18n/language";
 
-interface StartupSettings {
-  language?: string;
-  experimental_features?: boolean;
-}
-
 interface SettingsState {
   experimentalFeatures: boolean;
   loadSettings: () => Promise<void>;
@@ -20,9 +15,9 @@ export const useSettings = create<SettingsState>((set) => ({
   experimentalFeatures: false,
   loadSettings: async () => {
     try {
-      const settings = await invoke<StartupSettings>("get_settings");
+      const settings = await invoke("get_settings");
       applyLanguage(settings.language || "ru");
-      set({ experimentalFeatures: settings.experimental_features === true });
+      set({ experimentalFeatures: settings.experimental_features });
     } catch (e) {
       console.warn("[App] Failed to load startup settings, using defaults:", e);
       applyLanguage("ru");

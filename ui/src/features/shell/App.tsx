@@ -3,7 +3,7 @@
 // screen and the overlays above it.
 import * as Tooltip from "@radix-ui/react-tooltip";
 import { useEffect, useState } from "react";
-import { invoke } from "../../lib/bridge";
+import { windowAction } from "../../lib/bridge";
 import { highlighted, useNavigation, type Screen } from "../../lib/navigation";
 import { useLanguage, useT } from "../../i18n/language";
 import { CreateInstanceDialog } from "../create-instance/CreateInstanceDialog";
@@ -19,8 +19,8 @@ import { TitleBar } from "./TitleBar";
 
 async function showMainWindow() {
   try {
-    await invoke("plugin:window|maximize");
-    await invoke("plugin:window|show");
+    await windowAction("maximize");
+    await windowAction("show");
   } catch (e) {
     console.error("Failed to show window:", e);
   }

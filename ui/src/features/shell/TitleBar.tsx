@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The window's own title bar: the downloads entry and the window buttons.
 import { Minus, Square, X } from "lucide-react";
-import { invoke } from "../../lib/bridge";
+import { windowAction, type WindowAction } from "../../lib/bridge";
 import { formatError } from "../../lib/errors";
 import { useT } from "../../i18n/language";
 import { DownloadsButton } from "../downloads/DownloadsPanel";
 
 export function TitleBar() {
   const t = useT();
-  const action = (name: string) => () => {
-    invoke(`plugin:window|${name}`).catch((e) => console.error(`[TitleBar] ${name} failed:`, formatError(e)));
+  const action = (name: WindowAction) => () => {
+    windowAction(name).catch((e) => console.error(`[TitleBar] ${name} failed:`, formatError(e)));
   };
   return (
     <header className="flex h-9 items-center justify-between border-b border-white/10 bg-black/30 pl-3 select-none">
