@@ -8,8 +8,8 @@ import { invoke, listen, type EventPayload, type Unlisten } from "../../lib/brid
 import { formatError } from "../../lib/errors";
 import { translateNow } from "../../i18n/language";
 
-// The list holds statuses the stored record never has: the status events
-// also report "creating", "crashed" and "restarting".
+// The list holds statuses the record's type does not name: the status events
+// also report "crashed" and "restarting".
 export type ListedInstance = Omit<Instance, "status"> & { status: string };
 
 // An instance that reaches one of these is no longer in the middle of an operation.
