@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { App } from "./App";
+import { App } from "./features/shell/App";
 import "./styles.css";
 
 createRoot(document.getElementById("root")!).render(

@@ -31,10 +31,6 @@ export const en: Dictionary = {
     maximize: "Maximize",
     close: "Close",
   },
-  updater: {
-    checking: "Checking for updates…",
-    failed: "Could not check for updates",
-  },
   settings: {
     title: "Settings",
     tabs: {

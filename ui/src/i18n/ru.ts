@@ -29,10 +29,6 @@ export const ru = {
     maximize: "Развернуть",
     close: "Закрыть",
   },
-  updater: {
-    checking: "Проверка обновлений…",
-    failed: "Не удалось проверить обновления",
-  },
   settings: {
     title: "Настройки",
     tabs: {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { answers, fire, invoke, resetBridge } from "../test/fakeBridge";
-import { displayName, groupRows, overallProgress, totalSpeed, type DownloadProgress } from "../lib/downloads";
+import { answers, fire, invoke, resetBridge } from "../../test/fakeBridge";
+import { displayName, groupRows, overallProgress, totalSpeed, type DownloadProgress } from "./rows";
 
-vi.mock("../lib/bridge", () => import("../test/fakeBridge"));
-const { useDownloads } = await import("./downloads");
+vi.mock("../../lib/bridge", () => import("../../test/fakeBridge"));
+const { useDownloads } = await import("./store");
 
 function row(over: Partial<DownloadProgress>): DownloadProgress {
   return {

@@ -4,8 +4,8 @@
 // that arrived is kept for the rest of the session; a failed one is asked
 // for again the next time the form needs it.
 import { create } from "zustand";
-import { invoke } from "../lib/bridge";
-import { formatError } from "../lib/errors";
+import { invoke } from "../../lib/bridge";
+import { formatError } from "../../lib/errors";
 
 export type ListState =
   | { status: "loading" }
@@ -29,14 +29,14 @@ export const loaderVersionsKey = (loader: string, gameVersion: string) => `${loa
 export const useLoaderLists = create<LoaderListsState>((set, get) => {
   const put = (table: Table, key: string, state: ListState) => set({ [table]: { ...get()[table], [key]: state } });
 
-  const fetchList = async (table: Table, key: string, command: string, args: Record<string, unknown>) => {
+  const fetchList = async (table: Table, key: string, load: () => Promise<string[]>) => {
     const current = get()[table][key];
     if (current !== undefined && current.status !== "error") return;
     put(table, key, { status: "loading" });
     try {
-      put(table, key, { status: "ready", items: await invoke<string[]>(command, args) });
+      put(table, key, { status: "ready", items: await load() });
     } catch (e) {
-      console.error(`Failed to load ${command}:`, e);
+      console.error(`Failed to load the ${table} list of ${key}:`, e);
       put(table, key, { status: "error", error: formatError(e) });
     }
   };
@@ -44,11 +44,11 @@ export const useLoaderLists = create<LoaderListsState>((set, get) => {
   return {
     supported: {},
     versions: {},
-    loadSupported: (loader) => fetchList("supported", loader, "get_loader_supported_mc_versions", { loader }),
+    loadSupported: (loader) =>
+      fetchList("supported", loader, () => invoke("get_loader_supported_mc_versions", { loader })),
     loadVersions: (loader, gameVersion) =>
-      fetchList("versions", loaderVersionsKey(loader, gameVersion), "get_loader_versions", {
-        minecraftVersion: gameVersion,
-        loader,
-      }),
+      fetchList("versions", loaderVersionsKey(loader, gameVersion), () =>
+        invoke("get_loader_versions", { minecraftVersion: gameVersion, loader }),
+      ),
   };
 });

@@ -1,20 +1,9 @@
 // SPDX-License-Identifier: MIT
 // How the back end's progress records become the rows and jobs of the
 // downloads panel. Pure functions, so the store and the panel agree.
+import type { EventPayload } from "../../lib/bridge";
 
-export interface DownloadProgress {
-  id: string;
-  name: string;
-  downloaded: number;
-  total: number;
-  speed: number;
-  percentage: number;
-  status: string;
-  operation_id: string | null;
-  instance_id: string | null;
-  cancellable: boolean;
-  source?: string;
-}
+export type DownloadProgress = EventPayload<"download-progress">;
 
 export const endStatuses = new Set(["completed", "cancelled", "failed", "stalled"]);
 const finishedStatuses = new Set(["completed", "cancelled", "failed"]);

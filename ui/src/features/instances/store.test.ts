@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { answers, fire, invoke, resetBridge } from "../test/fakeBridge";
-import type { Instance } from "./instances";
+import { answers, fire, invoke, resetBridge } from "../../test/fakeBridge";
+import type { ListedInstance } from "./store";
 
-vi.mock("../lib/bridge", () => import("../test/fakeBridge"));
-const { useInstances } = await import("./instances");
+vi.mock("../../lib/bridge", () => import("../../test/fakeBridge"));
+const { useInstances } = await import("./store");
 
-function instance(over: Partial<Instance>): Instance {
+function instance(over: Partial<ListedInstance>): ListedInstance {
   return {
     id: "a",
     name: "A",
@@ -16,16 +16,28 @@ function instance(over: Partial<Instance>): Instance {
     loader_version: null,
     instance_type: "client",
     java_version: null,
+    java_path: null,
     memory_min: null,
     memory_max: null,
+    java_args: null,
+    game_args: null,
+    launch_hooks: null,
     dir: "/x",
     port: null,
+    rcon_enabled: false,
+    rcon_port: null,
+    rcon_password: null,
+    username: null,
     status: "stopped",
+    auto_restart: false,
     last_played: null,
     total_playtime: 0,
     notes: null,
     installation_step: null,
     installation_error: null,
+    backup_enabled: null,
+    isolated_settings: false,
+    share_mode: "none",
     created_at: "2024-01-01T00:00:00Z",
     updated_at: "2024-01-01T00:00:00Z",
     ...over,
@@ -37,7 +49,7 @@ const state = () => useInstances.getState();
 const commands = () => invoke.mock.calls.map(([c]) => c);
 
 describe("useInstances", () => {
-  let backEnd: Instance[];
+  let backEnd: ListedInstance[];
   beforeEach(async () => {
     resetBridge();
     backEnd = [instance({})];
@@ -173,7 +185,7 @@ describe("useInstances", () => {
   });
 
   it("a play-time answer overtaken by a play-time event is ignored", async () => {
-    let answer: (fresh: Instance) => void = () => {};
+    let answer: (fresh: ListedInstance) => void = () => {};
     answers.set("get_instance", () => new Promise((r) => (answer = r)));
     fire("instance-status-changed", { id: "a", status: "stopped" });
     fire("playtime-session", { instance_id: "a", type: "ended", total_playtime: 600 });

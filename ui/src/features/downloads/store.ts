@@ -2,11 +2,11 @@
 // Every download and long operation the back end reports, for the downloads
 // panel and the cancel buttons of the page.
 import { create } from "zustand";
-import { invoke, listen, type Unlisten } from "../lib/bridge";
-import { activeRows, endStatuses, guessSource, isFinished, type DownloadProgress } from "../lib/downloads";
-import { formatError } from "../lib/errors";
-import { translateNow } from "./app";
-import { toast } from "./toasts";
+import { invoke, listen, type Unlisten } from "../../lib/bridge";
+import { activeRows, endStatuses, guessSource, isFinished, type DownloadProgress } from "./rows";
+import { formatError } from "../../lib/errors";
+import { translateNow } from "../../i18n/language";
+import { toast } from "../toasts/store";
 
 const CANCELLED_MEMORY_MS = 30_000;
 const FAILED_VISIBLE_MS = 10_000;
@@ -125,12 +125,12 @@ export const useDownloads = create<DownloadsState>((set, get) => {
       if (unlisteners.length > 0) return;
       const { handleProgress, handleCancelled } = get();
       try {
-        unlisteners.push(listen<DownloadProgress>("download-progress", handleProgress));
+        unlisteners.push(listen("download-progress", handleProgress));
       } catch (e) {
         console.error("[useDownloads] Failed to register download-progress listener:", e);
       }
       try {
-        unlisteners.push(listen<{ id: string }>("operation-cancelled", (p) => handleCancelled(p.id)));
+        unlisteners.push(listen("operation-cancelled", (p) => handleCancelled(p.id)));
       } catch (e) {
         console.error("[useDownloads] Failed to register operation-cancelled listener:", e);
       }

@@ -3,48 +3,14 @@
 // repairing and deleting, with status and play time followed from the back
 // end's events.
 import { create } from "zustand";
-import { invoke, listen, type Unlisten } from "../lib/bridge";
-import { formatError } from "../lib/errors";
-import { translateNow } from "./app";
+import type { CreateInstanceRequestInput, Instance, UpdateInstanceRequestInput } from "../../generated/backend";
+import { invoke, listen, type EventPayload, type Unlisten } from "../../lib/bridge";
+import { formatError } from "../../lib/errors";
+import { translateNow } from "../../i18n/language";
 
-export interface Instance {
-  id: string;
-  name: string;
-  game_type: string;
-  version: string;
-  loader: string;
-  loader_version: string | null;
-  instance_type: "client" | "server";
-  java_version: string | null;
-  memory_min: number | null;
-  memory_max: number | null;
-  dir: string;
-  port: number | null;
-  status: string;
-  last_played: string | null;
-  total_playtime: number;
-  notes: string | null;
-  installation_step: string | null;
-  installation_error: string | null;
-  created_at: string;
-  updated_at: string;
-}
-
-export interface CreateInstanceRequest {
-  name: string;
-  game_type: string;
-  version: string;
-  loader: string;
-  loader_version?: string;
-  instance_type: "client" | "server";
-  memory_min?: number;
-  memory_max?: number;
-  java_args?: string;
-  game_args?: string;
-  username?: string;
-  notes?: string;
-  port?: number;
-}
+// The list holds statuses the record's type does not name: the status events
+// also report "crashed" and "restarting".
+export type ListedInstance = Omit<Instance, "status"> & { status: string };
 
 // An instance that reaches one of these is no longer in the middle of an operation.
 export const finalStatuses = new Set(["running", "stopped", "error", "crashed", "restarting"]);
@@ -53,19 +19,19 @@ const playtimeStatuses = new Set(["running", "stopped", "crashed"]);
 const SWEEP_MS = 10_000;
 
 interface InstancesState {
-  instances: Instance[];
+  instances: ListedInstance[];
   loading: boolean;
   error: string | null;
   operatingInstances: Set<string>;
   repairing: Map<string, string>;
   load: () => Promise<void>;
-  createInstance: (req: CreateInstanceRequest) => Promise<Instance | null>;
+  createInstance: (req: CreateInstanceRequestInput) => Promise<Instance | null>;
   startInstance: (id: string) => Promise<void>;
   stopInstance: (id: string) => Promise<void>;
   relaunchInstance: (id: string) => Promise<void>;
   deleteInstance: (id: string) => Promise<void>;
   repairInstance: (id: string) => Promise<void>;
-  updateInstance: (id: string, updates: Record<string, unknown>) => Promise<void>;
+  updateInstance: (id: string, updates: UpdateInstanceRequestInput) => Promise<void>;
   cancelRepair: (id: string) => Promise<void>;
   start: () => void;
   stop: () => void;
@@ -77,10 +43,10 @@ let sweepTimer: ReturnType<typeof setInterval> | undefined;
 // comes back under an older count has been overtaken.
 const playtimeRefreshes = new Map<string, number>();
 
-const fetchInstance = (id: string) => invoke<Instance>("get_instance", { id });
+const fetchInstance = (id: string) => invoke("get_instance", { id });
 
 export const useInstances = create<InstancesState>((set, get) => {
-  const patch = (id: string, changes: Partial<Instance>) =>
+  const patch = (id: string, changes: Partial<ListedInstance>) =>
     set({ instances: get().instances.map((i) => (i.id === id ? { ...i, ...changes } : i)) });
 
   const mark = (id: string) => set({ operatingInstances: new Set(get().operatingInstances).add(id) });
@@ -122,16 +88,16 @@ export const useInstances = create<InstancesState>((set, get) => {
     }
   };
 
-  const onStatus = ({ id, status }: { id: string; status: string }) => {
+  const onStatus = ({ id, status }: EventPayload<"instance-status-changed">) => {
     void showWithStatus(id, status);
     if (finalStatuses.has(status)) unmark(id);
     if (playtimeStatuses.has(status)) void refreshPlaytime(id);
   };
 
-  const onPlaytime = (p: { instance_id: string; type: string; started_at?: string; total_playtime?: number }) => {
+  const onPlaytime = (p: EventPayload<"playtime-session">) => {
     if (!get().instances.some((i) => i.id === p.instance_id)) return;
     if (p.type === "started") {
-      patch(p.instance_id, { last_played: p.started_at ?? null });
+      patch(p.instance_id, { last_played: p.started_at });
     } else if (typeof p.total_playtime === "number") {
       playtimeRefreshes.set(p.instance_id, (playtimeRefreshes.get(p.instance_id) ?? 0) + 1);
       patch(p.instance_id, { total_playtime: p.total_playtime });
@@ -161,8 +127,7 @@ export const useInstances = create<InstancesState>((set, get) => {
     load: async () => {
       set({ loading: true, error: null });
       try {
-        const list = await invoke<(Instance | null)[]>("list_instances");
-        set({ instances: list.filter((i): i is Instance => i !== null) });
+        set({ instances: await invoke("list_instances") });
       } catch (e) {
         fail("Failed to load instances:", e);
       } finally {
@@ -173,7 +138,7 @@ export const useInstances = create<InstancesState>((set, get) => {
     createInstance: async (req) => {
       set({ loading: true, error: null });
       try {
-        const created = await invoke<Instance>("create_instance", { req });
+        const created = await invoke("create_instance", { req });
         set({ instances: [created, ...get().instances.filter((i) => i.id !== created.id)] });
         return created;
       } catch (e) {
@@ -291,7 +256,7 @@ export const useInstances = create<InstancesState>((set, get) => {
     updateInstance: async (id, updates) => {
       set({ error: null });
       try {
-        const updated = await invoke<Instance>("update_instance", { id, updates });
+        const updated = await invoke("update_instance", { id, updates });
         set({ instances: get().instances.map((i) => (i.id === id ? updated : i)) });
       } catch (e) {
         fail("Failed to update instance:", e);
@@ -321,24 +286,24 @@ export const useInstances = create<InstancesState>((set, get) => {
         listen("playtime-session", onPlaytime),
         listen("instance-creating", installing),
         listen("instance-installing", installing),
-        listen<{ id: string; step: string; message: string }>("instance-install-progress", (p) => {
+        listen("instance-install-progress", (p) => {
           if (get().repairing.has(p.id)) setRepairText(p.id, p.message || p.step);
         }),
-        listen<{ id: string }>("instance-created", ({ id }) => {
+        listen("instance-created", ({ id }) => {
           void showWithStatus(id, "stopped");
           unmark(id);
         }),
-        listen<{ id: string }>("instance-repairing", ({ id }) => {
+        listen("instance-repairing", ({ id }) => {
           patch(id, { status: "installing" });
           setRepairText(id, translateNow("instances.checkingFiles"));
         }),
-        listen<{ id: string }>("instance-repaired", ({ id }) => {
+        listen("instance-repaired", ({ id }) => {
           patch(id, { status: "stopped" });
           unmark(id);
         }),
-        listen("instance-creation-failed", (p: Parameters<typeof failed>[0]) => void failed(p)),
-        listen("instance-repair-failed", (p: Parameters<typeof failed>[0]) => void failed(p)),
-        listen<{ id: string }>("instance-removed", ({ id }) => {
+        listen("instance-creation-failed", (p) => void failed(p)),
+        listen("instance-repair-failed", (p) => void failed(p)),
+        listen("instance-removed", ({ id }) => {
           set({ instances: get().instances.filter((i) => i.id !== id) });
           unmark(id);
         }),

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 import { X } from "lucide-react";
-import { useT } from "../stores/app";
-import { useToasts, type ToastKind } from "../stores/toasts";
+import { useT } from "../../i18n/language";
+import { useToasts, type ToastKind } from "./store";
 
 const colours: Record<ToastKind, string> = {
   info: "border-sky-500/60",

@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The creation form's values and the request they become. Values the user
 // did not touch stay out of the request, so the back end's defaults apply.
-import type { CreateInstanceRequest } from "../stores/instances";
-import type { ListState } from "../stores/loaderLists";
+import type {
+  CachedMinecraftVersion,
+  CreateInstanceRequestInput,
+  GameTypeInput,
+  LoaderType,
+} from "../../generated/backend";
+import type { ListState } from "./loaderLists";
 
-export const loaders = ["vanilla", "forge", "neoforge", "fabric", "quilt"] as const;
+export const loaders = ["vanilla", "forge", "neoforge", "fabric", "quilt"] as const satisfies readonly LoaderType[];
 export type Loader = (typeof loaders)[number];
 
-export interface GameVersion {
-  id: string;
-  type: string;
-  release_time: string;
-}
+// What the form reads of a game version.
+export type GameVersion = Pick<CachedMinecraftVersion, "id" | "type" | "release_time">;
 
 export interface CreateForm {
   name: string;
@@ -51,10 +53,10 @@ export const FALLBACK_TOTAL_MEMORY = 8192;
 
 export const memoryStep = (totalMb: number) => (totalMb <= 8192 ? 512 : 1024);
 
-export function buildRequest(form: CreateForm, gameType: string): CreateInstanceRequest {
+export function buildRequest(form: CreateForm, gameType: GameTypeInput): CreateInstanceRequestInput {
   const server = form.type === "server";
   const optional = (value: string) => (value.trim() === "" ? undefined : value);
-  const request: CreateInstanceRequest = {
+  const request: CreateInstanceRequestInput = {
     name: form.name.trim(),
     game_type: gameType,
     version: form.version,
@@ -69,7 +71,7 @@ export function buildRequest(form: CreateForm, gameType: string): CreateInstance
     notes: optional(form.notes),
     port: server ? form.port : undefined,
   };
-  return Object.fromEntries(Object.entries(request).filter(([, v]) => v !== undefined)) as CreateInstanceRequest;
+  return Object.fromEntries(Object.entries(request).filter(([, v]) => v !== undefined)) as CreateInstanceRequestInput;
 }
 
 // A server's two sliders keep minimum ≤ maximum by moving the other one along.

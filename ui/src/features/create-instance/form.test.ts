@@ -13,8 +13,8 @@ import {
   withVersion,
   type GameVersion,
   type Loader,
-} from "./createForm";
-import type { ListState } from "../stores/loaderLists";
+} from "./form";
+import type { ListState } from "./loaderLists";
 
 const form = { ...initialForm, name: "  Мир  ", version: "1.20.1" };
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { answers, invoke, resetBridge } from "../test/fakeBridge";
+import { answers, invoke, resetBridge } from "../../test/fakeBridge";
 
-vi.mock("../lib/bridge", () => import("../test/fakeBridge"));
+vi.mock("../../lib/bridge", () => import("../../test/fakeBridge"));
 const { loaderVersionsKey, useLoaderLists } = await import("./loaderLists");
 
 const state = () => useLoaderLists.getState();

@@ -11,12 +11,11 @@ import {
   totalSpeed,
   type DownloadProgress,
   type Job,
-} from "../lib/downloads";
-import { formatBytes } from "../lib/format";
-import { localeFor } from "../i18n";
-import { useApp, useT } from "../stores/app";
-import { useDownloads } from "../stores/downloads";
-import { useInstances } from "../stores/instances";
+} from "./rows";
+import { formatBytes } from "../../lib/format";
+import { useLocale, useT } from "../../i18n/language";
+import { useDownloads } from "./store";
+import { useInstances } from "../instances/store";
 
 function Bar({ percent, label }: { percent: number; label: string }) {
   return (
@@ -40,7 +39,7 @@ const percentOf = (rows: DownloadProgress[]) => {
 
 function useFormat() {
   const t = useT();
-  const locale = localeFor(useApp((s) => s.language));
+  const locale = useLocale();
   return {
     t,
     bytes: (n: number) => formatBytes(t, n, locale),

@@ -1,21 +1,15 @@
 // SPDX-License-Identifier: MIT
 import * as Tabs from "@radix-ui/react-tabs";
 import { useEffect, useState } from "react";
-import { invoke } from "../lib/bridge";
-import { formatError } from "../lib/errors";
-import { readSettingsTab, storageKeys } from "../lib/storage";
-import { dictionaries, languageDisplayName } from "../i18n";
-import { useApp, useT } from "../stores/app";
+import type { SparkPrivacyWarning } from "../../generated/backend";
+import { invoke } from "../../lib/bridge";
+import { formatError } from "../../lib/errors";
+import { readSettingsTab, storageKeys } from "../../lib/storage";
+import { dictionaries, languageDisplayName } from "../../i18n";
+import { useLanguage, useT } from "../../i18n/language";
+import { useSettings } from "./store";
 
 const tabs = ["account", "general", "interface", "connect", "game", "mods", "data", "privacy"] as const;
-
-interface SparkPrivacyWarning {
-  title: string;
-  message: string;
-  data_uploaded: string[];
-  data_not_uploaded: string[];
-  retention_days: number;
-}
 
 function DataList({ title, items }: { title: string; items: string[] }) {
   return (
@@ -35,7 +29,7 @@ function PrivacyTab() {
   const [warning, setWarning] = useState<SparkPrivacyWarning | null>(null);
   const [error, setError] = useState<string | null>(null);
   useEffect(() => {
-    invoke<SparkPrivacyWarning>("get_spark_privacy_warning")
+    invoke("get_spark_privacy_warning")
       .then(setWarning)
       .catch((e) => setError(formatError(e)));
   }, []);
@@ -57,7 +51,8 @@ function PrivacyTab() {
 
 function GeneralTab() {
   const t = useT();
-  const { language, setLanguage } = useApp();
+  const language = useLanguage((s) => s.language);
+  const setLanguage = useSettings((s) => s.setLanguage);
   const [error, setError] = useState<string | null>(null);
   const change = (value: string) => {
     setError(null);

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 import { Box, Loader2, Play, RotateCw, Server, Square } from "lucide-react";
 import { type ReactNode } from "react";
-import { formatPlaytime } from "../lib/format";
-import { localeFor } from "../i18n";
-import { useApp, useT } from "../stores/app";
-import { useDownloads } from "../stores/downloads";
-import { useInstances, type Instance } from "../stores/instances";
-import { useNavigation } from "../stores/navigation";
+import { formatPlaytime } from "../../lib/format";
+import { useLocale, useT } from "../../i18n/language";
+import { useDownloads } from "../downloads/store";
+import { useInstances, type ListedInstance } from "./store";
+import { useNavigation } from "../../lib/navigation";
 
 const statusColour: Record<string, string> = {
   running: "bg-emerald-500",
@@ -27,7 +26,7 @@ function StatusBadge({ status }: { status: string }) {
   );
 }
 
-function loaderText(t: ReturnType<typeof useT>, instance: Instance) {
+function loaderText(t: ReturnType<typeof useT>, instance: ListedInstance) {
   const loader = t(`instances.loaders.${instance.loader}`, {}, instance.loader);
   return instance.loader_version ? `${loader} ${instance.loader_version}` : loader;
 }
@@ -36,7 +35,7 @@ const changingStatuses = ["starting", "stopping", "restarting"];
 
 // Play for an instance at rest, Stop for a live one; neither can be pressed
 // while the instance changes state, installs or has an operation running.
-function PlayButton({ instance, compact }: { instance: Instance; compact?: boolean }) {
+function PlayButton({ instance, compact }: { instance: ListedInstance; compact?: boolean }) {
   const t = useT();
   const { operatingInstances, startInstance, stopInstance } = useInstances();
   const changing = changingStatuses.includes(instance.status);
@@ -63,7 +62,7 @@ function PlayButton({ instance, compact }: { instance: Instance; compact?: boole
   );
 }
 
-function InstanceCard({ instance, selected, onSelect }: { instance: Instance; selected: boolean; onSelect: () => void }) {
+function InstanceCard({ instance, selected, onSelect }: { instance: ListedInstance; selected: boolean; onSelect: () => void }) {
   const t = useT();
   const Icon = instance.instance_type === "server" ? Server : Box;
   return (
@@ -118,9 +117,9 @@ function Action(props: { onClick: () => void; disabled?: boolean; danger?: boole
   );
 }
 
-function Details({ instance }: { instance: Instance }) {
+function Details({ instance }: { instance: ListedInstance }) {
   const t = useT();
-  const locale = localeFor(useApp((s) => s.language));
+  const locale = useLocale();
   const { operatingInstances, repairing, repairInstance, cancelRepair, deleteInstance, relaunchInstance } =
     useInstances();
   const { cancelDownload, isCancelling } = useDownloads();
