@@ -65,7 +65,9 @@ const quote = (text) => `'${text.replaceAll("'", "''")}'`;
 function sql(home, statement) {
   const database = findDatabase(home);
   if (!database) throw new Error("the program made no database");
-  execFileSync("sqlite3", [database, statement], { timeout });
+  // The program writes its own rows at start-up; wait for its lock as its own
+  // connections do instead of failing at once.
+  execFileSync("sqlite3", ["-cmd", ".timeout 10000", database, statement], { timeout });
 }
 
 function pointAt(home, endpoints) {
