@@ -2,6 +2,7 @@
 #include "corvane/platform/single_instance.hpp"
 
 #include <fmt/format.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,12 +12,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
 
 namespace corvane::platform {
 namespace {
 
 // A second start's message is small; anything larger is not ours.
 constexpr std::size_t kMaxMessage = 256 * 1024;
+// A later start waits this long for the running copy's answer.
+constexpr int kReplyWaitMs = 2000;
 
 std::string errno_text(std::string_view what) { return fmt::format("{}: {}", what, std::strerror(errno)); }
 
@@ -51,6 +56,39 @@ int connect_to(const sockaddr_un& addr) {
     return -1;
   }
   return fd;
+}
+
+// The arguments and working folder of a hand-over message; none when it is not one.
+std::optional<std::pair<std::vector<std::string>, std::string>> take_message(const std::string& message) {
+  auto parsed = nlohmann::json::parse(message, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+  auto args = parsed.find("args");
+  auto cwd = parsed.find("cwd");
+  if (args == parsed.end() || !args->is_array() || cwd == parsed.end() || !cwd->is_string())
+    return std::nullopt;
+  std::vector<std::string> list;
+  for (const auto& a : *args) {
+    if (!a.is_string()) return std::nullopt;
+    list.push_back(a.get<std::string>());
+  }
+  return std::pair{std::move(list), cwd->get<std::string>()};
+}
+
+// The running copy's answer, read until it closes or the wait is over.
+std::string read_reply(int fd) {
+  std::string reply;
+  char buf[1024];
+  while (reply.size() <= kMaxMessage) {
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, kReplyWaitMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    reply.append(buf, static_cast<std::size_t>(n));
+  }
+  return reply;
 }
 
 }  // namespace
@@ -100,22 +138,14 @@ void InstanceListener::run() {
            ((n = ::recv(client, buf, sizeof buf, 0)) > 0 || (n < 0 && errno == EINTR))) {
       if (n > 0) message.append(buf, static_cast<std::size_t>(n));
     }
-    ::close(client);
-    if (!same_user || message.size() > kMaxMessage) continue;
-    auto parsed = nlohmann::json::parse(message, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) continue;
-    auto args = parsed.find("args");
-    auto cwd = parsed.find("cwd");
-    if (args == parsed.end() || !args->is_array() || cwd == parsed.end() || !cwd->is_string()) continue;
-    std::vector<std::string> list;
-    bool ok = true;
-    for (const auto& a : *args) {
-      if (!a.is_string())
-        ok = false;
-      else
-        list.push_back(a.get<std::string>());
+    if (!same_user || message.size() > kMaxMessage) {
+      ::close(client);
+      continue;
     }
-    if (ok) handler_(std::move(list), cwd->get<std::string>());
+    // A start that ended without waiting for the answer just misses it.
+    if (auto handed = take_message(message))
+      send_all(client, handler_(std::move(handed->first), handed->second));
+    ::close(client);
   }
 }
 
@@ -129,10 +159,15 @@ std::expected<InstanceClaim, std::string> InstanceClaim::claim(const std::filesy
       -1, ' ', false, nlohmann::json::error_handler_t::replace);
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (const int fd = connect_to(*addr); fd >= 0) {
-      const bool sent = send_all(fd, message);
+      // The end of the message is the end of our half of the connection.
+      const bool sent = send_all(fd, message) && ::shutdown(fd, SHUT_WR) == 0;
+      const int err = errno;
+      InstanceClaim handed;
+      if (sent) handed.reply = read_reply(fd);
       ::close(fd);
+      errno = err;
       if (!sent) return std::unexpected(errno_text("cannot hand the arguments to the running copy"));
-      return InstanceClaim{};
+      return handed;
     }
     // Nobody listens: a socket file left by a copy that ended is removed.
     if (errno == ECONNREFUSED) ::unlink(socket.c_str());

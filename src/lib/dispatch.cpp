@@ -80,4 +80,31 @@ const CommandIndex& program_commands() {
   return index;
 }
 
+bool StartGate::dispatch(CommandCall call) {
+  if (commands_.find(call.name) == nullptr) return false;
+  {
+    std::lock_guard lock(mutex_);
+    if (!open_) {
+      held_.push_back(std::move(call));
+      return true;
+    }
+  }
+  return commands_.dispatch(std::move(call));
+}
+
+void StartGate::open() {
+  std::vector<CommandCall> held;
+  {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    held.swap(held_);
+  }
+  for (auto& call : held) commands_.dispatch(std::move(call));
+}
+
+StartGate& start_gate() {
+  static StartGate gate(program_commands());
+  return gate;
+}
+
 }  // namespace corvane::app

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <expected>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,6 +57,26 @@ class CommandIndex {
 // failure here is a build fault and ends the program.
 const CommandIndex& program_commands();
 inline const CommandRow* find_command(std::string_view name) { return program_commands().find(name); }
-inline bool dispatch_command(CommandCall call) { return program_commands().dispatch(std::move(call)); }
+
+// Calls that arrive before the set-up has finished (the window loads the page
+// while the database is still being opened) wait for it: they are held and
+// dispatched in arrival order when the gate opens. Unknown names are refused
+// at once either way.
+class StartGate {
+ public:
+  explicit StartGate(const CommandIndex& commands) : commands_(commands) {}
+  bool dispatch(CommandCall call);
+  void open();
+
+ private:
+  const CommandIndex& commands_;
+  std::mutex mutex_;
+  bool open_ = false;
+  std::vector<CommandCall> held_;
+};
+
+// The program's gate over its own index.
+StartGate& start_gate();
+inline bool dispatch_command(CommandCall call) { return start_gate().dispatch(std::move(call)); }
 
 }  // namespace corvane::app

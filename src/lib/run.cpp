@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 
 #include "corvane/base/log.hpp"
@@ -134,6 +135,23 @@ void register_link_scheme_in_background() {
 }
 #endif
 
+// The bridge's address once it serves; read by the single-instance listener's thread.
+class PageAddress {
+ public:
+  void set(std::string address) {
+    std::lock_guard lock(mutex_);
+    address_ = std::move(address);
+  }
+  std::string get() const {
+    std::lock_guard lock(mutex_);
+    return address_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::string address_;
+};
+
 // One running copy per data folder: runs with their own folders (tests, a
 // second profile) never hand their arguments to each other.
 std::string instance_name(const std::filesystem::path& data_dir) {
@@ -206,14 +224,24 @@ int run(int argc, char** argv, const shell::AssetTable& assets) {
   std::filesystem::create_directories(*data_dir, ec);
   std::error_code cwd_ec;
   const std::string cwd = std::filesystem::current_path(cwd_ec).string();
+  // A later start is told where this copy serves the page, once it does.
+  PageAddress page_address;
   auto claim = platform::InstanceClaim::claim(
       platform::instance_socket_path(instance_name(*data_dir), *data_dir), args, cwd,
-      [](std::vector<std::string> second, std::string) { on_second_instance(app_handle(), second); });
+      [&page_address](std::vector<std::string> second, std::string) {
+        on_second_instance(app_handle(), second);
+        return page_address.get();
+      });
   if (!claim) {
     fmt::print(stderr, "corvane: {}\n", claim.error());
     return 1;
   }
-  if (!claim->listener) return 0;  // the running copy has the arguments now
+  if (!claim->listener) {
+    // The running copy has the arguments now; say where it is, so a start
+    // without a window is not a silent no-op.
+    if (!claim->reply.empty()) fmt::print("Corvane is already running on {}\n", claim->reply);
+    return 0;
+  }
 
   ChildMap children;
   manage_child_map(&children);
@@ -286,6 +314,8 @@ int run(int argc, char** argv, const shell::AssetTable& assets) {
   if (!window && !options->headless) {
     base::log::info("corvane_lib", "No window in this run; open the printed address in a browser");
   }
+  start_gate().open();
+  page_address.set((*bridge)->address());
   fmt::print("Corvane listening on {}\n", (*bridge)->address());
   std::fflush(stdout);
 

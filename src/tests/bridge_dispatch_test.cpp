@@ -47,7 +47,7 @@ class DispatchOverBridge : public ::testing::Test {
     auto started = platform::shell::Bridge::start({std::nullopt,
                                                    [this](CommandCall call) {
                                                      if (program_commands().find(call.name)) {
-                                                       return dispatch_command(std::move(call));
+                                                       return program_commands().dispatch(std::move(call));
                                                      }
                                                      return test_commands_.dispatch(std::move(call));
                                                    },

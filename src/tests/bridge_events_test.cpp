@@ -36,7 +36,12 @@ class BridgeApp final : public AppHandle {
 class BridgeEvents : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto started = platform::shell::Bridge::start({std::nullopt, &dispatch_command, nullptr, "", {}});
+    auto started = platform::shell::Bridge::start(
+        {std::nullopt,
+         [](CommandCall call) { return program_commands().dispatch(std::move(call)); },
+         nullptr,
+         "",
+         {}});
     ASSERT_TRUE(started) << started.error();
     bridge_ = std::move(*started);
     app_ = std::make_unique<BridgeApp>(*bridge_);

@@ -46,5 +46,26 @@ TEST(CommandTable, JoiningRefusesADuplicateOrAnUnreachableName) {
   EXPECT_EQ(joined->find("other_name"), &second[0]);
 }
 
+TEST(CommandTable, CallsBeforeTheStartIsDoneWaitForIt) {
+  using base::command::row;
+  static constexpr std::array rows = {row<&nothing>("early_call", Mode::Inline)};
+  const std::array<std::span<const CommandRow>, 1> tables{rows};
+  const auto index = CommandIndex::join(tables).value();
+  StartGate gate(index);
+  std::vector<std::string> answers;
+  auto call = [&](std::string name) {
+    auto channel = std::make_shared<base::command::AnswerChannel>(
+        [&answers, name](Answer answer) { answers.push_back(name + " " + answer.json); });
+    return gate.dispatch(CommandCall{name, nlohmann::json::object(), "main", channel});
+  };
+  EXPECT_TRUE(call("early_call"));
+  EXPECT_FALSE(call("no_such_call"));  // unknown names are refused without waiting
+  EXPECT_TRUE(answers.empty());
+  gate.open();
+  EXPECT_EQ(answers, (std::vector<std::string>{"early_call \"\""}));
+  EXPECT_TRUE(call("early_call"));
+  EXPECT_EQ(answers.size(), 2u);
+}
+
 }  // namespace
 }  // namespace corvane::app

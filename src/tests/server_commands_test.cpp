@@ -15,7 +15,7 @@ namespace {
 Answer call(const std::string& name, nlohmann::json args) {
   std::promise<Answer> answered;
   auto channel = std::make_shared<base::command::AnswerChannel>([&](Answer a) { answered.set_value(a); });
-  EXPECT_TRUE(dispatch_command(CommandCall{name, std::move(args), "main", channel})) << name;
+  EXPECT_TRUE(program_commands().dispatch(CommandCall{name, std::move(args), "main", channel})) << name;
   return answered.get_future().get();
 }
 

@@ -19,8 +19,9 @@ std::filesystem::path instance_socket_path(std::string_view name, const std::fil
 
 class InstanceListener {
  public:
-  // Receives a later start's arguments (program path first) and working folder.
-  using Handler = std::function<void(std::vector<std::string> args, std::string cwd)>;
+  // Receives a later start's arguments (program path first) and working
+  // folder, and answers with a text for that start (empty for none).
+  using Handler = std::function<std::string(std::vector<std::string> args, std::string cwd)>;
   ~InstanceListener();
   InstanceListener(const InstanceListener&) = delete;
   InstanceListener& operator=(const InstanceListener&) = delete;
@@ -42,6 +43,8 @@ struct InstanceClaim {
   // Set when this process is the running copy; empty when the arguments were
   // handed to one that already runs.
   std::unique_ptr<InstanceListener> listener;
+  // What the running copy answered the hand-over with (empty for nothing).
+  std::string reply;
 
   // Hands the arguments to a running copy, or becomes the running copy.
   static std::expected<InstanceClaim, std::string> claim(const std::filesystem::path& socket,
