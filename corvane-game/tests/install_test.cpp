@@ -403,7 +403,12 @@ TEST_F(InstallTest, ARecordWhoseContentDiffersFromItsAddressIsRefused) {
 }
 
 TEST_F(InstallTest, FailuresOfTheSteps) {
-  // Not on disk and not cached.
+  // Not on disk and not cached: the version list is asked for; when it can't
+  // be had the failure says why, when it lacks the version the cache says so.
+  auto unreachable = install_version_files("9.9", false, downloader, std::nullopt);
+  ASSERT_FALSE(unreachable);
+  EXPECT_EQ(unreachable.error().kind, base::ErrorKind::ApiError);
+  services.publish_versions({});
   auto missing = install_version_files("9.9", false, downloader, std::nullopt);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().display(), "Database error: Query returned no rows");
