@@ -76,7 +76,7 @@ class BridgeApp final : public AppHandle {
   BridgeApp(shell::Bridge& bridge, shell::MainWindow* window, std::function<void()> wake)
       : bridge_(bridge), window_(window), wake_(std::move(wake)) {}
   std::expected<void, std::string> emit(std::string_view event, const nlohmann::json& payload) override {
-    bridge_.emit(event, payload);
+    bridge_.emit(event, payload.dump());
     return {};
   }
   shell::MainWindow* main_window() override { return window_; }
