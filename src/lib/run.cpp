@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -152,6 +153,15 @@ class PageAddress {
   std::string address_;
 };
 
+// Downloads, game processes and the bridge's connections each hold files;
+// the usual soft limit of 1024 is far below what the system allows us.
+void raise_open_file_limit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  (void)::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 // One running copy per data folder: runs with their own folders (tests, a
 // second profile) never hand their arguments to each other.
 std::string instance_name(const std::filesystem::path& data_dir) {
@@ -208,6 +218,7 @@ int run(int argc, char** argv, const shell::AssetTable& assets) {
   auto options = parse_options(args);
   if (!options) return 2;
 
+  raise_open_file_limit();
   // Stop requests are taken by sigwait below; every thread started from here
   // on inherits the blocked set.
   sigset_t signals;
