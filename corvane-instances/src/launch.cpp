@@ -221,8 +221,8 @@ void monitor_game_exit(MonitorContext context, LaunchShared& shared) {
   if (!context.is_client && current) host.mark_server_stopped_blocking(context.id);
   if (current) emit_status(host, context.id, status);
   if (context.post_exit) {
-    if (auto ran = download::run_launch_hook(download::HookKind::PostExit, context.post_exit->command,
-                                             context.post_exit->context);
+    if (auto ran =
+            run_launch_hook(HookKind::PostExit, context.post_exit->command, context.post_exit->context);
         !ran) {
       log::warn(kTarget, "Post-exit хук завершился с ошибкой: {}", ran.error().display());
     }
@@ -446,7 +446,7 @@ Status run_launch(const std::string& id, const SharedHost& host, ChildRegistry& 
   }
   log::info(kTarget, "Java path resolved: {}", base::path_to_string_lossy(java));
   const LaunchHooksConfig hooks = load_effective_hooks(*instance, *host);
-  const download::HookContext hook_context = build_hook_context(*instance, java, hooks);
+  const HookContext hook_context = build_hook_context(*instance, java, hooks);
   if (auto ran = run_pre_launch_hook(hooks, hook_context); !ran) return ran;
   std::optional<std::string> snapshot_id;
   if (auto snapshot = capture_launch_snapshot(*instance)) {
