@@ -9,12 +9,12 @@
 
 #include "corvane/base/log.hpp"
 #include "corvane/base/paths.hpp"
-#include "corvane/base/time.hpp"
 #include "corvane/db/pool.hpp"
 #include "corvane/instances/generation.hpp"
 #include "corvane/instances/launch.hpp"
 #include "corvane/instances/playtime.hpp"
 #include "corvane/instances/process.hpp"
+#include "corvane/instances/status.hpp"
 
 namespace corvane::instances {
 namespace {
@@ -45,10 +45,10 @@ void watch_loop(SharedHost host, AdoptedSession session, std::optional<std::int6
   }
   if (dir) sync_game_settings_back(*host, session.id, *dir);
   if (auto conn = db::get_pooled_conn()) {
-    (void)(*conn)->execute(
-        "UPDATE instances SET status = 'stopped', pid = NULL, updated_at = ?1 WHERE id = ?2 AND status IN "
-        "('running', 'starting', 'stopping', 'restarting')",
-        base::rfc3339_utc(std::chrono::system_clock::now()), session.id);
+    (void)change_instance_status(**conn, session.id,
+                                 {.status = "stopped",
+                                  .only_from = {"running", "starting", "stopping", "restarting"},
+                                  .pid = cleared<std::uint32_t>()});
   }
   host->emit("instance-status-changed", nlohmann::json{{"id", session.id}, {"status", "stopped"}});
   guard.reset();  // the last game's guard may end the application

@@ -271,26 +271,4 @@ void set_loader_version(const std::string& id, std::string_view version) {
   write_state("UPDATE instances SET updated_at = ?2, loader_version = ?3 WHERE id = ?1", id, version);
 }
 
-void clear_installation_state(const std::string& id) {
-  write_state(
-      "UPDATE instances SET updated_at = ?2, status = 'stopped', installation_error = NULL, "
-      "installation_step = NULL WHERE id = ?1",
-      id);
-}
-
-void mark_repair_failed(const std::string& id, std::string_view error_text) {
-  write_state(
-      "UPDATE instances SET updated_at = ?2, status = 'error', installation_error = ?3, "
-      "installation_step = 'repair' WHERE id = ?1",
-      id, error_text);
-}
-
-void set_instance_status(const std::string& id, std::string_view status) {
-  write_state("UPDATE instances SET updated_at = ?2, status = ?3 WHERE id = ?1", id, status);
-}
-
-void mark_instance_stopping(const std::string& id) {
-  write_state("UPDATE instances SET updated_at = ?2, status = 'stopping' WHERE id = ?1", id);
-}
-
 }  // namespace corvane::instances

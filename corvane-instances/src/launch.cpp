@@ -27,6 +27,7 @@
 #include "corvane/instances/playtime.hpp"
 #include "corvane/instances/process.hpp"
 #include "corvane/instances/shared_packs.hpp"
+#include "corvane/instances/status.hpp"
 #include "corvane/instances/store.hpp"
 #include "corvane/instances/utilities.hpp"
 
@@ -108,10 +109,10 @@ void write_final_status(const std::string& id, std::string_view status) {
     log::warn(kTarget, "Failed to update status for {}: {}", id, conn.error().display());
     return;
   }
-  auto updated = (*conn)->execute(
-      "UPDATE instances SET status = ?1, pid = NULL, updated_at = ?2 WHERE id = ?3 AND status IN ('running', "
-      "'restarting', 'starting', 'stopping')",
-      status, now_text(), id);
+  auto updated = change_instance_status(**conn, id,
+                                        {.status = status,
+                                         .only_from = {"running", "restarting", "starting", "stopping"},
+                                         .pid = cleared<std::uint32_t>()});
   if (!updated) log::warn(kTarget, "Failed to update status for {}: {}", id, updated.error().display());
 }
 
@@ -155,10 +156,9 @@ void restart_server(const MonitorContext& context) {
   }
   log::error(kTarget, "Auto-restart of server {} failed: {}", context.id, restarted.error().display());
   if (auto conn = db::get_pooled_conn()) {
-    (void)(*conn)->execute(
-        "UPDATE instances SET status = 'crashed', pid = NULL, updated_at = ?1 WHERE id = ?2 AND status = "
-        "'restarting'",
-        now_text(), context.id);
+    (void)change_instance_status(
+        **conn, context.id,
+        {.status = "crashed", .only_from = {"restarting"}, .pid = cleared<std::uint32_t>()});
   }
   emit_status(host, context.id, "crashed");
 }
@@ -562,11 +562,9 @@ Status run_launch(const std::string& id, const SharedHost& host, ChildRegistry& 
 void announce_stopping(const std::string& id, InstanceHost& host) {
   launch_generations().mark_stop_requested(id);
   if (auto conn = db::get_pooled_conn()) {
-    auto updated = (*conn)->execute(
-        "UPDATE instances SET status = 'stopping', updated_at = ?2 WHERE id = ?1 AND status IN ('running', "
-        "'starting', 'restarting')",
-        id, now_text());
-    if (updated && *updated > 0) emit_status(host, id, "stopping");
+    auto updated = change_instance_status(
+        **conn, id, {.status = "stopping", .only_from = {"running", "starting", "restarting"}});
+    if (updated && *updated) emit_status(host, id, "stopping");
   }
 }
 

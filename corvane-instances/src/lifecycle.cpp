@@ -17,6 +17,7 @@
 #include "corvane/db/pool.hpp"
 #include "corvane/game/java_requirement.hpp"
 #include "corvane/instances/folder_copy.hpp"
+#include "corvane/instances/status.hpp"
 #include "corvane/instances/store.hpp"
 #include "lifecycle_internal.hpp"
 
@@ -32,15 +33,6 @@ namespace {
 std::mutex& claim_mutex() {
   static std::mutex mutex;
   return mutex;
-}
-
-// Runs `sql` with the id as ?1 (and `more` after it); a failure is dropped,
-// as the state writes of a finishing task are.
-template <class... A>
-void write_quietly(std::string_view sql, const std::string& id, const A&... more) {
-  auto conn = db::get_pooled_conn();
-  if (!conn) return;
-  (void)(*conn)->execute(sql, id, more...);
 }
 
 }  // namespace
@@ -148,10 +140,10 @@ void run_background_installation(std::string operation_id, Instance instance, Sh
                   result.has_value());
   if (result) {
     base::log::info(kLog, "Installation successful for instance {}, setting status to 'stopped'", id);
-    write_quietly(
-        "UPDATE instances SET status = 'stopped', installation_step = NULL, installation_error = NULL, "
-        "updated_at = ?2 WHERE id = ?1 AND status IN ('installing', 'starting', 'running')",
-        id, now_text());
+    change_instance_status_quietly(id, {.status = "stopped",
+                                        .only_from = {"installing", "starting", "running"},
+                                        .installation_step = cleared<std::string>(),
+                                        .installation_error = cleared<std::string>()});
     base::log::info(kLog, "Status updated to 'stopped' in database for instance {}", id);
     host->emit("instance-created", {{"id", id}, {"name", instance.name}});
     base::log::info(kLog, "Emitted instance-created event for instance {}", id);
@@ -177,10 +169,8 @@ void run_background_installation(std::string operation_id, Instance instance, Sh
   }
   const std::string text = error.display();
   base::log::error(kLog, "Failed to install instance {}: {}", id, text);
-  write_quietly(
-      "UPDATE instances SET status = 'error', installation_error = ?2, updated_at = ?3 "
-      "WHERE id = ?1 AND status IN ('installing', 'starting')",
-      id, text, now_text());
+  change_instance_status_quietly(
+      id, {.status = "error", .only_from = {"installing", "starting"}, .installation_error = set_to(text)});
   host->emit("instance-creation-failed", {{"id", id}, {"error", text}});
 }
 

@@ -17,6 +17,7 @@
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/base/time.hpp"
 #include "corvane/db/pool.hpp"
+#include "corvane/instances/status.hpp"
 
 namespace corvane::instances {
 
@@ -391,10 +392,13 @@ Result<std::optional<std::int64_t>> mark_instance_running(const std::string& ins
   auto conn = db::get_pooled_conn();
   if (!conn) return std::unexpected(std::move(conn.error()));
   const std::string started = base::rfc3339_utc(started_at);
-  auto marked = (*conn)->execute(
-      "UPDATE instances SET status = 'running', pid = ?2, last_played = ?3, updated_at = ?3, "
-      "installation_error = NULL, installation_step = NULL WHERE id = ?1",
-      instance_id, pid, started);
+  auto marked = change_instance_status(**conn, instance_id,
+                                       {.status = "running",
+                                        .pid = set_to(pid),
+                                        .installation_step = cleared<std::string>(),
+                                        .installation_error = cleared<std::string>(),
+                                        .at = started,
+                                        .played = true});
   if (!marked) return std::unexpected(std::move(marked.error()));
   if (!open_session) return std::optional<std::int64_t>{};
   auto session = start_playtime_session(**conn, instance_id, instance_name, started_at, started_instant);

@@ -14,12 +14,12 @@
 #include <thread>
 
 #include "corvane/base/log.hpp"
-#include "corvane/base/time.hpp"
 #include "corvane/base/utils.hpp"
 #include "corvane/db/pool.hpp"
 #include "corvane/instances/generation.hpp"
 #include "corvane/instances/launch.hpp"
 #include "corvane/instances/shared_packs.hpp"
+#include "corvane/instances/status.hpp"
 #include "corvane/instances/utilities.hpp"
 
 namespace corvane::instances {
@@ -35,7 +35,6 @@ constexpr std::string_view kTarget = kExecutionLogTarget;
 constexpr std::size_t kMaxRestarts = 3;
 constexpr std::chrono::seconds kRestartWindow{600};
 
-std::string now_text() { return base::rfc3339_utc(std::chrono::system_clock::now()); }
 
 std::string read_whole(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -157,15 +156,9 @@ Status stop_instance(const std::string& id, ChildRegistry& children, const Share
                 *pid, id);
     }
   }
-  auto written =
-      forced ? (*conn)->execute(
-                   "UPDATE instances SET status = 'stopped', pid = NULL, updated_at = ?1 WHERE id = ?2",
-                   now_text(), id)
-             : (*conn)->execute(
-                   "UPDATE instances SET status = 'stopped', pid = NULL, updated_at = ?1 WHERE id = ?2 AND "
-                   "status "
-                   "IN ('running', 'starting', 'restarting', 'crashed')",
-                   now_text(), id);
+  StatusChange stopped{.status = "stopped", .pid = cleared<std::uint32_t>()};
+  if (!forced) stopped.only_from = {"running", "starting", "restarting", "crashed"};
+  auto written = change_instance_status(**conn, id, stopped);
   if (!written) return std::unexpected(std::move(written.error()));
   host.mark_server_stopped_blocking(id);
   if (forced) {
@@ -189,12 +182,10 @@ Status force_kill_server_process(const std::string& id, ChildRegistry& children,
 void stop_registered_child(ChildRegistry& children, const std::string& id) { stop_child(children, id, true); }
 
 Result<bool> reset_restarting_to_stopped(db::Connection& conn, const std::string& id, InstanceHost& host) {
-  auto changed = conn.execute(
-      "UPDATE instances SET status = 'stopped', updated_at = ?1 WHERE id = ?2 AND status = 'restarting'",
-      now_text(), id);
+  auto changed = change_instance_status(conn, id, {.status = "stopped", .only_from = {"restarting"}});
   if (!changed) return std::unexpected(std::move(changed.error()));
-  if (*changed > 0) emit_stopped(host, id);
-  return *changed > 0;
+  if (*changed) emit_stopped(host, id);
+  return *changed;
 }
 
 bool kill_orphan_pid(std::uint32_t pid) {

@@ -13,7 +13,6 @@
 #include "corvane/base/log.hpp"
 #include "corvane/base/paths.hpp"
 #include "corvane/base/rt/pool.hpp"
-#include "corvane/base/time.hpp"
 #include "corvane/base/utils.hpp"
 #include "corvane/db/pool.hpp"
 #include "corvane/game/install.hpp"
@@ -23,6 +22,7 @@
 #include "corvane/game/manifest.hpp"
 #include "corvane/instances/installation.hpp"
 #include "corvane/instances/lifecycle.hpp"
+#include "corvane/instances/status.hpp"
 #include "corvane/instances/store.hpp"
 
 namespace corvane::instances {
@@ -96,18 +96,22 @@ void run_repair_task(const Instance& instance, const SharedHost& host, const Can
   RepairRegistration registration(operation_id);
   const Status outcome = verify_and_repair_instance(instance, host, cancel, operation_id);
   if (outcome) {
-    clear_installation_state(instance.id);
+    change_instance_status_quietly(instance.id, {.status = "stopped",
+                                                 .installation_step = cleared<std::string>(),
+                                                 .installation_error = cleared<std::string>()});
     host->emit("instance-repaired", nlohmann::json{{"id", instance.id}, {"name", instance.name}});
   } else if (outcome.error().kind == base::ErrorKind::OperationCancelled) {
     log::info(kInstallationLogTarget, "Repair cancelled for instance {}", instance.id);
-    set_instance_status(instance.id, previous_status);
+    change_instance_status_quietly(instance.id, {.status = previous_status});
     host->emit(
         "instance-repair-failed",
         nlohmann::json{{"id", instance.id}, {"error", kRepairCancelledText}, {"status", previous_status}});
   } else {
     const std::string text = outcome.error().display();
     log::error(kInstallationLogTarget, "Failed to repair instance {}: {}", instance.id, text);
-    mark_repair_failed(instance.id, text);
+    change_instance_status_quietly(instance.id, {.status = "error",
+                                                 .installation_step = set_to(std::string("repair")),
+                                                 .installation_error = set_to(text)});
     host->emit("instance-repair-failed", nlohmann::json{{"id", instance.id}, {"error", text}});
   }
 }
@@ -179,10 +183,8 @@ Status start_instance_repair(const std::string& instance_id, SharedHost host,
     return std::unexpected(LauncherError::rejected("REPAIR_RUNNING", "Эта сборка уже чинится",
                                                    "This build is already being repaired"));
   }
-  const std::string now = base::rfc3339_utc(std::chrono::system_clock::now());
   auto marked = db::run_db([&](db::Connection& conn) -> Status {
-    auto changed = conn.execute("UPDATE instances SET status = 'installing', updated_at = ?2 WHERE id = ?1",
-                                instance_id, now);
+    auto changed = change_instance_status(conn, instance_id, {.status = "installing"});
     if (!changed) return std::unexpected(std::move(changed.error()));
     return {};
   });

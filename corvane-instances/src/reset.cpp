@@ -12,6 +12,7 @@
 #include "corvane/db/pool.hpp"
 #include "corvane/game/java_requirement.hpp"
 #include "corvane/instances/lifecycle.hpp"
+#include "corvane/instances/status.hpp"
 #include "corvane/instances/store.hpp"
 #include "lifecycle_internal.hpp"
 
@@ -145,26 +146,17 @@ void reinstall_after_reset(const std::string& operation_id, const Instance& inst
   const std::string& id = instance.id;
   base::log::info(kLog, "Starting reinstallation for reset instance {}", id);
   const Status result = pipeline(instance, host, cancel, operation_id);
-  auto conn = db::get_pooled_conn();
   if (!result) {
     const std::string text = result.error().display();
     base::log::error(kLog, "Reset installation failed for {}: {}", id, text);
-    if (conn) {
-      (void)(*conn)->execute(
-          "UPDATE instances SET status = 'error', installation_error = ?2, updated_at = ?3 "
-          "WHERE id = ?1",
-          id, text, now_text());
-    }
+    change_instance_status_quietly(id, {.status = "error", .installation_error = set_to(text)});
     host->emit("instance-creation-failed", {{"id", id}, {"error", text}});
     return;
   }
   base::log::info(kLog, "Reset installation successful for {}", id);
-  if (conn) {
-    (void)(*conn)->execute(
-        "UPDATE instances SET status = 'stopped', installation_step = NULL, installation_error = NULL, "
-        "updated_at = ?2 WHERE id = ?1",
-        id, now_text());
-  }
+  change_instance_status_quietly(id, {.status = "stopped",
+                                      .installation_step = cleared<std::string>(),
+                                      .installation_error = cleared<std::string>()});
   host->emit("instance-created", {{"id", id}, {"name", instance.name}});
 }
 
@@ -211,13 +203,19 @@ Result<Instance> reset_instance_version(SharedHost host, std::string_view id_vie
   }
   const std::uint32_t java_major = game::required_java_major_async(new_version);
   auto updated = db::run_db([&](db::Connection& conn) -> Status {
-    auto done = conn.execute(
-        "UPDATE instances SET version = ?2, loader = ?3, loader_version = ?4, java_version = ?5, "
-        "status = 'installing', installation_step = NULL, installation_error = NULL, updated_at = ?6 "
-        "WHERE id = ?1",
-        id, new_version, new_loader, new_loader_version, std::to_string(java_major), now_text());
-    if (!done) return std::unexpected(std::move(done.error()));
-    return {};
+    return db::with_transaction(conn, [&](db::Connection& tx) -> Status {
+      auto done = tx.execute(
+          "UPDATE instances SET version = ?2, loader = ?3, loader_version = ?4, java_version = ?5 WHERE id = "
+          "?1",
+          id, new_version, new_loader, new_loader_version, std::to_string(java_major));
+      if (!done) return std::unexpected(std::move(done.error()));
+      auto marked = change_instance_status(tx, id,
+                                           {.status = "installing",
+                                            .installation_step = cleared<std::string>(),
+                                            .installation_error = cleared<std::string>()});
+      if (!marked) return std::unexpected(std::move(marked.error()));
+      return {};
+    });
   });
   if (!updated) return std::unexpected(std::move(updated.error()));
   auto reread = read_instance_by_id(id);

@@ -56,10 +56,6 @@ Status create_eula_file(const std::filesystem::path& folder);
 // a missing connection or a failed statement changes nothing and says nothing.
 void set_installation_step(const std::string& id, std::string_view step);
 void set_loader_version(const std::string& id, std::string_view version);
-void clear_installation_state(const std::string& id);
-void mark_repair_failed(const std::string& id, std::string_view error_text);
-void set_instance_status(const std::string& id, std::string_view status);
-void mark_instance_stopping(const std::string& id);
 
 // The loader to install and the instance whose folder receives it.
 struct LoaderTarget {
