@@ -283,8 +283,8 @@ TEST_F(LifecycleTest, ServerToClientCopiesWithoutServerFilesAndReenablesMods) {
   insert_row("srv", server.string(), "server", "username = 'op'");
   ASSERT_TRUE(conn()->execute(
       "INSERT INTO mods (instance_id, slug, name, version, minecraft_version, source, file_name, enabled, "
-      "installed_at, updated_at) VALUES ('srv', 'b', 'B', '1', '1.20.1', 'modrinth', 'b.jar.disabled', 0, "
-      "'i', 'u')"));
+      "version_pinned, installed_at, updated_at) VALUES ('srv', 'b', 'B', '1', '1.20.1', 'modrinth', "
+      "'b.jar.disabled', 0, 1, 'i', 'u')"));
 
   auto client = convert_to_client(host, "srv", "My Client");
   ASSERT_TRUE(client.has_value()) << client.error().display();
@@ -299,10 +299,12 @@ TEST_F(LifecycleTest, ServerToClientCopiesWithoutServerFilesAndReenablesMods) {
   for (const char* f : {"server.properties", "eula.txt", "ops.json", "plugins", "usercache.json"}) {
     EXPECT_FALSE(fs::exists(folder / f)) << f;
   }
+  // The mod is enabled like its file, and keeps the user's pin.
   EXPECT_EQ(conn()
-                ->query_value<std::int64_t>("SELECT enabled FROM mods WHERE instance_id = ?1", client->id)
+                ->query_value<std::int64_t>(
+                    "SELECT enabled + version_pinned FROM mods WHERE instance_id = ?1", client->id)
                 .value(),
-            1);
+            2);
   EXPECT_EQ(host->names(), (std::vector<std::string>{"conversion-progress", "conversion-progress",
                                                      "conversion-progress", "instance-created"}));
   EXPECT_TRUE(read_instance_by_id("srv")->is_server());
