@@ -14,6 +14,7 @@
 #include "corvane/game/install.hpp"
 #include "corvane/game/java_download.hpp"
 #include "corvane/game/manifest.hpp"
+#include "corvane/instances/events.hpp"
 #include "corvane/instances/installation.hpp"
 #include "corvane/instances/lifecycle.hpp"
 #include "corvane/instances/store.hpp"
@@ -33,8 +34,9 @@ constexpr std::string_view CONVERSION_SERVER_FILES[] = {"server.properties",   "
                                                         "banned-players.json", "ops.json", "whitelist.json",
                                                         "usercache.json"};
 
-void progress(const SharedHost& host, std::string_view stage, std::string_view message) {
-  host->emit("conversion-progress", {{"stage", stage}, {"message", message}});
+void progress(base::events::EventSink& events, std::string_view stage, std::string_view message) {
+  base::events::emit<ConversionProgressEvent>(events,
+                                              {std::nullopt, std::string(message), std::string(stage)});
 }
 
 // Mods switched off with the ".disabled" ending get their names back.
@@ -67,12 +69,12 @@ Status write_server_type(const std::string& id, std::int32_t port) {
 
 // The server side of the client's loader: the game's own server jar, the
 // Fabric or Quilt server installer, or the Forge/NeoForge loader installer.
-Status install_server_loader(const SharedHost& host, const Instance& client, const fs::path& folder,
+Status install_server_loader(base::events::EventSink& events, const Instance& client, const fs::path& folder,
                              const std::string& target_id, const download::DownloadManager& downloads,
                              const base::rt::CancellationToken& cancel) {
   if (client.loader == LoaderType::Vanilla) return copy_shared_server_jar(client.version, folder);
   const LoaderTarget target{target_id, folder, client.version, client.loader, client.loader_version, true};
-  return install_loader_for(target, *host, downloads, cancel, [&]() -> Result<fs::path> {
+  return install_loader_for(target, events, downloads, cancel, [&]() -> Result<fs::path> {
     if (client.java_path) return fs::path(*client.java_path);
     const game::AdoptiumSource source{game::endpoint_address(base::endpoints::kAdoptiumApi), {}};
     return game::ensure_java_for_version(client.version, downloads, cancel, target_id, source);
@@ -81,7 +83,7 @@ Status install_server_loader(const SharedHost& host, const Instance& client, con
 
 }  // namespace
 
-Result<Instance> convert_to_server(const SharedHost& host, std::string_view id_view,
+Result<Instance> convert_to_server(const ServerConversionRoles& roles, std::string_view id_view,
                                    std::optional<std::int32_t> port_arg, bool copy_mode) {
   const std::string id(id_view);
   base::log::info(kLog, "Converting client instance {} to server (keep_original={})", id, copy_mode);
@@ -93,13 +95,13 @@ Result<Instance> convert_to_server(const SharedHost& host, std::string_view id_v
     return std::unexpected(std::move(idle.error()));
   }
 
-  progress(host, "preparing", "Preparing conversion...");
+  progress(roles.events, "preparing", "Preparing conversion...");
   const std::int32_t port = port_arg.value_or(kDefaultServerPort);
   std::uint64_t disabled = 0;
   // The server's folder: the client's own in place, the clone's in copy mode.
   auto prepare = [&](const Instance& target) -> Status {
     const fs::path folder = target.dir;
-    progress(host, "directories", "Creating server directories...");
+    progress(roles.events, "directories", "Creating server directories...");
     for (const char* sub : {"world", "plugins"}) {
       std::error_code ec;
       fs::create_directories(folder / sub, ec);
@@ -107,20 +109,21 @@ Result<Instance> convert_to_server(const SharedHost& host, std::string_view id_v
         return std::unexpected(LauncherError::from_error_code(ec, base::path_to_string_lossy(folder / sub)));
     }
 
-    progress(host, "loader",
+    progress(roles.events, "loader",
              fmt::format("Устанавливаем серверные файлы ({})...", loader_display_name(client->loader)));
-    auto downloads = host->download_manager();
+    auto downloads = roles.downloads.download_manager();
     if (!downloads) return std::unexpected(std::move(downloads.error()));
     // This conversion's own token: nobody else can cancel it.
     const base::rt::CancellationToken cancel;
     if (auto files = game::install_version_files(client->version, true, *downloads, cancel); !files) {
       return files;
     }
-    if (auto loader = install_server_loader(host, *client, folder, target.id, *downloads, cancel); !loader) {
+    if (auto loader = install_server_loader(roles.events, *client, folder, target.id, *downloads, cancel);
+        !loader) {
       return loader;
     }
 
-    progress(host, "eula", "Creating EULA file...");
+    progress(roles.events, "eula", "Creating EULA file...");
     if (auto eula = create_eula_file(folder); !eula) {
       const LauncherError& e = eula.error();
       return std::unexpected(LauncherError::io_error(
@@ -128,7 +131,7 @@ Result<Instance> convert_to_server(const SharedHost& host, std::string_view id_v
           fmt::format("IO error: {}", e.kind == base::ErrorKind::Io ? e.io.message : e.display())));
     }
 
-    progress(host, "properties", "Creating server.properties...");
+    progress(roles.events, "properties", "Creating server.properties...");
     const fs::path properties = folder / "server.properties";
     std::error_code exists_ec;
     if (!fs::exists(properties, exists_ec) || exists_ec) {
@@ -137,8 +140,8 @@ Result<Instance> convert_to_server(const SharedHost& host, std::string_view id_v
       if (auto written = base::write_file_atomic(properties, text); !written) return written;
     }
 
-    progress(host, "mods", "Scanning mods for client-only detection...");
-    if (auto prepared = host->prepare_server_client_mods(folder / "mods"); prepared) {
+    progress(roles.events, "mods", "Scanning mods for client-only detection...");
+    if (auto prepared = roles.client_mods.prepare_server_client_mods(folder / "mods"); prepared) {
       disabled = *prepared;
     } else {
       base::log::warn(kLog, "Failed to scan client-only mods: {}", prepared.error());
@@ -150,7 +153,7 @@ Result<Instance> convert_to_server(const SharedHost& host, std::string_view id_v
   if (copy_mode) {
     auto server = clone_instance(
         *client, {.progress = [&](std::string_view stage,
-                                  std::string_view message) { progress(host, stage, message); },
+                                  std::string_view message) { progress(roles.events, stage, message); },
                   .shape =
                       [&](Instance& clone) {
                         clone.name = fmt::format("{} (Server)", client->name);
@@ -164,15 +167,14 @@ Result<Instance> convert_to_server(const SharedHost& host, std::string_view id_v
                   .database_message = "Creating server instance..."});
     if (!server) return std::unexpected(std::move(server.error()));
     target_id = server->id;
-    host->emit("instance-created", {{"id", server->id}, {"name", server->name}});
+    base::events::emit<InstanceCreatedEvent>(roles.events, {server->id, server->name});
   } else {
     if (auto prepared = prepare(*client); !prepared) return std::unexpected(std::move(prepared.error()));
-    progress(host, "database", "Updating instance type...");
+    progress(roles.events, "database", "Updating instance type...");
     if (auto written = write_server_type(id, port); !written)
       return std::unexpected(std::move(written.error()));
   }
-  host->emit("conversion-progress",
-             {{"stage", "complete"}, {"message", "Conversion complete!"}, {"disabled_mods", disabled}});
+  base::events::emit<ConversionProgressEvent>(roles.events, {disabled, "Conversion complete!", "complete"});
   if (copy_mode) {
     base::log::info(kLog,
                     "Client instance {} converted to new server instance {}. {} client-only mods disabled.",
@@ -183,7 +185,7 @@ Result<Instance> convert_to_server(const SharedHost& host, std::string_view id_v
   return read_instance_by_id(target_id);
 }
 
-Result<Instance> convert_to_client(const SharedHost& host, std::string_view id_view,
+Result<Instance> convert_to_client(base::events::EventSink& events, std::string_view id_view,
                                    std::string_view new_name) {
   const std::string id(id_view);
   base::log::info(kLog, "Converting server instance {} to new client '{}'", id, new_name);
@@ -196,37 +198,37 @@ Result<Instance> convert_to_client(const SharedHost& host, std::string_view id_v
   }
 
   auto client = clone_instance(
-      *server,
-      {.progress = [&](std::string_view stage, std::string_view message) { progress(host, stage, message); },
-       .shape =
-           [&](Instance& clone) {
-             clone.name = std::string(new_name);
-             clone.instance_type = InstanceType::Client;
-             clone.port.reset();
-             clone.rcon_enabled = false;
-             clone.rcon_port.reset();
-             clone.rcon_password.reset();
-             clone.username.reset();
-             clone.auto_restart = false;
-             clone.backup_enabled.reset();
-             clone.isolated_settings = false;
-           },
-       .prepare = [](const Instance& clone) -> Status {
-         const fs::path folder = clone.dir;
-         for (std::string_view file : CONVERSION_SERVER_FILES) {
-           std::error_code ignored;
-           fs::remove(folder / file, ignored);
-         }
-         std::error_code ignored;
-         fs::remove_all(folder / "plugins", ignored);
-         return reenable_disabled_mods(folder / "mods");
-       },
-       .database_message = "Creating client instance...",
-       .enable_all_mods = true});
+      *server, {.progress = [&](std::string_view stage,
+                                std::string_view message) { progress(events, stage, message); },
+                .shape =
+                    [&](Instance& clone) {
+                      clone.name = std::string(new_name);
+                      clone.instance_type = InstanceType::Client;
+                      clone.port.reset();
+                      clone.rcon_enabled = false;
+                      clone.rcon_port.reset();
+                      clone.rcon_password.reset();
+                      clone.username.reset();
+                      clone.auto_restart = false;
+                      clone.backup_enabled.reset();
+                      clone.isolated_settings = false;
+                    },
+                .prepare = [](const Instance& clone) -> Status {
+                  const fs::path folder = clone.dir;
+                  for (std::string_view file : CONVERSION_SERVER_FILES) {
+                    std::error_code ignored;
+                    fs::remove(folder / file, ignored);
+                  }
+                  std::error_code ignored;
+                  fs::remove_all(folder / "plugins", ignored);
+                  return reenable_disabled_mods(folder / "mods");
+                },
+                .database_message = "Creating client instance...",
+                .enable_all_mods = true});
   if (!client) return std::unexpected(std::move(client.error()));
   const std::string& new_id = client->id;
-  progress(host, "complete", "Conversion complete!");
-  host->emit("instance-created", {{"id", new_id}, {"name", new_name}});
+  progress(events, "complete", "Conversion complete!");
+  base::events::emit<InstanceCreatedEvent>(events, {new_id, std::string(new_name)});
   base::log::info(kLog, "Server {} converted to new client instance {}", id, new_id);
   return read_instance_by_id(new_id);
 }

@@ -4,6 +4,7 @@
 #include "clone.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/db/types.hpp"
+#include "corvane/instances/events.hpp"
 #include "corvane/instances/store.hpp"
 #include "lifecycle_internal.hpp"
 
@@ -13,14 +14,14 @@ using base::Result;
 
 namespace {
 
-void progress(InstanceHost& host, std::string_view stage, std::string_view message) {
-  host.emit("duplication-progress", nlohmann::json{{"stage", stage}, {"message", message}});
+void progress(base::events::EventSink& events, std::string_view stage, std::string_view message) {
+  base::events::emit<DuplicationProgressEvent>(events, {std::string(message), std::string(stage)});
 }
 
 }  // namespace
 
 Result<Instance> duplicate_instance(std::string_view source_id, const std::string& new_name,
-                                    InstanceHost& host) {
+                                    base::events::EventSink& events) {
   base::log::info(kLog, "Duplicating instance {} as '{}'", source_id, new_name);
   auto source = read_instance_by_id(source_id);
   if (!source) return std::unexpected(std::move(source.error()));
@@ -28,16 +29,16 @@ Result<Instance> duplicate_instance(std::string_view source_id, const std::strin
     return std::unexpected(std::move(idle.error()));
   }
 
-  auto copy = clone_instance(
-      *source,
-      {.progress = [&](std::string_view stage, std::string_view message) { progress(host, stage, message); },
-       .shape = [&](Instance& clone) { clone.name = new_name; },
-       .database_message = "Registering duplicate..."});
+  auto copy = clone_instance(*source,
+                             {.progress = [&](std::string_view stage,
+                                              std::string_view message) { progress(events, stage, message); },
+                              .shape = [&](Instance& clone) { clone.name = new_name; },
+                              .database_message = "Registering duplicate..."});
   if (!copy) return std::unexpected(std::move(copy.error()));
   const std::string& new_id = copy->id;
 
-  progress(host, "complete", "Duplication complete!");
-  host.emit("instance-created", nlohmann::json{{"id", new_id}, {"name", new_name}});
+  progress(events, "complete", "Duplication complete!");
+  base::events::emit<InstanceCreatedEvent>(events, {new_id, new_name});
   base::log::info(kLog, "Instance {} duplicated as {}", source_id, new_id);
   return read_instance_by_id(new_id);
 }

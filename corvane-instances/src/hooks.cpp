@@ -71,8 +71,8 @@ LaunchHooksConfig merge_launch_hooks(const LaunchHooksConfig& instance, const La
   return merged;
 }
 
-LaunchHooksConfig load_effective_hooks(const Instance& instance, InstanceHost& host) {
-  auto global = host.default_launch_hooks();
+LaunchHooksConfig load_effective_hooks(const Instance& instance, InstanceDefaults& defaults) {
+  auto global = defaults.default_launch_hooks();
   return merge_launch_hooks(parse_instance_hooks(instance.launch_hooks),
                             global.value_or(LaunchHooksConfig{}));
 }

@@ -11,6 +11,7 @@
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/db/pool.hpp"
 #include "corvane/game/java_requirement.hpp"
+#include "corvane/instances/events.hpp"
 #include "corvane/instances/lifecycle.hpp"
 #include "corvane/instances/status.hpp"
 #include "corvane/instances/store.hpp"
@@ -140,30 +141,32 @@ Status prepare_reset_folder(const fs::path& instance_dir, const std::string& id,
   return {};
 }
 
-void reinstall_after_reset(const std::string& operation_id, const Instance& instance, const SharedHost& host,
-                           const base::rt::CancellationToken& cancel, const InstallPipeline& pipeline) {
+void reinstall_after_reset(const std::string& operation_id, const Instance& instance,
+                           base::events::EventSink& events, const base::rt::CancellationToken& cancel,
+                           const InstallPipeline& pipeline) {
   CancellationGuard guard{operation_id};
   const std::string& id = instance.id;
   base::log::info(kLog, "Starting reinstallation for reset instance {}", id);
-  const Status result = pipeline(instance, host, cancel, operation_id);
+  const Status result = pipeline(instance, cancel, operation_id);
   if (!result) {
     const std::string text = result.error().display();
     base::log::error(kLog, "Reset installation failed for {}: {}", id, text);
     change_instance_status_quietly(id, {.status = "error", .installation_error = set_to(text)});
-    host->emit("instance-creation-failed", {{"id", id}, {"error", text}});
+    base::events::emit<InstanceCreationFailedEvent>(events, {text, id});
     return;
   }
   base::log::info(kLog, "Reset installation successful for {}", id);
   change_instance_status_quietly(id, {.status = "stopped",
                                       .installation_step = cleared<std::string>(),
                                       .installation_error = cleared<std::string>()});
-  host->emit("instance-created", {{"id", id}, {"name", instance.name}});
+  base::events::emit<InstanceCreatedEvent>(events, {id, instance.name});
 }
 
 }  // namespace
 
-Result<Instance> reset_instance_version(SharedHost host, std::string_view id_view,
-                                        std::string_view new_version, std::string_view new_loader,
+Result<Instance> reset_instance_version(std::shared_ptr<base::events::EventSink> events,
+                                        std::string_view id_view, std::string_view new_version,
+                                        std::string_view new_loader,
                                         std::optional<std::string> new_loader_version,
                                         InstallPipeline pipeline) {
   const std::string id(id_view);
@@ -223,10 +226,10 @@ Result<Instance> reset_instance_version(SharedHost host, std::string_view id_vie
   if (auto restored = base::rt::run_blocking([&] { finish_user_files_restore(backup, folder); }); !restored) {
     return std::unexpected(std::move(restored.error()));
   }
-  host->emit("instance-operation-started", {{"operation_id", operation_id}, {"instance_id", id}});
+  base::events::emit<InstanceOperationStartedEvent>(*events, {id, operation_id});
   release.armed = false;
-  base::rt::spawn([operation_id, instance = *reread, host, token = *token, pipeline = std::move(pipeline)] {
-    reinstall_after_reset(operation_id, instance, host, token, pipeline);
+  base::rt::spawn([operation_id, instance = *reread, events, token = *token, pipeline = std::move(pipeline)] {
+    reinstall_after_reset(operation_id, instance, *events, token, pipeline);
   });
   return reread;
 }

@@ -5,7 +5,7 @@
 #include "auth/accounts.hpp"
 #include "auth/launch_account.hpp"
 #include "data_folder_fixture.hpp"
-#include "instances/host.hpp"
+#include "instances/roles.hpp"
 #include "settings/settings_store.hpp"
 
 namespace corvane::app {
@@ -20,7 +20,7 @@ class AccountsTest : public testing::DataFolderTest {
     exec_sql("DELETE FROM accounts; DELETE FROM settings WHERE key = 'default_username';");
   }
 
-  AppInstanceHost host{nullptr};
+  AppLaunchAccounts host;
 };
 
 TEST(OfflinePlayerUuid, IsTheNameBasedUuidOfTheOfflineName) {

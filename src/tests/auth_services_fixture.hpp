@@ -17,7 +17,7 @@
 
 #include "corvane/base/endpoints.hpp"
 #include "data_folder_fixture.hpp"
-#include "instances/host.hpp"
+#include "instances/roles.hpp"
 #include "secrets/secrets.hpp"
 #include "settings/settings_store.hpp"
 
@@ -148,7 +148,7 @@ class AuthTest : public DataFolderTest {
   }
 
   AuthServer server;
-  AppInstanceHost host{nullptr};
+  AppLaunchAccounts host;
 };
 
 }  // namespace corvane::app::testing

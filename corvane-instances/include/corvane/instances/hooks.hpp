@@ -64,7 +64,7 @@ LaunchHooksConfig parse_instance_hooks(const std::optional<std::string>& text);
 LaunchHooksConfig merge_launch_hooks(const LaunchHooksConfig& instance, const LaunchHooksConfig& global);
 
 // The row's hooks over the global setting; never fails.
-LaunchHooksConfig load_effective_hooks(const Instance& instance, InstanceHost& host);
+LaunchHooksConfig load_effective_hooks(const Instance& instance, InstanceDefaults& defaults);
 
 HookContext build_hook_context(const Instance& instance, const std::filesystem::path& java,
                                const LaunchHooksConfig& hooks);
