@@ -11,7 +11,7 @@
 namespace corvane::app {
 namespace {
 
-constexpr std::string_view kEventsLogTarget = "corvane_lib::instances::host";
+constexpr std::string_view kEventsLogTarget = "corvane_lib::events";
 
 std::mutex g_emitter_mutex;
 EventEmitter g_emitter;
@@ -25,6 +25,8 @@ void send(const EventEmitter& emit, std::string_view event, const nlohmann::json
   }
 }
 
+// The application's emitter (and the bridge behind it) takes a JSON value; the
+// libraries' payload texts are read back into one.
 class AppEventSink final : public base::events::EventSink {
  public:
   void send(std::string_view name, std::string payload_json) override {
