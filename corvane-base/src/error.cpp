@@ -289,9 +289,13 @@ nlohmann::json LauncherError::to_command_error() const {
   auto user = to_user_error_default();
   nlohmann::json j = nlohmann::json::object();
   j["code"] = user.code;
-  j["message"] = user.title;
+  // Messages and details often repeat what the caller sent; the page gets a
+  // bounded text.
+  constexpr std::size_t kMaxDetails = 4 * kMaxEchoBytes;
+  j["message"] = capped_echo(user.title, kMaxDetails);
   j["recovery_hint"] = user.hint ? nlohmann::json(*user.hint) : nlohmann::json(nullptr);
-  j["details"] = user.details ? nlohmann::json(*user.details) : nlohmann::json(nullptr);
+  j["details"] =
+      user.details ? nlohmann::json(capped_echo(*user.details, kMaxDetails)) : nlohmann::json(nullptr);
   // The object is sent as JSON text; a payload that can't be written (text
   // that is not UTF-8) is answered with the writer's own failure text instead.
   try {

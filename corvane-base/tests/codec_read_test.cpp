@@ -76,6 +76,20 @@ TEST(CodecRead, ScalarKindsAndRangesFromParsedValues) {
   });
 }
 
+TEST(CodecRead, HugeInputIsNotRepeatedInFullByTheErrorText) {
+  const std::string huge(1'000'000, 'x');
+  const std::string head = "\"" + std::string(256, 'x') + "…\"";
+  EXPECT_EQ(from_value<std::uint16_t>(nlohmann::json(huge)).error(),
+            "invalid type: string " + head + ", expected u16");
+  auto variant = from_value<Severity>(nlohmann::json(huge)).error();
+  EXPECT_LT(variant.size(), 400u);
+  EXPECT_TRUE(variant.starts_with("unknown variant `" + std::string(256, 'x') + "…`")) << variant;
+  // A cut never splits a character.
+  EXPECT_EQ(corvane::base::capped_echo("xяz", 2), "x…");
+  EXPECT_EQ(corvane::base::capped_echo("xяz", 3), "xя…");
+  EXPECT_EQ(corvane::base::capped_echo("short"), "short");
+}
+
 TEST(CodecRead, SetOfTextsKeepsEachTextOnce) {
   auto set = from_json<std::set<std::string>>(R"(["a","a","b"])");
   ASSERT_TRUE(set);

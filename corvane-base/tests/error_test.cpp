@@ -192,6 +192,15 @@ TEST(LauncherError, EveryVariantHasItsCodeDisplayAndBothLanguages) {
   }
 }
 
+TEST(LauncherError, TheCommandErrorCarriesABoundedDetail) {
+  const auto error = LauncherError::instance_not_found(std::string(10'000'000, 'i'));
+  const auto object = error.to_command_error();
+  EXPECT_EQ(object["code"], "INSTANCE_NOT_FOUND");
+  const auto message = object["message"].get<std::string>();
+  EXPECT_LE(message.size(), 1024u + 3u);
+  EXPECT_TRUE(message.ends_with("…")) << message.substr(0, 40);
+}
+
 TEST(LauncherError, AnyLanguageValueButZeroIsEnglish) {
   auto e = LauncherError::operation_cancelled();
   EXPECT_EQ(e.to_user_error(static_cast<Language>(7)).title, "Operation cancelled");

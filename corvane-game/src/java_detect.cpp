@@ -6,8 +6,8 @@
 
 #include "corvane/base/paths.hpp"
 #include "corvane/base/utils.hpp"
+#include "corvane/game/java_probe.hpp"
 #include "java_os.hpp"
-#include "java_probe.hpp"
 #include "java_text.hpp"
 
 namespace corvane::game {
@@ -109,7 +109,7 @@ std::vector<fs::path> find_java_executables() {
 std::optional<std::string> get_java_version(const fs::path& java_path, std::chrono::milliseconds timeout) {
   auto output = run_java_version_command(java_path, std::chrono::steady_clock::now() + timeout);
   if (!output) return std::nullopt;
-  return version_from_banner(output->standard_error);
+  return version_from_banner(output->stderr_bytes);
 }
 
 std::optional<std::uint32_t> parse_java_major(std::string_view version) {

@@ -26,7 +26,7 @@ std::optional<RegisteredChild> ChildRegistry::find(const std::string& id) const 
 }
 
 std::optional<RegisteredChild> ChildRegistry::take(const std::string& id,
-                                               std::optional<std::uint64_t> generation) {
+                                                   std::optional<std::uint64_t> generation) {
   std::lock_guard lock(mutex_);
   auto it = entries_.find(id);
   if (it == entries_.end() || !it->second) return std::nullopt;

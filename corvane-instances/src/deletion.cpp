@@ -33,7 +33,7 @@ Result<std::optional<fs::path>> recorded_folder(db::Connection& conn, const std:
 
 }  // namespace
 
-Status delete_instance(const SharedHost& host, const std::function<void(std::string_view)>& stop_child,
+Status delete_instance(ServerConsole& console, const std::function<void(std::string_view)>& stop_child,
                        std::string_view id_view) {
   const std::string id(id_view);
   base::log::info(kLog, "Deleting instance: {}", id);
@@ -58,7 +58,7 @@ Status delete_instance(const SharedHost& host, const std::function<void(std::str
     return recorded;
   });
   if (!folder) return std::unexpected(std::move(folder.error()));
-  host->unregister_server(id);
+  console.unregister_server(id);
 
   if (*folder) {
     auto removed = base::rt::run_blocking([path = **folder]() -> Status {

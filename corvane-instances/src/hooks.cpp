@@ -71,25 +71,25 @@ LaunchHooksConfig merge_launch_hooks(const LaunchHooksConfig& instance, const La
   return merged;
 }
 
-LaunchHooksConfig load_effective_hooks(const Instance& instance, InstanceHost& host) {
-  auto global = host.default_launch_hooks();
+LaunchHooksConfig load_effective_hooks(const Instance& instance, InstanceDefaults& defaults) {
+  auto global = defaults.default_launch_hooks();
   return merge_launch_hooks(parse_instance_hooks(instance.launch_hooks),
                             global.value_or(LaunchHooksConfig{}));
 }
 
-download::HookContext build_hook_context(const Instance& instance, const std::filesystem::path& java,
-                                         const LaunchHooksConfig& hooks) {
-  return download::HookContext{instance.id, instance.name, instance.dir, java,
-                               hooks.env.value_or(std::map<std::string, std::string>{})};
+HookContext build_hook_context(const Instance& instance, const std::filesystem::path& java,
+                               const LaunchHooksConfig& hooks) {
+  return HookContext{instance.id, instance.name, instance.dir, java,
+                     hooks.env.value_or(std::map<std::string, std::string>{})};
 }
 
-base::Status run_pre_launch_hook(const LaunchHooksConfig& hooks, const download::HookContext& context) {
+base::Status run_pre_launch_hook(const LaunchHooksConfig& hooks, const HookContext& context) {
   if (!hooks.pre_launch) return {};
-  return download::run_launch_hook(download::HookKind::PreLaunch, trimmed(*hooks.pre_launch), context);
+  return run_launch_hook(HookKind::PreLaunch, trimmed(*hooks.pre_launch), context);
 }
 
 std::optional<PostExitHook> prepare_post_exit_hook(const std::optional<std::string>& post_exit,
-                                                   const download::HookContext& context) {
+                                                   const HookContext& context) {
   if (!post_exit || blank(*post_exit)) return std::nullopt;
   return PostExitHook{trimmed(*post_exit), context};
 }

@@ -24,6 +24,7 @@
 #include "corvane/game/loader_versions.hpp"
 #include "corvane/game/manifest.hpp"
 #include "corvane/game/server_install.hpp"
+#include "corvane/instances/events.hpp"
 #include "corvane/settings/store.hpp"
 
 namespace corvane::instances {
@@ -57,7 +58,7 @@ bool path_exists(const fs::path& path) {
   return fs::exists(path, ec) && !ec;
 }
 
-Result<fs::path> install_java_branch(const Instance& instance, InstanceHost& host,
+Result<fs::path> install_java_branch(const Instance& instance, base::events::EventSink& events,
                                      const download::DownloadManager& downloads,
                                      const CancellationToken& cancel, const std::string& operation_id,
                                      const std::atomic<bool>& game_files_done) {
@@ -75,15 +76,15 @@ Result<fs::path> install_java_branch(const Instance& instance, InstanceHost& hos
   const std::string message =
       game_files_done.load() ? std::string("Java установлена ✓")
                              : fmt::format("Java установлена ✓ · загрузка Minecraft {}…", instance.version);
-  emit_install_progress(host, instance.id, "minecraft", message);
+  emit_install_progress(events, instance.id, "minecraft", message);
   return java;
 }
 
-Status install_game_files_branch(const Instance& instance, InstanceHost& host,
+Status install_game_files_branch(const Instance& instance, base::events::EventSink& events,
                                  const download::DownloadManager& downloads, const CancellationToken& cancel,
                                  std::atomic<bool>& game_files_done) {
   if (cancel.is_cancelled()) return std::unexpected(base::LauncherError::operation_cancelled());
-  emit_install_progress(host, instance.id, "minecraft",
+  emit_install_progress(events, instance.id, "minecraft",
                         fmt::format("Загрузка Minecraft {}...", instance.version));
   set_installation_step(instance.id, "minecraft");
   if (auto done = game::install_version_files(instance.version, instance.is_server(), downloads, cancel);
@@ -108,7 +109,7 @@ std::string_view loader_display_name(LoaderType loader) {
   return "Vanilla";
 }
 
-Status install_loader_for(const LoaderTarget& target, InstanceHost& host,
+Status install_loader_for(const LoaderTarget& target, base::events::EventSink& events,
                           const download::DownloadManager& downloads, const CancellationToken& cancel,
                           const JavaSource& java) {
   if (target.is_server && (target.loader == LoaderType::Fabric || target.loader == LoaderType::Quilt)) {
@@ -121,30 +122,25 @@ Status install_loader_for(const LoaderTarget& target, InstanceHost& host,
     if (!installed) return std::unexpected(game::to_invalid_config(installed.error()));
     return {};
   }
-  const game::LoaderInstaller installer = host.loader_installer(downloads);
+  const game::LoaderInstaller installer{downloads, install_progress_events(events)};
   auto installed = game::install_loader(target.instance_id, target.game_version, target.loader,
                                         target.loader_version, target.is_server, installer, cancel);
   if (!installed) return std::unexpected(std::move(installed.error()));
   return {};
 }
 
-Status install_loader_for(const Instance& instance, InstanceHost& host,
+Status install_loader_for(const Instance& instance, base::events::EventSink& events,
                           const download::DownloadManager& downloads, const CancellationToken& cancel,
                           const fs::path& java) {
   const LoaderTarget target{
       instance.id,         instance.dir, instance.version, instance.loader, instance.loader_version,
       instance.is_server()};
-  return install_loader_for(target, host, downloads, cancel, [&]() -> Result<fs::path> { return java; });
+  return install_loader_for(target, events, downloads, cancel, [&]() -> Result<fs::path> { return java; });
 }
 
-void emit_install_progress(InstanceHost& host, std::string_view instance_id, std::string_view step,
-                           std::string_view message) {
-  host.emit(kInstallProgressEvent, nlohmann::json{{"id", instance_id}, {"step", step}, {"message", message}});
-}
-
-Status install_instance(Instance instance, SharedHost host, CancellationToken cancel,
-                        std::string operation_id) {
-  auto manager = host->download_manager();
+Status install_instance(Instance instance, base::events::EventSink& events, Downloads& downloads_role,
+                        CancellationToken cancel, std::string operation_id) {
+  auto manager = downloads_role.download_manager();
   if (!manager) return std::unexpected(std::move(manager.error()));
   const download::DownloadManager downloads = manager->for_operation(operation_id, instance.id, cancel);
   if (cancel.is_cancelled()) return std::unexpected(base::LauncherError::operation_cancelled());
@@ -162,16 +158,17 @@ Status install_instance(Instance instance, SharedHost host, CancellationToken ca
   }
 
   const std::string suffix = loader_suffix(instance.loader);
-  emit_install_progress(*host, instance.id, "java", fmt::format("Загрузка Java + Minecraft{}...", suffix));
+  emit_install_progress(events, instance.id, "java", fmt::format("Загрузка Java + Minecraft{}...", suffix));
   log::info(kInstallationLogTarget, "Starting PARALLEL download: Java + Minecraft {}{} for instance {}",
             instance.version, suffix, instance.id);
 
   // The Java branch runs on a worker while this thread fetches the game
   // files; both always run to their end before either result is looked at.
   std::atomic<bool> game_files_done{false};
-  auto java_future = base::rt::spawn(
-      [&] { return install_java_branch(instance, *host, downloads, cancel, operation_id, game_files_done); });
-  Status game_files = install_game_files_branch(instance, *host, downloads, cancel, game_files_done);
+  auto java_future = base::rt::spawn([&] {
+    return install_java_branch(instance, events, downloads, cancel, operation_id, game_files_done);
+  });
+  Status game_files = install_game_files_branch(instance, events, downloads, cancel, game_files_done);
   Result<fs::path> java = java_future.get();
   if (!game_files) return game_files;
   if (!java) return std::unexpected(std::move(java.error()));
@@ -190,9 +187,9 @@ Status install_instance(Instance instance, SharedHost host, CancellationToken ca
   if (instance.loader != LoaderType::Vanilla) {
     set_installation_step(instance.id, "loader");
     const std::string_view name = loader_display_name(instance.loader);
-    emit_install_progress(*host, instance.id, "loader", fmt::format("Установка {}...", name));
+    emit_install_progress(events, instance.id, "loader", fmt::format("Установка {}...", name));
     log::info(kInstallationLogTarget, "Installing loader: {}", name);
-    if (auto installed = install_loader_for(instance, *host, downloads, cancel, *java); !installed) {
+    if (auto installed = install_loader_for(instance, events, downloads, cancel, *java); !installed) {
       return installed;
     }
     log::info(kInstallationLogTarget, "Loader installed");
@@ -201,7 +198,7 @@ Status install_instance(Instance instance, SharedHost host, CancellationToken ca
   if (instance.is_server()) {
     if (auto files = ensure_server_files(dir, instance.port, instance.name); !files) return files;
   }
-  emit_install_progress(*host, instance.id, "complete", "");
+  emit_install_progress(events, instance.id, "complete", "");
   log::info(kInstallationLogTarget, "Instance {} installation completed", instance.id);
   return {};
 }
@@ -270,28 +267,6 @@ void set_installation_step(const std::string& id, std::string_view step) {
 
 void set_loader_version(const std::string& id, std::string_view version) {
   write_state("UPDATE instances SET updated_at = ?2, loader_version = ?3 WHERE id = ?1", id, version);
-}
-
-void clear_installation_state(const std::string& id) {
-  write_state(
-      "UPDATE instances SET updated_at = ?2, status = 'stopped', installation_error = NULL, "
-      "installation_step = NULL WHERE id = ?1",
-      id);
-}
-
-void mark_repair_failed(const std::string& id, std::string_view error_text) {
-  write_state(
-      "UPDATE instances SET updated_at = ?2, status = 'error', installation_error = ?3, "
-      "installation_step = 'repair' WHERE id = ?1",
-      id, error_text);
-}
-
-void set_instance_status(const std::string& id, std::string_view status) {
-  write_state("UPDATE instances SET updated_at = ?2, status = ?3 WHERE id = ?1", id, status);
-}
-
-void mark_instance_stopping(const std::string& id) {
-  write_state("UPDATE instances SET updated_at = ?2, status = 'stopping' WHERE id = ?1", id);
 }
 
 }  // namespace corvane::instances

@@ -208,15 +208,15 @@ void add_critical_jvm_arguments(std::vector<std::string>& args, std::string_view
   args.insert(args.end(), std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
 }
 
-std::uint32_t effective_memory_min(std::optional<std::uint32_t> instance_value, InstanceHost& host) {
+std::uint32_t effective_memory_min(std::optional<std::uint32_t> instance_value, InstanceDefaults& defaults) {
   if (instance_value) return *instance_value;
-  auto setting = host.default_memory_min();
+  auto setting = defaults.default_memory_min();
   return setting ? static_cast<std::uint32_t>(*setting) : 2048;
 }
 
-std::uint32_t effective_memory_max(std::optional<std::uint32_t> instance_value, InstanceHost& host) {
+std::uint32_t effective_memory_max(std::optional<std::uint32_t> instance_value, InstanceDefaults& defaults) {
   if (instance_value) return *instance_value;
-  auto setting = host.default_memory_max();
+  auto setting = defaults.default_memory_max();
   return setting ? static_cast<std::uint32_t>(*setting) : 4096;
 }
 

@@ -20,6 +20,7 @@
 #include "corvane/game/java_download.hpp"
 #include "corvane/game/manifest.hpp"
 #include "corvane/instances/argfile.hpp"
+#include "corvane/instances/events.hpp"
 #include "corvane/instances/generation.hpp"
 #include "corvane/instances/hooks.hpp"
 #include "corvane/instances/installation.hpp"
@@ -27,6 +28,7 @@
 #include "corvane/instances/playtime.hpp"
 #include "corvane/instances/process.hpp"
 #include "corvane/instances/shared_packs.hpp"
+#include "corvane/instances/status.hpp"
 #include "corvane/instances/store.hpp"
 #include "corvane/instances/utilities.hpp"
 #include "corvane/settings/store.hpp"
@@ -42,12 +44,13 @@ using base::Status;
 
 constexpr std::string_view kTarget = kExecutionLogTarget;
 constexpr std::size_t kRecentOutputLines = 501;
-constexpr std::string_view kStatusEvent = "instance-status-changed";
 
 std::string now_text() { return base::rfc3339_utc(std::chrono::system_clock::now()); }
 
-void emit_status(InstanceHost& host, const std::string& id, std::string_view status) {
-  host.emit(kStatusEvent, nlohmann::json{{"id", id}, {"status", status}});
+// What the watcher of a client's process tells the page; only the fields of
+// its kind are set.
+void emit_live(base::events::EventSink& events, LiveCrashEvent event) {
+  base::events::emit<LiveCrashEventEvent>(events, event);
 }
 
 // What the launch and the watcher thread of one process share until the
@@ -68,7 +71,7 @@ struct MonitorContext {
   std::string id;
   fs::path dir;
   std::optional<PostExitHook> post_exit;
-  SharedHost host;
+  LaunchRoles roles;
   ChildRegistry* children = nullptr;
   std::unique_ptr<GameSessionGuard> guard;
   std::uint64_t generation = 0;
@@ -109,10 +112,10 @@ void write_final_status(const std::string& id, std::string_view status) {
     log::warn(kTarget, "Failed to update status for {}: {}", id, conn.error().display());
     return;
   }
-  auto updated = (*conn)->execute(
-      "UPDATE instances SET status = ?1, pid = NULL, updated_at = ?2 WHERE id = ?3 AND status IN ('running', "
-      "'restarting', 'starting', 'stopping')",
-      status, now_text(), id);
+  auto updated = change_instance_status(**conn, id,
+                                        {.status = status,
+                                         .only_from = {"running", "restarting", "starting", "stopping"},
+                                         .pid = cleared<std::uint32_t>()});
   if (!updated) log::warn(kTarget, "Failed to update status for {}: {}", id, updated.error().display());
 }
 
@@ -132,15 +135,11 @@ RestartDecision decide_restart(const std::string& id) {
 // Starts a crashed server again after the delay, unless a stop or a newer
 // launch came in meanwhile.
 void restart_server(const MonitorContext& context) {
-  InstanceHost& host = *context.host;
-  log::info(kTarget, "Auto-restart enabled for server {}, restarting in {} seconds...", context.id,
-            std::chrono::duration_cast<std::chrono::seconds>(context.options.restart_delay).count());
-  host.emit("server-auto-restart",
-            nlohmann::json{
-                {"instance_id", context.id},
-                {"delay_seconds",
-                 std::chrono::duration_cast<std::chrono::seconds>(context.options.restart_delay).count()},
-                {"gave_up", false}});
+  base::events::EventSink& events = *context.roles.events;
+  const std::int64_t delay =
+      std::chrono::duration_cast<std::chrono::seconds>(context.options.restart_delay).count();
+  log::info(kTarget, "Auto-restart enabled for server {}, restarting in {} seconds...", context.id, delay);
+  base::events::emit<ServerAutoRestartEvent>(events, {delay, false, context.id});
   std::this_thread::sleep_for(context.options.restart_delay);
   {
     auto conn = db::get_pooled_conn();
@@ -149,23 +148,23 @@ void restart_server(const MonitorContext& context) {
     if (!status || !*status || **status != "restarting") return;
   }
   if (!launch_generations().is_current_launch(context.id, context.generation)) return;
-  auto restarted = launch_instance(context.id, context.host, *context.children, context.options);
+  auto restarted = launch_instance(context.id, context.roles, *context.children, context.options);
   if (restarted) {
     log::info(kTarget, "Server {} restarted after a crash", context.id);
     return;
   }
   log::error(kTarget, "Auto-restart of server {} failed: {}", context.id, restarted.error().display());
   if (auto conn = db::get_pooled_conn()) {
-    (void)(*conn)->execute(
-        "UPDATE instances SET status = 'crashed', pid = NULL, updated_at = ?1 WHERE id = ?2 AND status = "
-        "'restarting'",
-        now_text(), context.id);
+    (void)change_instance_status(
+        **conn, context.id,
+        {.status = "crashed", .only_from = {"restarting"}, .pid = cleared<std::uint32_t>()});
   }
-  emit_status(host, context.id, "crashed");
+  emit_status(events, context.id, "crashed");
 }
 
 void monitor_game_exit(MonitorContext context, LaunchShared& shared) {
-  InstanceHost& host = *context.host;
+  const LaunchRoles& roles = context.roles;
+  base::events::EventSink& events = *roles.events;
   context.children->take(context.id, context.generation);
   log::info(kTarget, "Process exited for {}: {}", context.id, exit_text(shared));
   // A client that ended well may have been a wrapper: the game then lives on
@@ -188,11 +187,11 @@ void monitor_game_exit(MonitorContext context, LaunchShared& shared) {
     }
   }
   if (context.play_session) {
-    end_playtime_session(host, *context.play_session, user_stop ? PlayOutcome::Stopped : PlayOutcome::Exited,
-                         ended_at);
+    end_playtime_session(events, *context.play_session,
+                         user_stop ? PlayOutcome::Stopped : PlayOutcome::Exited, ended_at);
   }
   if (current) {
-    host.clear_now_playing(context.id);
+    roles.session->clear_now_playing(context.id);
     detach_packs_after_game(context.dir);
   }
   RestartDecision restart = RestartDecision::None;
@@ -203,13 +202,14 @@ void monitor_game_exit(MonitorContext context, LaunchShared& shared) {
       std::lock_guard lock(shared.mutex);
       for (const auto& line : shared.recent) output += line + "\n";
     }
-    nlohmann::json problems = host.crash_problems(context.id, context.dir, context.started_at, output);
+    nlohmann::json problems =
+        roles.crashes->crash_problems(context.id, context.dir, context.started_at, output);
     const std::size_t found = problems.size();
-    host.emit("live-crash-event", nlohmann::json{{"type", "crash"},
-                                                 {"instance_id", context.id},
-                                                 {"problems", std::move(problems)},
-                                                 {"output", output},
-                                                 {"timestamp", now_text()}});
+    emit_live(events, {.instance_id = context.id,
+                       .output = output,
+                       .problems = std::move(problems),
+                       .timestamp = now_text(),
+                       .type = "crash"});
     log::info(kTarget, "Crash analysis complete for {}: {} problems found", context.id, found);
   } else if (crashed) {
     log::warn(kTarget, "Server {} crashed with non-zero exit code", context.id);
@@ -218,25 +218,24 @@ void monitor_game_exit(MonitorContext context, LaunchShared& shared) {
   const std::string_view status =
       restart == RestartDecision::Restart ? "restarting" : (crashed ? "crashed" : "stopped");
   if (current) write_final_status(context.id, status);
-  sync_game_settings_back(host, context.id, context.dir);
-  if (!context.is_client && current) host.mark_server_stopped_blocking(context.id);
-  if (current) emit_status(host, context.id, status);
+  sync_game_settings_back(*roles.game_options, context.id, context.dir);
+  if (!context.is_client && current) roles.console->mark_server_stopped_blocking(context.id);
+  if (current) emit_status(events, context.id, status);
   if (context.post_exit) {
-    if (auto ran = download::run_launch_hook(download::HookKind::PostExit, context.post_exit->command,
-                                             context.post_exit->context);
+    if (auto ran =
+            run_launch_hook(HookKind::PostExit, context.post_exit->command, context.post_exit->context);
         !ran) {
       log::warn(kTarget, "Post-exit хук завершился с ошибкой: {}", ran.error().display());
     }
   }
   if (restart == RestartDecision::GaveUp) {
     log::warn(kTarget, "Server {} keeps crashing, auto-restart stopped after {} attempts", context.id, 3);
-    host.emit("server-auto-restart",
-              nlohmann::json{{"instance_id", context.id}, {"delay_seconds", 0}, {"gave_up", true}});
+    base::events::emit<ServerAutoRestartEvent>(events, {0, true, context.id});
   }
   if (restart == RestartDecision::Restart) restart_server(context);
   if (current && context.is_client) {
-    host.emit("live-crash-event", nlohmann::json{{"type", "stopped"}, {"instance_id", context.id}});
-    host.on_game_stopped();
+    emit_live(events, {.instance_id = context.id, .type = "stopped"});
+    roles.session->on_game_stopped();
   }
   log::info(kTarget, "Instance {} {} with status: {}", context.id, crashed ? "crashed" : "stopped",
             exit_text(shared));
@@ -250,30 +249,30 @@ void watch_process(std::shared_ptr<platform::Child> child, std::shared_ptr<Launc
                    std::shared_ptr<MonitorContext> context, fs::path logs_dir, bool is_server) {
   LogFile out(logs_dir / "latest-stdout.log");
   LogFile err(logs_dir / "latest-stderr.log");
-  InstanceHost& host = *context->host;
+  const LaunchRoles& roles = context->roles;
   std::uint32_t line_number = 0;
   platform::OutputHandling handling;
   handling.capture_limit = 0;
   handling.on_stdout_line = [&](std::string_view line) {
     ++line_number;
     out.write(line);
-    if (is_server) host.handle_server_output(context->id, std::string(line));
+    if (is_server) roles.console->handle_server_output(context->id, std::string(line));
     {
       std::lock_guard lock(shared->mutex);
       shared->recent.emplace_back(line);
       if (shared->recent.size() > kRecentOutputLines) shared->recent.pop_front();
     }
     if (!is_server && shared->started.load() && contains_crash_marker(line)) {
-      host.emit("live-crash-event", nlohmann::json{{"type", "warning"},
-                                                   {"instance_id", context->id},
-                                                   {"message", std::string(line)},
-                                                   {"line_number", line_number},
-                                                   {"timestamp", now_text()}});
+      emit_live(*roles.events, {.instance_id = context->id,
+                                .line_number = line_number,
+                                .message = std::string(line),
+                                .timestamp = now_text(),
+                                .type = "warning"});
     }
   };
   handling.on_stderr_line = [&](std::string_view line) {
     err.write(line);
-    if (is_server) host.handle_server_output(context->id, std::string(line));
+    if (is_server) roles.console->handle_server_output(context->id, std::string(line));
   };
   log::info(kTarget, "Monitoring thread started for instance {}", context->id);
   auto result = child->wait_with_output(std::nullopt, handling);
@@ -386,8 +385,8 @@ Status apply_launch_hooks(platform::ProcessSpec& command, const LaunchHooksConfi
 Result<std::shared_ptr<platform::Child>> spawn_instance_process(const Instance& instance,
                                                                 const fs::path& java,
                                                                 const LaunchHooksConfig& hooks,
-                                                                InstanceHost& host) {
-  auto command = build_launch_command(instance, java, host);
+                                                                const LaunchRoles& roles) {
+  auto command = build_launch_command(instance, java, *roles.defaults, *roles.accounts);
   if (!command) return std::unexpected(std::move(command.error()));
   remove_stale_argfiles(instance.dir);
   std::optional<LaunchArgfile> argfile;
@@ -416,7 +415,7 @@ Result<std::shared_ptr<platform::Child>> spawn_instance_process(const Instance& 
 
 // The launch between its claim and the hand-over; the caller gives the claim
 // back when this fails.
-Status run_launch(const std::string& id, const SharedHost& host, ChildRegistry& children,
+Status run_launch(const std::string& id, const LaunchRoles& roles, ChildRegistry& children,
                   const LaunchOptions& options) {
   auto instance = read_instance_by_id(id);
   if (!instance) return std::unexpected(std::move(instance.error()));
@@ -426,7 +425,7 @@ Status run_launch(const std::string& id, const SharedHost& host, ChildRegistry& 
             instance->version);
   log::info(kTarget, "Instance dir: {}", instance->dir);
   if (!instance->isolated_settings) {
-    if (auto synced = host->apply_game_settings(instance->dir); !synced) {
+    if (auto synced = roles.game_options->apply_game_settings(instance->dir); !synced) {
       log::warn(kTarget, "Failed to sync shared game settings to instance: {}", synced.error().display());
     }
   }
@@ -436,7 +435,7 @@ Status run_launch(const std::string& id, const SharedHost& host, ChildRegistry& 
     log::info(kTarget, "Using custom Java path: {}", *instance->java_path);
     java = *instance->java_path;
   } else {
-    auto downloads = host->download_manager();
+    auto downloads = roles.downloads->download_manager();
     if (!downloads) return std::unexpected(std::move(downloads.error()));
     log::info(kTarget, "Auto-detecting Java for version: {}", instance->version);
     const game::AdoptiumSource source{settings::endpoint_address(base::endpoints::kAdoptiumApi), {}};
@@ -446,8 +445,8 @@ Status run_launch(const std::string& id, const SharedHost& host, ChildRegistry& 
     java = std::move(*found);
   }
   log::info(kTarget, "Java path resolved: {}", base::path_to_string_lossy(java));
-  const LaunchHooksConfig hooks = load_effective_hooks(*instance, *host);
-  const download::HookContext hook_context = build_hook_context(*instance, java, hooks);
+  const LaunchHooksConfig hooks = load_effective_hooks(*instance, *roles.defaults);
+  const HookContext hook_context = build_hook_context(*instance, java, hooks);
   if (auto ran = run_pre_launch_hook(hooks, hook_context); !ran) return ran;
   std::optional<std::string> snapshot_id;
   if (auto snapshot = capture_launch_snapshot(*instance)) {
@@ -457,7 +456,7 @@ Status run_launch(const std::string& id, const SharedHost& host, ChildRegistry& 
     log::warn(kLaunchTrackerLogTarget, "Failed to save launch snapshot: {}", snapshot.error().display());
   }
   const std::uint64_t generation = launch_generations().register_launch(id);
-  host->clear_now_playing(id);
+  roles.session->clear_now_playing(id);
   auto dir = base::instance_dir(id);
   if (!dir) return std::unexpected(std::move(dir.error()));
   auto logs_dir = base::instance_logs_dir(id);
@@ -480,7 +479,7 @@ Status run_launch(const std::string& id, const SharedHost& host, ChildRegistry& 
       (void)base::rt::run_blocking([d = *dir]() mutable { return detach_shared_packs_job(std::move(d)); });
   };
   log::info(kTarget, "Spawning instance process...");
-  auto child = spawn_instance_process(*instance, java, hooks, *host);
+  auto child = spawn_instance_process(*instance, java, hooks, roles);
   if (!child) {
     detach_after_failed_start();
     return std::unexpected(std::move(child.error()));
@@ -491,7 +490,7 @@ Status run_launch(const std::string& id, const SharedHost& host, ChildRegistry& 
   auto context = std::make_shared<MonitorContext>();
   context->id = id;
   context->dir = *dir;
-  context->host = host;
+  context->roles = roles;
   context->children = &children;
   context->generation = generation;
   context->is_client = is_client;
@@ -528,28 +527,31 @@ Status run_launch(const std::string& id, const SharedHost& host, ChildRegistry& 
     return std::unexpected(std::move(marked.error()));
   }
   context->play_session = *marked;
-  emit_status(*host, id, "running");
-  if (context->play_session) emit_playtime_started(*host, id, *context->play_session, started_at);
+  base::events::EventSink& events = *roles.events;
+  emit_status(events, id, "running");
+  if (context->play_session) emit_playtime_started(events, id, *context->play_session, started_at);
   if (is_client) {
-    context->guard = host->game_session_guard();
-    host->emit("live-crash-event", nlohmann::json{{"type", "started"}, {"instance_id", id}});
-    host->on_game_started();
+    context->guard = roles.session->game_session_guard();
+    emit_live(events, {.instance_id = id, .type = "started"});
+    roles.session->on_game_started();
   }
   shared->started = true;
   if (!is_client) {
     // The console owns the server's input from here; the launch keeps no
     // copy of it.
     if (ServerStdin input((*child)->take_stdin()); input) {
-      host->runtime_handle().post([host, id, input = std::make_shared<ServerStdin>(std::move(input))] {
-        host->register_server_stdin(id, std::move(*input));
-      });
+      roles.pool->post(
+          [console = roles.console, id, input = std::make_shared<ServerStdin>(std::move(input))] {
+            console->register_server_stdin(id, std::move(*input));
+          });
     }
-    host->register_server(id);
-    host->runtime_handle().post(
-        [host, id, pid] { run_server_metrics(id, static_cast<std::uint32_t>(pid), host); });
+    roles.console->register_server(id);
+    roles.pool->post([console = roles.console, id, pid] {
+      run_server_metrics(id, static_cast<std::uint32_t>(pid), *console);
+    });
   }
   children.insert(id, RegisteredChild{*child, pid, generation, !is_client});
-  if (is_client) host->set_now_playing(*instance);
+  if (is_client) roles.session->set_now_playing(*instance);
   context->post_exit = prepare_post_exit_hook(hooks.post_exit, hook_context);
   std::lock_guard lock(shared->mutex);
   shared->decision = LaunchShared::Decision::HandedOver;
@@ -560,14 +562,12 @@ Status run_launch(const std::string& id, const SharedHost& host, ChildRegistry& 
 // A stop request for the current launch and the status "stopping". The row
 // changes only while the game is live: a watcher that has already written the
 // final status keeps it.
-void announce_stopping(const std::string& id, InstanceHost& host) {
+void announce_stopping(const std::string& id, base::events::EventSink& events) {
   launch_generations().mark_stop_requested(id);
   if (auto conn = db::get_pooled_conn()) {
-    auto updated = (*conn)->execute(
-        "UPDATE instances SET status = 'stopping', updated_at = ?2 WHERE id = ?1 AND status IN ('running', "
-        "'starting', 'restarting')",
-        id, now_text());
-    if (updated && *updated > 0) emit_status(host, id, "stopping");
+    auto updated = change_instance_status(
+        **conn, id, {.status = "stopping", .only_from = {"running", "starting", "restarting"}});
+    if (updated && *updated) emit_status(events, id, "stopping");
   }
 }
 
@@ -581,33 +581,34 @@ bool contains_crash_marker(std::string_view line) {
   return false;
 }
 
-void run_server_metrics(std::string instance_id, std::uint32_t pid, SharedHost host,
+void run_server_metrics(std::string instance_id, std::uint32_t pid, ServerConsole& console,
                         std::chrono::milliseconds interval) {
-  host->start_server_metrics(instance_id, pid);
+  console.start_server_metrics(instance_id, pid);
   while (true) {
     std::this_thread::sleep_for(interval);
     if (!is_process_alive(pid)) break;
-    host->collect_server_metrics(instance_id);
+    console.collect_server_metrics(instance_id);
   }
-  host->stop_server_metrics(instance_id);
+  console.stop_server_metrics(instance_id);
 }
 
-Status launch_instance(std::string id, SharedHost host, ChildRegistry& children,
+Status launch_instance(std::string id, const LaunchRoles& roles, ChildRegistry& children,
                        const LaunchOptions& options) {
   if (!children.reserve(id)) return std::unexpected(LauncherError::instance_already_running());
-  auto launched = run_launch(id, host, children, options);
+  auto launched = run_launch(id, roles, children, options);
   children.release_reservation(id);
   return launched;
 }
 
-std::expected<void, std::string> graceful_stop_server(const std::string& id, InstanceHost& host) {
+std::expected<void, std::string> graceful_stop_server(const std::string& id, base::events::EventSink& events,
+                                                      ServerConsole& console) {
   log::info(kTarget, "Attempting graceful stop for server {}", id);
-  const CommandOutcome sent = host.send_server_command(id, "stop");
+  const CommandOutcome sent = console.send_server_command(id, "stop");
   if (!sent.success) {
     return std::unexpected(sent.error.value_or("Failed to send stop command"));
   }
   log::info(kTarget, "Stop command sent to server {} via {}", id, sent.channel);
-  announce_stopping(id, host);
+  announce_stopping(id, events);
   return {};
 }
 

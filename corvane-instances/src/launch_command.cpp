@@ -118,9 +118,10 @@ std::pair<std::uint32_t, bool> java_major(const Instance& instance) {
   return {instance.java_version ? parse_java_major(*instance.java_version).value_or(0) : 0, false};
 }
 
-void append_jvm_arguments(platform::ProcessSpec& command, const Instance& instance, InstanceHost& host) {
+void append_jvm_arguments(platform::ProcessSpec& command, const Instance& instance,
+                          InstanceDefaults& defaults) {
   std::optional<std::string> text = instance.java_args;
-  if (!text) text = host.java_args_for_version(instance.version).value_or(std::nullopt);
+  if (!text) text = defaults.java_args_for_version(instance.version).value_or(std::nullopt);
   if (!text) return;
   const auto [major, from_table] = java_major(instance);
   const bool allowed = major >= 15 && (!instance.java_path || from_table);
@@ -156,8 +157,8 @@ struct LaunchSpec {
 };
 
 Result<std::vector<std::string>> client_game_arguments(const Instance& instance, const fs::path& dir,
-                                                       InstanceHost& host) {
-  auto account = host.resolve_launch_account(instance.username);
+                                                       LaunchAccounts& accounts) {
+  auto account = accounts.resolve_launch_account(instance.username);
   if (!account) return std::unexpected(std::move(account.error()));
   return game::get_game_arguments(instance.version, account->username, account->uuid, account->access_token,
                                   dir, base::assets_dir());
@@ -200,7 +201,7 @@ std::span<const std::uint8_t> as_bytes(std::string_view text) {
 }
 
 Result<LaunchSpec> prepare_vanilla_launch(platform::ProcessSpec& command, const Instance& instance,
-                                          const fs::path& dir, InstanceHost& host) {
+                                          const fs::path& dir, LaunchAccounts& accounts) {
   constexpr std::string_view target = "corvane_instances::execution::vanilla";
   log::info(target, "Loading Vanilla version: {}", instance.version);
   auto version = game::load_version_json_async(instance.version);
@@ -208,7 +209,7 @@ Result<LaunchSpec> prepare_vanilla_launch(platform::ProcessSpec& command, const 
   auto classpath = game::build_classpath(*version, std::nullopt, true);
   if (!classpath) return std::unexpected(std::move(classpath.error()));
   prepare_natives_and_jvm_args(command, *version, *classpath, dir);
-  auto game_args = client_game_arguments(instance, dir, host);
+  auto game_args = client_game_arguments(instance, dir, accounts);
   if (!game_args) return std::unexpected(std::move(game_args.error()));
   log::info(target, "Vanilla main class: {}", version->main_class);
   log::info(target, "Classpath entries: {}", classpath_entry_count(*classpath));
@@ -218,8 +219,8 @@ Result<LaunchSpec> prepare_vanilla_launch(platform::ProcessSpec& command, const 
 // Fabric and Quilt: the loader's profile names the main class and the
 // libraries that go before the game's own classpath.
 Result<LaunchSpec> prepare_profile_launch(platform::ProcessSpec& command, const Instance& instance,
-                                          const fs::path& dir, InstanceHost& host, std::string_view name,
-                                          std::string_view key) {
+                                          const fs::path& dir, LaunchAccounts& accounts,
+                                          std::string_view name, std::string_view key) {
   const std::string target = fmt::format("corvane_instances::execution::{}", key);
   log::info(target, "Loading {} profile", name);
   const fs::path profile_path = dir / fmt::format("{}-profile.json", key);
@@ -249,7 +250,7 @@ Result<LaunchSpec> prepare_profile_launch(platform::ProcessSpec& command, const 
   auto version = game::load_version_json_async(instance.version);
   if (!version) return std::unexpected(std::move(version.error()));
   prepare_natives_and_jvm_args(command, *version, classpath, dir);
-  auto game_args = client_game_arguments(instance, dir, host);
+  auto game_args = client_game_arguments(instance, dir, accounts);
   if (!game_args) return std::unexpected(std::move(game_args.error()));
   log::info(target, "{} main class: {}", name, profile->main_class);
   return LaunchSpec{profile->main_class, classpath, std::move(*game_args)};
@@ -258,7 +259,7 @@ Result<LaunchSpec> prepare_profile_launch(platform::ProcessSpec& command, const 
 // NeoForge: its installer's version record, named by the profile the
 // installation wrote, started on the module path without the game JAR.
 Result<LaunchSpec> prepare_neoforge_launch(platform::ProcessSpec& command, const Instance& instance,
-                                           const fs::path& dir, InstanceHost& host) {
+                                           const fs::path& dir, LaunchAccounts& accounts) {
   constexpr std::string_view target = "corvane_instances::execution::neoforge";
   log::info(target, "Loading NeoForge profile");
   const fs::path profile_path = dir / "neoforge-profile.json";
@@ -288,7 +289,7 @@ Result<LaunchSpec> prepare_neoforge_launch(platform::ProcessSpec& command, const
     return std::unexpected(std::move(classpath.error()));
   }
   log::info(target, "Generated classpath with {} entries", classpath_entry_count(*classpath));
-  auto account = host.resolve_launch_account(instance.username);
+  auto account = accounts.resolve_launch_account(instance.username);
   if (!account) return std::unexpected(std::move(account.error()));
   auto game_args = game::get_game_arguments(profile->id, account->username, account->uuid,
                                             account->access_token, dir, base::assets_dir());
@@ -343,7 +344,7 @@ Result<std::optional<std::string>> find_forge_version_id(const Instance& instanc
 // arguments), a later one on the module path. Without any Forge version the
 // game starts as plain vanilla.
 Result<LaunchSpec> prepare_forge_launch(platform::ProcessSpec& command, const Instance& instance,
-                                        const fs::path& dir, InstanceHost& host) {
+                                        const fs::path& dir, LaunchAccounts& accounts) {
   constexpr std::string_view target = "corvane_instances::execution::forge";
   constexpr std::string_view kLaunchWrapper = "net.minecraft.launchwrapper.Launch";
   log::info(target, "Loading Forge profile");
@@ -359,7 +360,7 @@ Result<LaunchSpec> prepare_forge_launch(platform::ProcessSpec& command, const In
     if (!vanilla) return std::unexpected(std::move(vanilla.error()));
     auto classpath = game::classpath_for_version(instance.version);
     if (!classpath) return std::unexpected(std::move(classpath.error()));
-    auto game_args = client_game_arguments(instance, dir, host);
+    auto game_args = client_game_arguments(instance, dir, accounts);
     if (!game_args) return std::unexpected(std::move(game_args.error()));
     return LaunchSpec{vanilla->main_class, std::move(*classpath), std::move(*game_args)};
   }
@@ -375,7 +376,7 @@ Result<LaunchSpec> prepare_forge_launch(platform::ProcessSpec& command, const In
   } else {
     add_critical_jvm_arguments(command.args, "Forge", forge_id, *classpath, dir);
   }
-  auto account = host.resolve_launch_account(instance.username);
+  auto account = accounts.resolve_launch_account(instance.username);
   if (!account) return std::unexpected(std::move(account.error()));
   auto game_args = game::get_game_arguments(forge_id, account->username, account->uuid, account->access_token,
                                             dir, base::assets_dir());
@@ -384,20 +385,21 @@ Result<LaunchSpec> prepare_forge_launch(platform::ProcessSpec& command, const In
 }
 
 Status configure_client_command(platform::ProcessSpec& command, const Instance& instance, const fs::path& dir,
-                                InstanceHost& host) {
-  auto agent = host.ensure_authlib_injector();
+                                InstanceDefaults& defaults, LaunchAccounts& accounts) {
+  auto agent = accounts.ensure_authlib_injector();
   if (!agent) return std::unexpected(std::move(agent.error()));
   if (*agent) command.args.push_back(**agent);
   Result<LaunchSpec> spec = [&]() -> Result<LaunchSpec> {
     switch (instance.loader) {
-      case LoaderType::Forge: return prepare_forge_launch(command, instance, dir, host);
-      case LoaderType::NeoForge: return prepare_neoforge_launch(command, instance, dir, host);
+      case LoaderType::Forge: return prepare_forge_launch(command, instance, dir, accounts);
+      case LoaderType::NeoForge: return prepare_neoforge_launch(command, instance, dir, accounts);
       case LoaderType::Fabric:
-        return prepare_profile_launch(command, instance, dir, host, "Fabric", "fabric");
-      case LoaderType::Quilt: return prepare_profile_launch(command, instance, dir, host, "Quilt", "quilt");
+        return prepare_profile_launch(command, instance, dir, accounts, "Fabric", "fabric");
+      case LoaderType::Quilt:
+        return prepare_profile_launch(command, instance, dir, accounts, "Quilt", "quilt");
       case LoaderType::Vanilla: break;
     }
-    return prepare_vanilla_launch(command, instance, dir, host);
+    return prepare_vanilla_launch(command, instance, dir, accounts);
   }();
   if (!spec) return std::unexpected(std::move(spec.error()));
   log::info(kTarget, "=== Launch Command Details ===");
@@ -407,7 +409,7 @@ Status configure_client_command(platform::ProcessSpec& command, const Instance& 
   command.args.insert(command.args.end(), spec->game_args.begin(), spec->game_args.end());
   log::info(kTarget, "Game arguments: {}", mask_launch_args(spec->game_args));
   std::optional<std::string> custom = instance.game_args;
-  if (!custom) custom = host.default_game_args().value_or(std::nullopt);
+  if (!custom) custom = defaults.default_game_args().value_or(std::nullopt);
   if (custom) {
     log::info(kTarget, "Adding custom game args: {}", *custom);
     for (auto word : base::split_unicode_whitespace(*custom)) command.args.emplace_back(word);
@@ -455,9 +457,9 @@ std::vector<std::string> mask_launch_args(const std::vector<std::string>& args) 
 }
 
 Result<platform::ProcessSpec> build_launch_command(const Instance& instance, const fs::path& java,
-                                                   InstanceHost& host) {
-  const std::uint32_t memory_min = effective_memory_min(to_mb(instance.memory_min), host);
-  const std::uint32_t memory_max = effective_memory_max(to_mb(instance.memory_max), host);
+                                                   InstanceDefaults& defaults, LaunchAccounts& accounts) {
+  const std::uint32_t memory_min = effective_memory_min(to_mb(instance.memory_min), defaults);
+  const std::uint32_t memory_max = effective_memory_max(to_mb(instance.memory_max), defaults);
   if (auto checked = run_preflight_checks(instance, java, memory_max); !checked) {
     return std::unexpected(std::move(checked.error()));
   }
@@ -486,7 +488,7 @@ Result<platform::ProcessSpec> build_launch_command(const Instance& instance, con
   }
   platform::ProcessSpec command;
   command.program = java;
-  if (auto selected = host.selected_gpu(); selected && *selected) {
+  if (auto selected = defaults.selected_gpu(); selected && *selected) {
     log::info(kTarget, "Selected GPU: {}", **selected);
     auto variables = gpu_environment(**selected, detect_gpus().devices);
     if (!variables.empty()) {
@@ -502,9 +504,10 @@ Result<platform::ProcessSpec> build_launch_command(const Instance& instance, con
   }
   log::info(kTarget, "Memory: {}M - {}M", memory_min, memory_max);
   apply_log4j_mitigation(command, instance.version);
-  append_jvm_arguments(command, instance, host);
-  const Status part = instance.is_server() ? spawn_server_jar(command, dir)
-                                           : configure_client_command(command, instance, dir, host);
+  append_jvm_arguments(command, instance, defaults);
+  const Status part = instance.is_server()
+                          ? spawn_server_jar(command, dir)
+                          : configure_client_command(command, instance, dir, defaults, accounts);
   if (!part) return std::unexpected(std::move(part.error()));
   command.working_dir = dir;
   log::info(kTarget, "Working directory: {}", instance.dir);

@@ -16,7 +16,9 @@
 #include "corvane/base/utils.hpp"
 #include "corvane/db/pool.hpp"
 #include "corvane/game/java_requirement.hpp"
+#include "corvane/instances/events.hpp"
 #include "corvane/instances/folder_copy.hpp"
+#include "corvane/instances/status.hpp"
 #include "corvane/instances/store.hpp"
 #include "lifecycle_internal.hpp"
 
@@ -34,15 +36,6 @@ std::mutex& claim_mutex() {
   return mutex;
 }
 
-// Runs `sql` with the id as ?1 (and `more` after it); a failure is dropped,
-// as the state writes of a finishing task are.
-template <class... A>
-void write_quietly(std::string_view sql, const std::string& id, const A&... more) {
-  auto conn = db::get_pooled_conn();
-  if (!conn) return;
-  (void)(*conn)->execute(sql, id, more...);
-}
-
 }  // namespace
 
 base::Result<std::filesystem::path> owned_instance_folder(const std::string& dir) {
@@ -54,7 +47,7 @@ base::Result<std::filesystem::path> owned_instance_folder(const std::string& dir
   std::filesystem::path path = std::filesystem::path(dir).lexically_normal();
   if (!path.has_filename() && path.has_parent_path()) path = path.parent_path();
   const std::string name = path.filename().string();
-  if (!path.is_absolute() || name.empty() || name == "." || name == "..") return refuse();
+  if (!path.is_absolute() || !base::is_plain_file_name(name)) return refuse();
   std::error_code ec;
   const std::filesystem::path parent = std::filesystem::weakly_canonical(path.parent_path(), ec);
   if (ec) return refuse();
@@ -74,8 +67,8 @@ std::optional<base::rt::CancellationToken> claim_instance_operation(std::string_
   return base::try_register_cancellation_token(fmt::format("{}{}", prefix, instance_id));
 }
 
-Result<Instance> create_instance_with_host(const CreateInstanceRequest& request, SharedHost host,
-                                           InstallPipeline pipeline) {
+Result<Instance> create_instance(const CreateInstanceRequest& request,
+                                 std::shared_ptr<base::events::EventSink> events, InstallPipeline pipeline) {
   const std::string id = base::gen_short_id(12);
   const GameType game_type = request.game_type.value_or(GameType::Minecraft);
   const auto loader = db::parse_loader_type(request.loader);
@@ -129,31 +122,31 @@ Result<Instance> create_instance_with_host(const CreateInstanceRequest& request,
 
   const std::string operation_id = fmt::format("{}{}", kInstallOperationPrefix, id);
   auto token = base::register_cancellation_token(operation_id);
-  host->emit("instance-creating", {{"id", id}, {"name", record.name}, {"status", "creating"}});
-  host->emit("instance-operation-started", {{"operation_id", operation_id}, {"instance_id", id}});
-  base::rt::spawn([operation_id, record, host, token, pipeline = std::move(pipeline)]() mutable {
-    run_background_installation(std::move(operation_id), std::move(record), std::move(host), std::move(token),
+  base::events::emit<InstanceCreatingEvent>(*events, {id, record.name, "creating"});
+  base::events::emit<InstanceOperationStartedEvent>(*events, {id, operation_id});
+  base::rt::spawn([operation_id, record, events, token, pipeline = std::move(pipeline)]() mutable {
+    run_background_installation(std::move(operation_id), std::move(record), *events, std::move(token),
                                 std::move(pipeline));
   });
   return record;
 }
 
-void run_background_installation(std::string operation_id, Instance instance, SharedHost host,
+void run_background_installation(std::string operation_id, Instance instance, base::events::EventSink& events,
                                  base::rt::CancellationToken cancel, InstallPipeline pipeline) {
   CancellationGuard guard{operation_id};
   const std::string& id = instance.id;
   base::log::info(kLog, "Starting background installation task for instance {}", id);
-  const Status result = pipeline(instance, host, cancel, operation_id);
+  const Status result = pipeline(instance, cancel, operation_id);
   base::log::info(kLog, "Background installation task completed for instance {} with result: {}", id,
                   result.has_value());
   if (result) {
     base::log::info(kLog, "Installation successful for instance {}, setting status to 'stopped'", id);
-    write_quietly(
-        "UPDATE instances SET status = 'stopped', installation_step = NULL, installation_error = NULL, "
-        "updated_at = ?2 WHERE id = ?1 AND status IN ('installing', 'starting', 'running')",
-        id, now_text());
+    change_instance_status_quietly(id, {.status = "stopped",
+                                        .only_from = {"installing", "starting", "running"},
+                                        .installation_step = cleared<std::string>(),
+                                        .installation_error = cleared<std::string>()});
     base::log::info(kLog, "Status updated to 'stopped' in database for instance {}", id);
-    host->emit("instance-created", {{"id", id}, {"name", instance.name}});
+    base::events::emit<InstanceCreatedEvent>(events, {id, instance.name});
     base::log::info(kLog, "Emitted instance-created event for instance {}", id);
     return;
   }
@@ -172,16 +165,14 @@ void run_background_installation(std::string operation_id, Instance instance, Sh
                         removed.error().display());
       }
     }
-    host->emit("instance-removed", {{"id", id}});
+    base::events::emit<InstanceRemovedEvent>(events, {id});
     return;
   }
   const std::string text = error.display();
   base::log::error(kLog, "Failed to install instance {}: {}", id, text);
-  write_quietly(
-      "UPDATE instances SET status = 'error', installation_error = ?2, updated_at = ?3 "
-      "WHERE id = ?1 AND status IN ('installing', 'starting')",
-      id, text, now_text());
-  host->emit("instance-creation-failed", {{"id", id}, {"error", text}});
+  change_instance_status_quietly(
+      id, {.status = "error", .only_from = {"installing", "starting"}, .installation_error = set_to(text)});
+  base::events::emit<InstanceCreationFailedEvent>(events, {text, id});
 }
 
 Status delete_instance_rows_in(db::Connection& conn, const std::string& id) {

@@ -17,6 +17,8 @@
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/base/time.hpp"
 #include "corvane/db/pool.hpp"
+#include "corvane/instances/events.hpp"
+#include "corvane/instances/status.hpp"
 
 namespace corvane::instances {
 
@@ -204,12 +206,15 @@ Result<std::int64_t> start_playtime_session(db::Connection& conn, const std::str
   return id;
 }
 
-void emit_playtime_started(InstanceHost& host, const std::string& instance_id, std::int64_t session_id,
-                           system_clock::time_point started_at) {
-  host.emit("playtime-session", nlohmann::json{{"type", "started"},
-                                               {"instance_id", instance_id},
-                                               {"session_id", session_id},
-                                               {"started_at", play_time_text(started_at)}});
+void emit_playtime_started(base::events::EventSink& events, const std::string& instance_id,
+                           std::int64_t session_id, system_clock::time_point started_at) {
+  base::events::emit<PlaytimeSessionEvent>(events, {.instance_id = instance_id,
+                                                    .outcome = std::nullopt,
+                                                    .session_id = session_id,
+                                                    .session_secs = std::nullopt,
+                                                    .started_at = play_time_text(started_at),
+                                                    .total_playtime = std::nullopt,
+                                                    .type = "started"});
 }
 
 Result<std::optional<ClosedPlaySession>> close_play_session_row(db::Connection& conn, std::int64_t session_id,
@@ -263,7 +268,7 @@ Result<std::optional<ClosedPlaySession>> close_play_session(std::int64_t session
   return close_play_session_row(**conn, session_id, duration, play_time_text(end_utc), outcome);
 }
 
-void end_playtime_session(InstanceHost& host, std::int64_t session_id, PlayOutcome outcome,
+void end_playtime_session(base::events::EventSink& events, std::int64_t session_id, PlayOutcome outcome,
                           PlayInstant end_instant) {
   auto closed = close_play_session(session_id, outcome, end_instant);
   if (!closed) {
@@ -277,14 +282,15 @@ void end_playtime_session(InstanceHost& host, std::int64_t session_id, PlayOutco
   const auto& c = **closed;
   log::info(kPlaytimeLogTarget, "Сессия {} ({}) закрыта: {} с, {}", session_id, c.instance_id,
             c.duration_secs, to_string(outcome));
-  host.emit(
-      "playtime-session",
-      nlohmann::json{{"type", "ended"},
-                     {"instance_id", c.instance_id},
-                     {"session_id", session_id},
-                     {"outcome", to_string(outcome)},
-                     {"session_secs", c.duration_secs},
-                     {"total_playtime", c.total_playtime ? nlohmann::json(*c.total_playtime) : nullptr}});
+  base::events::emit<PlaytimeSessionEvent>(
+      events, {.instance_id = c.instance_id,
+               .outcome = std::string(to_string(outcome)),
+               .session_id = session_id,
+               .session_secs = c.duration_secs,
+               .started_at = std::nullopt,
+               // null when the instance is gone
+               .total_playtime = std::optional<std::optional<std::int64_t>>(std::in_place, c.total_playtime),
+               .type = "ended"});
 }
 
 // ---- periodic write ----
@@ -391,10 +397,13 @@ Result<std::optional<std::int64_t>> mark_instance_running(const std::string& ins
   auto conn = db::get_pooled_conn();
   if (!conn) return std::unexpected(std::move(conn.error()));
   const std::string started = base::rfc3339_utc(started_at);
-  auto marked = (*conn)->execute(
-      "UPDATE instances SET status = 'running', pid = ?2, last_played = ?3, updated_at = ?3, "
-      "installation_error = NULL, installation_step = NULL WHERE id = ?1",
-      instance_id, pid, started);
+  auto marked = change_instance_status(**conn, instance_id,
+                                       {.status = "running",
+                                        .pid = set_to(pid),
+                                        .installation_step = cleared<std::string>(),
+                                        .installation_error = cleared<std::string>(),
+                                        .at = started,
+                                        .played = true});
   if (!marked) return std::unexpected(std::move(marked.error()));
   if (!open_session) return std::optional<std::int64_t>{};
   auto session = start_playtime_session(**conn, instance_id, instance_name, started_at, started_instant);

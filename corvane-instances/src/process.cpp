@@ -14,12 +14,13 @@
 #include <thread>
 
 #include "corvane/base/log.hpp"
-#include "corvane/base/time.hpp"
 #include "corvane/base/utils.hpp"
 #include "corvane/db/pool.hpp"
+#include "corvane/instances/events.hpp"
 #include "corvane/instances/generation.hpp"
 #include "corvane/instances/launch.hpp"
 #include "corvane/instances/shared_packs.hpp"
+#include "corvane/instances/status.hpp"
 #include "corvane/instances/utilities.hpp"
 
 namespace corvane::instances {
@@ -34,8 +35,6 @@ using base::Status;
 constexpr std::string_view kTarget = kExecutionLogTarget;
 constexpr std::size_t kMaxRestarts = 3;
 constexpr std::chrono::seconds kRestartWindow{600};
-
-std::string now_text() { return base::rfc3339_utc(std::chrono::system_clock::now()); }
 
 std::string read_whole(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -96,10 +95,6 @@ bool process_present(std::uint32_t pid) {
   return state != 'Z' && state != 'X';
 }
 
-void emit_stopped(InstanceHost& host, const std::string& id) {
-  host.emit("instance-status-changed", nlohmann::json{{"id", id}, {"status", "stopped"}});
-}
-
 // The stored process id; none when there is no row, no pid or it can't be read.
 std::optional<std::uint32_t> stored_pid(db::Connection& conn, const std::string& id) {
   auto pid = conn.query_value<std::int64_t>("SELECT pid FROM instances WHERE id = ?1", id);
@@ -121,9 +116,14 @@ bool stop_child(ChildRegistry& children, const std::string& id, bool log_stop) {
 
 enum class StopKind { Plain, Forced };
 
-Status stop_instance(const std::string& id, ChildRegistry& children, const SharedHost& shared,
-                     StopKind kind) {
-  InstanceHost& host = *shared;
+// Only a forced stop drops the RCON connection, on the pool.
+struct Rcon {
+  std::shared_ptr<ServerConsole> console;
+  base::rt::Pool* pool = nullptr;
+};
+
+Status stop_instance(const std::string& id, ChildRegistry& children, base::events::EventSink& events,
+                     ServerConsole& console, const Rcon& rcon, StopKind kind) {
   const bool forced = kind == StopKind::Forced;
   if (forced) log::warn(kTarget, "Force killing server {}", id);
   const bool held = stop_child(children, id, !forced);
@@ -132,7 +132,7 @@ Status stop_instance(const std::string& id, ChildRegistry& children, const Share
   if (!held) {
     const auto pid = stored_pid(**conn, id);
     if (!pid) {
-      auto reset = reset_restarting_to_stopped(**conn, id, host);
+      auto reset = reset_restarting_to_stopped(**conn, id, events);
       if (!reset) return std::unexpected(std::move(reset.error()));
       if (!*reset) return std::unexpected(LauncherError::instance_not_running());
       return {};
@@ -157,20 +157,14 @@ Status stop_instance(const std::string& id, ChildRegistry& children, const Share
                 *pid, id);
     }
   }
-  auto written =
-      forced ? (*conn)->execute(
-                   "UPDATE instances SET status = 'stopped', pid = NULL, updated_at = ?1 WHERE id = ?2",
-                   now_text(), id)
-             : (*conn)->execute(
-                   "UPDATE instances SET status = 'stopped', pid = NULL, updated_at = ?1 WHERE id = ?2 AND "
-                   "status "
-                   "IN ('running', 'starting', 'restarting', 'crashed')",
-                   now_text(), id);
+  StatusChange stopped{.status = "stopped", .pid = cleared<std::uint32_t>()};
+  if (!forced) stopped.only_from = {"running", "starting", "restarting", "crashed"};
+  auto written = change_instance_status(**conn, id, stopped);
   if (!written) return std::unexpected(std::move(written.error()));
-  host.mark_server_stopped_blocking(id);
+  console.mark_server_stopped_blocking(id);
   if (forced) {
-    host.runtime_handle().post([shared, id] { shared->disconnect_rcon(id); });
-    emit_stopped(host, id);
+    rcon.pool->post([console = rcon.console, id] { console->disconnect_rcon(id); });
+    emit_status(events, id, "stopped");
     if (held) log::info(kTarget, "Server {} force killed successfully", id);
   }
   return {};
@@ -178,23 +172,26 @@ Status stop_instance(const std::string& id, ChildRegistry& children, const Share
 
 }  // namespace
 
-Status kill_instance_process(const std::string& id, ChildRegistry& children, const SharedHost& host) {
-  return stop_instance(id, children, host, StopKind::Plain);
+Status kill_instance_process(const std::string& id, ChildRegistry& children, base::events::EventSink& events,
+                             ServerConsole& console) {
+  return stop_instance(id, children, events, console, {}, StopKind::Plain);
 }
 
-Status force_kill_server_process(const std::string& id, ChildRegistry& children, const SharedHost& host) {
-  return stop_instance(id, children, host, StopKind::Forced);
+Status force_kill_server_process(const std::string& id, ChildRegistry& children,
+                                 base::events::EventSink& events, std::shared_ptr<ServerConsole> console,
+                                 base::rt::Pool& pool) {
+  ServerConsole& held = *console;
+  return stop_instance(id, children, events, held, {std::move(console), &pool}, StopKind::Forced);
 }
 
 void stop_registered_child(ChildRegistry& children, const std::string& id) { stop_child(children, id, true); }
 
-Result<bool> reset_restarting_to_stopped(db::Connection& conn, const std::string& id, InstanceHost& host) {
-  auto changed = conn.execute(
-      "UPDATE instances SET status = 'stopped', updated_at = ?1 WHERE id = ?2 AND status = 'restarting'",
-      now_text(), id);
+Result<bool> reset_restarting_to_stopped(db::Connection& conn, const std::string& id,
+                                         base::events::EventSink& events) {
+  auto changed = change_instance_status(conn, id, {.status = "stopped", .only_from = {"restarting"}});
   if (!changed) return std::unexpected(std::move(changed.error()));
-  if (*changed > 0) emit_stopped(host, id);
-  return *changed > 0;
+  if (*changed) emit_status(events, id, "stopped");
+  return *changed;
 }
 
 bool kill_orphan_pid(std::uint32_t pid) {
@@ -218,13 +215,14 @@ bool kill_orphan_pid(std::uint32_t pid) {
   return ::kill(target, SIGKILL) == 0;
 }
 
-void sync_game_settings_back(InstanceHost& host, const std::string& id, const std::filesystem::path& dir) {
+void sync_game_settings_back(SharedGameOptions& game_options, const std::string& id,
+                             const std::filesystem::path& dir) {
   if (auto conn = db::get_pooled_conn()) {
     auto isolated = (*conn)->query_value<std::int64_t>(
         "SELECT COALESCE(isolated_settings, 0) FROM instances WHERE id = ?1", id);
     if (isolated && *isolated && **isolated != 0) return;
   }
-  if (auto captured = host.capture_game_settings(dir); !captured) {
+  if (auto captured = game_options.capture_game_settings(dir); !captured) {
     log::warn(kTarget, "Failed to sync game settings back to shared: {}", captured.error().display());
   }
 }

@@ -13,7 +13,6 @@
 #include "corvane/base/log.hpp"
 #include "corvane/base/paths.hpp"
 #include "corvane/base/rt/pool.hpp"
-#include "corvane/base/time.hpp"
 #include "corvane/base/utils.hpp"
 #include "corvane/db/pool.hpp"
 #include "corvane/game/install.hpp"
@@ -21,8 +20,10 @@
 #include "corvane/game/java_requirement.hpp"
 #include "corvane/game/loader_version_texts.hpp"
 #include "corvane/game/manifest.hpp"
+#include "corvane/instances/events.hpp"
 #include "corvane/instances/installation.hpp"
 #include "corvane/instances/lifecycle.hpp"
+#include "corvane/instances/status.hpp"
 #include "corvane/instances/store.hpp"
 #include "corvane/settings/store.hpp"
 
@@ -92,24 +93,28 @@ bool loader_intact(const Instance& instance) {
   return read_installed_loader_version(dir, instance.loader, instance.version) == wanted;
 }
 
-void run_repair_task(const Instance& instance, const SharedHost& host, const CancellationToken& cancel,
+void run_repair_task(const Instance& instance, const RepairRoles& roles, const CancellationToken& cancel,
                      const std::string& operation_id, const std::string& previous_status) {
   RepairRegistration registration(operation_id);
-  const Status outcome = verify_and_repair_instance(instance, host, cancel, operation_id);
+  base::events::EventSink& events = *roles.events;
+  const Status outcome = verify_and_repair_instance(instance, events, *roles.downloads, cancel, operation_id);
   if (outcome) {
-    clear_installation_state(instance.id);
-    host->emit("instance-repaired", nlohmann::json{{"id", instance.id}, {"name", instance.name}});
+    change_instance_status_quietly(instance.id, {.status = "stopped",
+                                                 .installation_step = cleared<std::string>(),
+                                                 .installation_error = cleared<std::string>()});
+    base::events::emit<InstanceRepairedEvent>(events, {instance.id, instance.name});
   } else if (outcome.error().kind == base::ErrorKind::OperationCancelled) {
     log::info(kInstallationLogTarget, "Repair cancelled for instance {}", instance.id);
-    set_instance_status(instance.id, previous_status);
-    host->emit(
-        "instance-repair-failed",
-        nlohmann::json{{"id", instance.id}, {"error", kRepairCancelledText}, {"status", previous_status}});
+    change_instance_status_quietly(instance.id, {.status = previous_status});
+    base::events::emit<InstanceRepairFailedEvent>(
+        events, {std::string(kRepairCancelledText), instance.id, previous_status});
   } else {
     const std::string text = outcome.error().display();
     log::error(kInstallationLogTarget, "Failed to repair instance {}: {}", instance.id, text);
-    mark_repair_failed(instance.id, text);
-    host->emit("instance-repair-failed", nlohmann::json{{"id", instance.id}, {"error", text}});
+    change_instance_status_quietly(instance.id, {.status = "error",
+                                                 .installation_step = set_to(std::string("repair")),
+                                                 .installation_error = set_to(text)});
+    base::events::emit<InstanceRepairFailedEvent>(events, {text, instance.id, std::nullopt});
   }
 }
 
@@ -157,7 +162,7 @@ std::optional<std::string> read_installed_loader_version(const fs::path& dir, Lo
   return game::loader_version_from_profile(loader, game_version, document);
 }
 
-Status start_instance_repair(const std::string& instance_id, SharedHost host,
+Status start_instance_repair(const std::string& instance_id, const RepairRoles& roles,
                              const ProcessLookup& process_running) {
   auto instance = read_instance_by_id(instance_id);
   if (!instance) return std::unexpected(std::move(instance.error()));
@@ -180,10 +185,8 @@ Status start_instance_repair(const std::string& instance_id, SharedHost host,
     return std::unexpected(LauncherError::rejected("REPAIR_RUNNING", "Эта сборка уже чинится",
                                                    "This build is already being repaired"));
   }
-  const std::string now = base::rfc3339_utc(std::chrono::system_clock::now());
   auto marked = db::run_db([&](db::Connection& conn) -> Status {
-    auto changed = conn.execute("UPDATE instances SET status = 'installing', updated_at = ?2 WHERE id = ?1",
-                                instance_id, now);
+    auto changed = change_instance_status(conn, instance_id, {.status = "installing"});
     if (!changed) return std::unexpected(std::move(changed.error()));
     return {};
   });
@@ -191,33 +194,33 @@ Status start_instance_repair(const std::string& instance_id, SharedHost host,
     base::remove_cancellation_token(operation_id);
     return marked;
   }
-  host->emit("instance-repairing", nlohmann::json{{"id", instance_id}, {"status", "repairing"}});
+  base::events::emit<InstanceRepairingEvent>(*roles.events, {instance_id, "repairing"});
   std::string previous_status = instance->status == InstanceStatus::Error ? "error" : "stopped";
-  host->runtime_handle().post([instance = std::move(*instance), host, cancel = std::move(*token),
-                               operation_id = std::move(operation_id),
-                               previous_status = std::move(previous_status)] {
-    run_repair_task(instance, host, cancel, operation_id, previous_status);
+  roles.pool->post([instance = std::move(*instance), roles, cancel = std::move(*token),
+                    operation_id = std::move(operation_id), previous_status = std::move(previous_status)] {
+    run_repair_task(instance, roles, cancel, operation_id, previous_status);
   });
   return {};
 }
 
-Status verify_and_repair_instance(const Instance& instance, SharedHost host, const CancellationToken& cancel,
+Status verify_and_repair_instance(const Instance& instance, base::events::EventSink& events,
+                                  Downloads& downloads_role, const CancellationToken& cancel,
                                   const std::string& operation_id) {
-  auto manager = host->download_manager();
+  auto manager = downloads_role.download_manager();
   if (!manager) return std::unexpected(std::move(manager.error()));
   const download::DownloadManager downloads = manager->for_operation(operation_id, instance.id, cancel);
   if (auto live = cancelled_check(cancel); !live) return live;
 
-  emit_install_progress(*host, instance.id, "checking", "Проверка файлов...");
+  emit_install_progress(events, instance.id, "checking", "Проверка файлов...");
   log::info(kInstallationLogTarget, "Repairing instance {} ({})", instance.name, instance.id);
 
-  emit_install_progress(*host, instance.id, "java", "Проверка Java...");
+  emit_install_progress(events, instance.id, "java", "Проверка Java...");
   auto java = verify_java(instance, downloads, cancel, operation_id);
   if (!java) return std::unexpected(std::move(java.error()));
   log::info(kInstallationLogTarget, "Java verified at: {}", base::path_to_string_lossy(*java));
   if (auto live = cancelled_check(cancel); !live) return live;
 
-  emit_install_progress(*host, instance.id, "minecraft",
+  emit_install_progress(events, instance.id, "minecraft",
                         fmt::format("Проверка Minecraft {}...", instance.version));
   const fs::path dir = instance.dir;
   if (path_exists(dir / "versions" / instance.version / fmt::format("{}.json", instance.version))) {
@@ -238,13 +241,13 @@ Status verify_and_repair_instance(const Instance& instance, SharedHost host, con
   if (auto live = cancelled_check(cancel); !live) return live;
 
   if (instance.loader != LoaderType::Vanilla) {
-    emit_install_progress(*host, instance.id, "loader",
+    emit_install_progress(events, instance.id, "loader",
                           fmt::format("Проверка {}...", loader_display_name(instance.loader)));
     if (loader_intact(instance)) {
       log::info(kInstallationLogTarget, "Loader files OK");
     } else {
       log::info(kInstallationLogTarget, "Loader files missing, repairing...");
-      if (auto installed = install_loader_for(instance, *host, downloads, cancel, *java); !installed) {
+      if (auto installed = install_loader_for(instance, events, downloads, cancel, *java); !installed) {
         return installed;
       }
       log::info(kInstallationLogTarget, "Loader repaired");

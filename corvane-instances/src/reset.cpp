@@ -11,7 +11,9 @@
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/db/pool.hpp"
 #include "corvane/game/java_requirement.hpp"
+#include "corvane/instances/events.hpp"
 #include "corvane/instances/lifecycle.hpp"
+#include "corvane/instances/status.hpp"
 #include "corvane/instances/store.hpp"
 #include "lifecycle_internal.hpp"
 
@@ -139,39 +141,32 @@ Status prepare_reset_folder(const fs::path& instance_dir, const std::string& id,
   return {};
 }
 
-void reinstall_after_reset(const std::string& operation_id, const Instance& instance, const SharedHost& host,
-                           const base::rt::CancellationToken& cancel, const InstallPipeline& pipeline) {
+void reinstall_after_reset(const std::string& operation_id, const Instance& instance,
+                           base::events::EventSink& events, const base::rt::CancellationToken& cancel,
+                           const InstallPipeline& pipeline) {
   CancellationGuard guard{operation_id};
   const std::string& id = instance.id;
   base::log::info(kLog, "Starting reinstallation for reset instance {}", id);
-  const Status result = pipeline(instance, host, cancel, operation_id);
-  auto conn = db::get_pooled_conn();
+  const Status result = pipeline(instance, cancel, operation_id);
   if (!result) {
     const std::string text = result.error().display();
     base::log::error(kLog, "Reset installation failed for {}: {}", id, text);
-    if (conn) {
-      (void)(*conn)->execute(
-          "UPDATE instances SET status = 'error', installation_error = ?2, updated_at = ?3 "
-          "WHERE id = ?1",
-          id, text, now_text());
-    }
-    host->emit("instance-creation-failed", {{"id", id}, {"error", text}});
+    change_instance_status_quietly(id, {.status = "error", .installation_error = set_to(text)});
+    base::events::emit<InstanceCreationFailedEvent>(events, {text, id});
     return;
   }
   base::log::info(kLog, "Reset installation successful for {}", id);
-  if (conn) {
-    (void)(*conn)->execute(
-        "UPDATE instances SET status = 'stopped', installation_step = NULL, installation_error = NULL, "
-        "updated_at = ?2 WHERE id = ?1",
-        id, now_text());
-  }
-  host->emit("instance-created", {{"id", id}, {"name", instance.name}});
+  change_instance_status_quietly(id, {.status = "stopped",
+                                      .installation_step = cleared<std::string>(),
+                                      .installation_error = cleared<std::string>()});
+  base::events::emit<InstanceCreatedEvent>(events, {id, instance.name});
 }
 
 }  // namespace
 
-Result<Instance> reset_instance_version(SharedHost host, std::string_view id_view,
-                                        std::string_view new_version, std::string_view new_loader,
+Result<Instance> reset_instance_version(std::shared_ptr<base::events::EventSink> events,
+                                        std::string_view id_view, std::string_view new_version,
+                                        std::string_view new_loader,
                                         std::optional<std::string> new_loader_version,
                                         InstallPipeline pipeline) {
   const std::string id(id_view);
@@ -211,13 +206,19 @@ Result<Instance> reset_instance_version(SharedHost host, std::string_view id_vie
   }
   const std::uint32_t java_major = game::required_java_major_async(new_version);
   auto updated = db::run_db([&](db::Connection& conn) -> Status {
-    auto done = conn.execute(
-        "UPDATE instances SET version = ?2, loader = ?3, loader_version = ?4, java_version = ?5, "
-        "status = 'installing', installation_step = NULL, installation_error = NULL, updated_at = ?6 "
-        "WHERE id = ?1",
-        id, new_version, new_loader, new_loader_version, std::to_string(java_major), now_text());
-    if (!done) return std::unexpected(std::move(done.error()));
-    return {};
+    return db::with_transaction(conn, [&](db::Connection& tx) -> Status {
+      auto done = tx.execute(
+          "UPDATE instances SET version = ?2, loader = ?3, loader_version = ?4, java_version = ?5 WHERE id = "
+          "?1",
+          id, new_version, new_loader, new_loader_version, std::to_string(java_major));
+      if (!done) return std::unexpected(std::move(done.error()));
+      auto marked = change_instance_status(tx, id,
+                                           {.status = "installing",
+                                            .installation_step = cleared<std::string>(),
+                                            .installation_error = cleared<std::string>()});
+      if (!marked) return std::unexpected(std::move(marked.error()));
+      return {};
+    });
   });
   if (!updated) return std::unexpected(std::move(updated.error()));
   auto reread = read_instance_by_id(id);
@@ -225,10 +226,10 @@ Result<Instance> reset_instance_version(SharedHost host, std::string_view id_vie
   if (auto restored = base::rt::run_blocking([&] { finish_user_files_restore(backup, folder); }); !restored) {
     return std::unexpected(std::move(restored.error()));
   }
-  host->emit("instance-operation-started", {{"operation_id", operation_id}, {"instance_id", id}});
+  base::events::emit<InstanceOperationStartedEvent>(*events, {id, operation_id});
   release.armed = false;
-  base::rt::spawn([operation_id, instance = *reread, host, token = *token, pipeline = std::move(pipeline)] {
-    reinstall_after_reset(operation_id, instance, host, token, pipeline);
+  base::rt::spawn([operation_id, instance = *reread, events, token = *token, pipeline = std::move(pipeline)] {
+    reinstall_after_reset(operation_id, instance, *events, token, pipeline);
   });
   return reread;
 }

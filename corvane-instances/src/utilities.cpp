@@ -9,6 +9,7 @@
 
 #include "corvane/base/log.hpp"
 #include "corvane/db/pool.hpp"
+#include "corvane/instances/status.hpp"
 #include "corvane/platform/os.hpp"
 #include "lifecycle_internal.hpp"
 
@@ -79,19 +80,25 @@ Result<std::vector<AdoptedSession>> adopt_running_sessions() {
     } else {
       base::log::info(kUtilLog, "Instance '{}' has dead process (PID {}), marking stopped", r.name, r.pid);
     }
-    if (auto ok = c.execute(
-            "UPDATE instances SET status = 'stopped', pid = NULL, updated_at = ?2 WHERE id = ?1", r.id, now);
+    if (auto ok = change_instance_status(c, r.id,
+                                         {.status = "stopped", .pid = cleared<std::uint32_t>(), .at = now});
         !ok) {
       return std::unexpected(std::move(ok.error()));
     }
   }
-  auto stuck = c.execute(
-      "UPDATE instances SET status = 'stopped', updated_at = ?1 WHERE status IN ('stopping', 'starting', "
-      "'restarting') AND pid IS NULL",
-      now);
-  if (!stuck) return std::unexpected(std::move(stuck.error()));
-  if (*stuck > 0)
-    base::log::info(kUtilLog, "Reset {} instance(s) stuck in stopping/starting without PID", *stuck);
+  auto stuck_ids = c.query_all(
+      "SELECT id FROM instances WHERE status IN ('stopping', 'starting', 'restarting') AND pid IS NULL",
+      [](const db::Row& row) { return row.get<std::string>(0); });
+  if (!stuck_ids) return std::unexpected(std::move(stuck_ids.error()));
+  std::size_t stuck = 0;
+  for (const auto& id : *stuck_ids) {
+    auto reset = change_instance_status(
+        c, id, {.status = "stopped", .only_from = {"stopping", "starting", "restarting"}, .at = now});
+    if (!reset) return std::unexpected(std::move(reset.error()));
+    if (*reset) ++stuck;
+  }
+  if (stuck > 0)
+    base::log::info(kUtilLog, "Reset {} instance(s) stuck in stopping/starting without PID", stuck);
 
   auto installing = c.query_all(
       "SELECT id, name, installation_step FROM instances WHERE status = 'installing'",
@@ -108,9 +115,7 @@ Result<std::vector<AdoptedSession>> adopt_running_sessions() {
         fmt::format("Установка была прервана на этапе '{}'", step.value_or("unknown"));
     base::log::warn(kUtilLog, "Instance {} ('{}') was left in 'installing' state, marking as error", id,
                     name);
-    if (auto ok = c.execute(
-            "UPDATE instances SET status = 'error', installation_error = ?2, updated_at = ?3 WHERE id = ?1",
-            id, message, now_text());
+    if (auto ok = change_instance_status(c, id, {.status = "error", .installation_error = set_to(message)});
         !ok) {
       return std::unexpected(std::move(ok.error()));
     }

@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::conn;
 using testing::read_file;
-using testing::RecordingHost;
+using testing::RecordingEvents;
 using testing::write_file;
 
 // Every regular file below `root`, relative path to content.
@@ -47,7 +47,7 @@ class Duplication : public ::testing::Test {
   }
 
   fs::path source_dir_;
-  RecordingHost host_;
+  RecordingEvents events_;
 };
 
 TEST_F(Duplication, CopiesEveryUserFileAndLeavesOutOnlyTheLaunchersBookkeeping) {
@@ -86,7 +86,7 @@ TEST_F(Duplication, CopiesEveryUserFileAndLeavesOutOnlyTheLaunchersBookkeeping) 
   for (const auto& path : left_out) write_file(source_dir_ / path, "launcher data");
   fs::create_directories(source_dir_ / "saves/Empty World");
 
-  auto copy = duplicate_instance("src", "Copy of src", host_);
+  auto copy = duplicate_instance("src", "Copy of src", events_);
   ASSERT_TRUE(copy.has_value()) << copy.error().display();
   const fs::path copy_dir(copy->dir);
   EXPECT_EQ(copy_dir, base::instances_dir() / copy->id);
@@ -101,7 +101,7 @@ TEST_F(Duplication, CopiesEveryUserFileAndLeavesOutOnlyTheLaunchersBookkeeping) 
 
 TEST_F(Duplication, WritesAFreshRowAndReportsItsStages) {
   fs::create_directories(source_dir_);
-  auto copy = duplicate_instance("src", "", host_);
+  auto copy = duplicate_instance("src", "", events_);
   ASSERT_TRUE(copy.has_value()) << copy.error().display();
 
   EXPECT_EQ(copy->name, "");
@@ -123,7 +123,7 @@ TEST_F(Duplication, WritesAFreshRowAndReportsItsStages) {
   EXPECT_EQ(copy->launch_hooks, source->launch_hooks);
   EXPECT_EQ(source->status, InstanceStatus::Error);
 
-  const auto events = host_.events();
+  const auto events = events_.events();
   ASSERT_EQ(events.size(), 4u);
   const std::vector<std::pair<std::string, std::string>> stages = {{"copying", "Copying instance files..."},
                                                                    {"database", "Registering duplicate..."},
@@ -156,7 +156,7 @@ TEST_F(Duplication, CopiesTheInstancesOwnContentRowsButNotGlobalPacksOrDependenc
       "'u');");
   ASSERT_TRUE(seeded.has_value()) << seeded.error().display();
 
-  auto copy = duplicate_instance("src", "Copy", host_);
+  auto copy = duplicate_instance("src", "Copy", events_);
   ASSERT_TRUE(copy.has_value()) << copy.error().display();
   const std::string id = copy->id;
 
@@ -188,26 +188,26 @@ TEST_F(Duplication, RefusesABusySourceBeforeAnythingHappens) {
                         Case{"starting", "Остановите экземпляр перед копированием"},
                         Case{"installing", "Дождитесь окончания текущей установки"}}) {
     ASSERT_TRUE(conn()->execute("UPDATE instances SET status = ?1 WHERE id = 'src'", c.status));
-    auto copy = duplicate_instance("src", "Copy", host_);
+    auto copy = duplicate_instance("src", "Copy", events_);
     ASSERT_FALSE(copy.has_value()) << c.status;
     EXPECT_EQ(copy.error().kind, base::ErrorKind::InvalidConfig);
     EXPECT_EQ(copy.error().text, c.message);
   }
-  EXPECT_TRUE(host_.events().empty());
+  EXPECT_TRUE(events_.events().empty());
   EXPECT_EQ(count("SELECT COUNT(*) FROM instances"), 1);
   // Only the source's own folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(base::instances_dir()), fs::directory_iterator()), 1);
 
-  auto missing = duplicate_instance("nope", "Copy", host_);
+  auto missing = duplicate_instance("nope", "Copy", events_);
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().kind, base::ErrorKind::InstanceNotFound);
 }
 
 TEST_F(Duplication, AMissingSourceFolderFailsWithIoAfterTheCopyingStage) {
-  auto copy = duplicate_instance("src", "Copy", host_);
+  auto copy = duplicate_instance("src", "Copy", events_);
   ASSERT_FALSE(copy.has_value());
   EXPECT_EQ(copy.error().kind, base::ErrorKind::Io);
-  EXPECT_EQ(host_.names(), std::vector<std::string>{"duplication-progress"});
+  EXPECT_EQ(events_.names(), std::vector<std::string>{"duplication-progress"});
   EXPECT_EQ(count("SELECT COUNT(*) FROM instances"), 1);
 }
 
@@ -224,13 +224,13 @@ TEST_F(Duplication, AFailingRowCopyRollsBackEveryNewRow) {
       "CREATE TRIGGER refuse_shader_copy BEFORE INSERT ON shaderpacks BEGIN SELECT RAISE(ABORT, 'disk "
       "trouble'); END;");
   ASSERT_TRUE(seeded.has_value()) << seeded.error().display();
-  auto copy = duplicate_instance("src", "Copy", host_);
+  auto copy = duplicate_instance("src", "Copy", events_);
   ASSERT_TRUE(c->execute_batch("DROP TRIGGER refuse_shader_copy;"));
   ASSERT_FALSE(copy.has_value());
   EXPECT_EQ(copy.error().kind, base::ErrorKind::Database);
   EXPECT_EQ(count("SELECT COUNT(*) FROM instances"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM mods"), 1);
-  EXPECT_EQ(host_.names(), (std::vector<std::string>{"duplication-progress", "duplication-progress"}));
+  EXPECT_EQ(events_.names(), (std::vector<std::string>{"duplication-progress", "duplication-progress"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the tests of this library share: one data folder and database per test
-// program, a host that records its events, and small file helpers.
+// program, fakes that record events and a server's console, and small file
+// helpers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "corvane/base/events.hpp"
 #include "corvane/base/paths.hpp"
 #include "corvane/db/database.hpp"
 #include "corvane/db/pool.hpp"
@@ -88,68 +90,16 @@ inline void insert_row(const std::string& id, const std::string& dir, const std:
 struct Event {
   std::string name;
   nlohmann::json payload;
+  std::string text;  // the payload as sent
 };
 
-// A host that keeps what it is told, for the tests to look at.
-class RecordingHost : public InstanceHost {
+// Keeps the events it is sent, for the tests to look at.
+class RecordingEvents : public base::events::EventSink {
  public:
-  void emit(std::string_view event, nlohmann::json payload) override {
+  void send(std::string_view name, std::string payload_json) override {
     std::lock_guard lock(mutex_);
-    events_.push_back({std::string(event), std::move(payload)});
+    events_.push_back({std::string(name), nlohmann::json::parse(payload_json), std::move(payload_json)});
     changed_.notify_all();
-  }
-  void unregister_server(std::string instance_id) override {
-    std::lock_guard lock(mutex_);
-    unregistered_.push_back(std::move(instance_id));
-  }
-
-  // The rest of the host is not what these tests look at.
-  base::rt::Pool& runtime_handle() override { return base::rt::workers(); }
-  Result<download::DownloadManager> download_manager() override { return std::unexpected(unused()); }
-  LoaderInstaller loader_installer(download::DownloadManager manager) override {
-    return {std::move(manager), {}};
-  }
-  Result<std::int32_t> default_memory_min() override { return 512; }
-  Result<std::int32_t> default_memory_max() override { return 2048; }
-  Result<std::optional<std::string>> java_args_for_version(const std::string&) override {
-    return std::nullopt;
-  }
-  Result<std::optional<std::string>> default_game_args() override { return std::nullopt; }
-  Result<LaunchHooksConfig> default_launch_hooks() override { return LaunchHooksConfig{}; }
-  Result<std::optional<std::string>> selected_gpu() override { return std::nullopt; }
-  Result<LaunchAccount> resolve_launch_account(std::optional<std::string>) override {
-    return std::unexpected(unused());
-  }
-  Result<std::optional<std::string>> ensure_authlib_injector() override { return std::nullopt; }
-  std::unique_ptr<GameSessionGuard> game_session_guard() override {
-    return std::make_unique<GameSessionGuard>();
-  }
-  bool on_game_started() override { return false; }
-  void on_game_stopped() override {}
-  void set_now_playing(const Instance&) override {}
-  void clear_now_playing(const std::string&) override {}
-  Status apply_game_settings(std::filesystem::path) override { return {}; }
-  Status capture_game_settings(std::filesystem::path) override { return {}; }
-  void handle_server_output(std::string, std::string) override {}
-  void register_server(std::string) override {}
-  void register_server_stdin(std::string, ServerStdin) override {}
-  void mark_server_stopped(std::string) override {}
-  void mark_server_stopped_blocking(const std::string&) override {}
-  CommandOutcome send_server_command(std::string, std::string) override {
-    return {"stdin", std::nullopt, false};
-  }
-  void start_server_metrics(std::string, std::uint32_t) override {}
-  void collect_server_metrics(std::string) override {}
-  void stop_server_metrics(std::string) override {}
-  void disconnect_rcon(std::string) override {}
-  std::expected<std::uint64_t, std::string> prepare_server_client_mods(std::filesystem::path) override {
-    return 0;
-  }
-  // One problem that shows what the analysis was given.
-  nlohmann::json crash_problems(const std::string& instance_id, const std::filesystem::path&,
-                                std::chrono::system_clock::time_point,
-                                const std::string& recent_output) override {
-    return nlohmann::json::array({{{"id", "analysed_" + instance_id}, {"log_line", recent_output}}});
   }
 
   std::vector<Event> events() {
@@ -160,10 +110,6 @@ class RecordingHost : public InstanceHost {
     std::vector<std::string> out;
     for (const auto& e : events()) out.push_back(e.name);
     return out;
-  }
-  std::vector<std::string> unregistered() {
-    std::lock_guard lock(mutex_);
-    return unregistered_;
   }
   // Waits until an event of this name arrived (the background tasks' outcome);
   // the bound only keeps a broken test from hanging the suite.
@@ -179,11 +125,42 @@ class RecordingHost : public InstanceHost {
   }
 
  private:
-  static base::LauncherError unused() { return base::LauncherError::not_found("not used by these tests"); }
-
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Event> events_;
+};
+
+// A console with no server behind it; tests override what they look at.
+class NullConsole : public ServerConsole {
+ public:
+  void handle_server_output(std::string, std::string) override {}
+  void register_server(std::string) override {}
+  void register_server_stdin(std::string, ServerStdin) override {}
+  void mark_server_stopped_blocking(const std::string&) override {}
+  void unregister_server(std::string) override {}
+  CommandOutcome send_server_command(std::string, std::string) override {
+    return {"stdin", std::nullopt, false};
+  }
+  void start_server_metrics(std::string, std::uint32_t) override {}
+  void collect_server_metrics(std::string) override {}
+  void stop_server_metrics(std::string) override {}
+  void disconnect_rcon(std::string) override {}
+};
+
+// Keeps the servers whose console was let go.
+class RecordingConsole final : public NullConsole {
+ public:
+  void unregister_server(std::string instance_id) override {
+    std::lock_guard lock(mutex_);
+    unregistered_.push_back(std::move(instance_id));
+  }
+  std::vector<std::string> unregistered() {
+    std::lock_guard lock(mutex_);
+    return unregistered_;
+  }
+
+ private:
+  std::mutex mutex_;
   std::vector<std::string> unregistered_;
 };
 

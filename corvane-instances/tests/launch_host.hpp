@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the tests that start real Java games share: the JDK of the set-up,
-// compiled fixture jars, and a host that gives an offline account and lets a
-// test wait for the game's events.
+// compiled fixture jars, and a fake of every role a launch uses that gives an
+// offline account and lets a test wait for the game's events.
 #pragma once
 
 #include <fmt/format.h>
@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "corvane/base/rt/pool.hpp"
 #include "corvane/download/manager.hpp"
 #include "corvane/instances/launch.hpp"
 #include "instances_fixture.hpp"
@@ -54,8 +55,35 @@ class NoProgress : public download::DownloadProgressSink {
   void report(const download::DownloadProgress&) override {}
 };
 
-class LaunchHost : public RecordingHost {
+// Every role a launch uses: events kept for the tests, downloads from the
+// fixture, the usual defaults, an offline account, a console that reaches a
+// server through its standard input only, and a crash analysis that shows
+// what it was given.
+class LaunchHost : public RecordingEvents,
+                   public Downloads,
+                   public InstanceDefaults,
+                   public LaunchAccounts,
+                   public GameSession,
+                   public SharedGameOptions,
+                   public NullConsole,
+                   public CrashAnalysis,
+                   public std::enable_shared_from_this<LaunchHost> {
  public:
+  LaunchRoles roles() {
+    auto self = shared_from_this();
+    LaunchRoles roles;
+    roles.events = self;
+    roles.session = self;
+    roles.game_options = self;
+    roles.console = self;
+    roles.pool = &base::rt::workers();
+    roles.downloads = self;
+    roles.defaults = self;
+    roles.accounts = self;
+    roles.crashes = self;
+    return roles;
+  }
+
   // Downloads from the fixture fail at once instead of retrying.
   Result<download::DownloadManager> download_manager() override {
     download::DownloadConfig config;
@@ -64,11 +92,32 @@ class LaunchHost : public RecordingHost {
     config.max_retries = 0;
     return download::DownloadManager(std::make_shared<NoProgress>(), download::MirrorTable(), config);
   }
+
+  Result<std::int32_t> default_memory_min() override { return 512; }
+  Result<std::int32_t> default_memory_max() override { return 2048; }
+  Result<std::optional<std::string>> java_args_for_version(const std::string&) override {
+    return std::nullopt;
+  }
+  Result<std::optional<std::string>> default_game_args() override { return std::nullopt; }
+  Result<LaunchHooksConfig> default_launch_hooks() override { return LaunchHooksConfig{}; }
+  Result<std::optional<std::string>> selected_gpu() override { return std::nullopt; }
+
   Result<LaunchAccount> resolve_launch_account(std::optional<std::string>) override {
     return LaunchAccount{"Player", "00000000-0000-0000-0000-000000000001", "secret-token"};
   }
-  Result<LaunchHooksConfig> default_launch_hooks() override { return LaunchHooksConfig{}; }
-  // A console that reaches the server through its standard input only.
+  Result<std::optional<std::string>> ensure_authlib_injector() override { return std::nullopt; }
+
+  std::unique_ptr<GameSessionGuard> game_session_guard() override {
+    return std::make_unique<GameSessionGuard>();
+  }
+  bool on_game_started() override { return false; }
+  void on_game_stopped() override {}
+  void set_now_playing(const Instance&) override {}
+  void clear_now_playing(const std::string&) override {}
+
+  Status apply_game_settings(std::filesystem::path) override { return {}; }
+  Status capture_game_settings(std::filesystem::path) override { return {}; }
+
   void register_server_stdin(std::string id, ServerStdin input) override {
     std::lock_guard lock(console_mutex_);
     consoles_[id] = std::make_shared<ServerStdin>(std::move(input));
@@ -85,6 +134,13 @@ class LaunchHost : public RecordingHost {
     const bool written =
         ::write(it->second->fd(), command.data(), command.size()) == static_cast<ssize_t>(command.size());
     return {"stdin", std::nullopt, written};
+  }
+
+  // One problem that shows what the analysis was given.
+  nlohmann::json crash_problems(const std::string& instance_id, const std::filesystem::path&,
+                                std::chrono::system_clock::time_point,
+                                const std::string& recent_output) override {
+    return nlohmann::json::array({{{"id", "analysed_" + instance_id}, {"log_line", recent_output}}});
   }
 
   // Waits until the instance reached the status (bounded so a broken test ends).
@@ -117,16 +173,15 @@ class LaunchHost : public RecordingHost {
     return out;
   }
 
- private:
-  std::mutex console_mutex_;
-  std::map<std::string, std::shared_ptr<ServerStdin>> consoles_;
-
- public:
   template <class F>
   static bool wait_until(F done) {
     for (int i = 0; i < 1500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return done();
   }
+
+ private:
+  std::mutex console_mutex_;
+  std::map<std::string, std::shared_ptr<ServerStdin>> consoles_;
 };
 
 }  // namespace corvane::instances::testing

@@ -138,7 +138,7 @@ class LaunchTest : public ::testing::Test {
                fmt::format("loader = 'vanilla', version = 'fx-1', status = 'installing', java_path = '{}', "
                            "launch_hooks = '{}'",
                            (kJdk / "java").string(), hooks));
-    auto installed = install_instance(*read_instance_by_id(id), host_, {}, "install-" + id);
+    auto installed = install_instance(*read_instance_by_id(id), *host_, *host_, {}, "install-" + id);
     EXPECT_TRUE(installed.has_value()) << installed.error().display();
     update_row(id, "status = 'stopped'");
     return dir;
@@ -151,7 +151,7 @@ class LaunchTest : public ::testing::Test {
   }
 
   Status start(const std::string& id) {
-    return launch_instance(id, host_, children(), test_launch_options());
+    return launch_instance(id, host_->roles(), children(), test_launch_options());
   }
 
   static inline TempDir* work_ = nullptr;
@@ -220,7 +220,7 @@ TEST_F(LaunchTest, GameLeftRunningByItsWrapperIsFollowedToItsEnd) {
         capture, fmt::format("Found child JVM for instance {} with PID {} (name: java)", id, game_pid)));
     EXPECT_EQ(read_instance_by_id(id)->status, InstanceStatus::Running);
     if (stop) {
-      ASSERT_TRUE(kill_instance_process(id, children(), host_).has_value());
+      ASSERT_TRUE(kill_instance_process(id, children(), *host_, *host_).has_value());
     }
 
     ASSERT_TRUE(host_->wait_status(id, "stopped"));
@@ -258,7 +258,8 @@ TEST_F(LaunchTest, CrashingClientReportsTheCrashWithItsOutput) {
 
 TEST_F(LaunchTest, StopsEndARunningGameAsARequestedStop) {
   const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> stops{
-      {"stop", [&](const std::string& id) { ASSERT_TRUE(kill_instance_process(id, children(), host_)); }},
+      {"stop",
+       [&](const std::string& id) { ASSERT_TRUE(kill_instance_process(id, children(), *host_, *host_)); }},
       {"delete", [&](const std::string& id) { stop_registered_child(children(), id); }},
   };
   for (const auto& [name, stop] : stops) {
@@ -270,7 +271,7 @@ TEST_F(LaunchTest, StopsEndARunningGameAsARequestedStop) {
     EXPECT_EQ(host_->statuses(id), (std::vector<std::string>{"running", "stopped"})) << name;
     EXPECT_FALSE(children().contains(id));
     EXPECT_EQ(read_instance_by_id(id)->status, InstanceStatus::Stopped);
-    EXPECT_EQ(kill_instance_process(id, children(), host_).error().kind,
+    EXPECT_EQ(kill_instance_process(id, children(), *host_, *host_).error().kind,
               base::LauncherError::instance_not_running().kind);
   }
   EXPECT_FALSE(host_->find("live-crash-event", "crash"));
@@ -287,7 +288,7 @@ TEST_F(LaunchTest, SharedPacksLieInTheClientOnlyWhileItsGameRuns) {
   ASSERT_TRUE(start("c5").has_value());
   EXPECT_EQ(read_file(running / "resourcepacks" / "Shared.zip"), "shared pack");
   EXPECT_TRUE(fs::exists(running / kSharedPackIndex));
-  ASSERT_TRUE(kill_instance_process("c5", children(), host_));
+  ASSERT_TRUE(kill_instance_process("c5", children(), *host_, *host_));
   ASSERT_TRUE(host_->wait_status("c5", "stopped"));
   EXPECT_FALSE(fs::exists(running / "resourcepacks" / "Shared.zip"));
   EXPECT_FALSE(fs::exists(running / kSharedPackIndex));
@@ -323,9 +324,9 @@ TEST_F(LaunchTest, AdoptedGameIsWatchedAndStoppedByItsPid) {
   const auto pid = static_cast<std::uint32_t>(std::stoul(printed->stdout_bytes));
   update_row("a1", fmt::format("status = 'running', pid = {}", pid));
   ASSERT_TRUE(LaunchHost::wait_until([&] { return is_java_process(pid); }));
-  watch_adopted_process(host_, AdoptedSession{"a1", "A", pid, true}, std::nullopt,
+  watch_adopted_process(host_->roles(), AdoptedSession{"a1", "A", pid, true}, std::nullopt,
                         std::chrono::milliseconds(50));
-  ASSERT_TRUE(kill_instance_process("a1", children(), host_).has_value());
+  ASSERT_TRUE(kill_instance_process("a1", children(), *host_, *host_).has_value());
   ASSERT_TRUE(host_->wait_status("a1", "stopped"));
   EXPECT_FALSE(is_process_alive(pid) && is_java_process(pid));
   EXPECT_EQ(read_instance_by_id("a1")->status, InstanceStatus::Stopped);
@@ -335,12 +336,12 @@ TEST_F(LaunchTest, AdoptedGameIsWatchedAndStoppedByItsPid) {
   auto other = platform::Child::spawn(platform::shell_command("exec sleep 30"));
   ASSERT_TRUE(other.has_value());
   update_row("a2", fmt::format("status = 'running', pid = {}", other->id()));
-  ASSERT_TRUE(force_kill_server_process("a2", children(), host_).has_value());
+  ASSERT_TRUE(force_kill_server_process("a2", children(), *host_, host_, base::rt::workers()).has_value());
   EXPECT_TRUE(is_process_alive(static_cast<std::uint32_t>(other->id())));
   EXPECT_EQ(read_instance_by_id("a2")->status, InstanceStatus::Stopped);
   EXPECT_TRUE(host_->wait_status("a2", "stopped"));
   other->kill();
-  EXPECT_EQ(force_kill_server_process("a2", children(), host_).error().kind,
+  EXPECT_EQ(force_kill_server_process("a2", children(), *host_, host_, base::rt::workers()).error().kind,
             base::LauncherError::instance_not_running().kind);
 }
 
@@ -367,7 +368,7 @@ TEST_F(LaunchTest, ServerNeedsItsEulaAndStopsGracefully) {
   write_file(dir / "eula.txt", "#By changing the setting below to TRUE\neula=true\n");
   ASSERT_TRUE(start("s1").has_value());
   ASSERT_TRUE(LaunchHost::wait_until([&] { return host_->has_console("s1"); }));
-  ASSERT_TRUE(graceful_stop_server("s1", *host_).has_value());
+  ASSERT_TRUE(graceful_stop_server("s1", *host_, *host_).has_value());
   ASSERT_TRUE(host_->wait_status("s1", "stopped"));
   EXPECT_EQ(host_->statuses("s1"), (std::vector<std::string>{"running", "stopping", "stopped"}));
   EXPECT_NE(read_file(dir / "logs" / "latest-stdout.log").find("Stopping the server"), std::string::npos);
@@ -392,7 +393,7 @@ TEST_F(LaunchTest, CrashingServerRestartsThreeTimesThenGivesUp) {
 }
 
 TEST_F(LaunchTest, GracefulStopNeedsAConsole) {
-  EXPECT_EQ(graceful_stop_server("nothing", *host_).error(), "Server not running: nothing");
+  EXPECT_EQ(graceful_stop_server("nothing", *host_, *host_).error(), "Server not running: nothing");
   EXPECT_TRUE(host_->events().empty());
 }
 

@@ -23,7 +23,8 @@ class LifecycleTest : public ::testing::Test {
   // Background installations outlive their last event by a little; the test
   // program must not end under them.
   void TearDown() override { EXPECT_TRUE(base::rt::workers().wait_quiet(std::chrono::seconds(30))); }
-  std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
+  std::shared_ptr<RecordingEvents> events = std::make_shared<RecordingEvents>();
+  RecordingConsole console;
 };
 
 CreateInstanceRequest request(std::string loader = "fabric", std::string type = "client") {
@@ -37,13 +38,12 @@ CreateInstanceRequest request(std::string loader = "fabric", std::string type = 
 }
 
 InstallPipeline succeeding() {
-  return [](const Instance&, const SharedHost&, const base::rt::CancellationToken&, const std::string&) {
-    return base::Status{};
-  };
+  return
+      [](const Instance&, const base::rt::CancellationToken&, const std::string&) { return base::Status{}; };
 }
 
 TEST_F(LifecycleTest, CreationStoresTheRowMakesTheFoldersAndAnnouncesTheInstallation) {
-  auto created = create_instance_with_host(request("FABRIC", "Server"), host, succeeding());
+  auto created = create_instance(request("FABRIC", "Server"), events, succeeding());
   ASSERT_TRUE(created.has_value()) << created.error().display();
   EXPECT_EQ(created->id.size(), 12u);
   EXPECT_EQ(created->status, InstanceStatus::Installing);
@@ -56,14 +56,14 @@ TEST_F(LifecycleTest, CreationStoresTheRowMakesTheFoldersAndAnnouncesTheInstalla
     EXPECT_TRUE(fs::is_directory(fs::path(created->dir) / sub)) << sub;
   }
 
-  auto done = host->wait_for("instance-created");
+  auto done = events->wait_for("instance-created");
   ASSERT_TRUE(done.has_value());
   EXPECT_EQ(done->payload, (nlohmann::json{{"id", created->id}, {"name", "Pack"}}));
-  const auto names = host->names();
+  const auto names = events->names();
   ASSERT_GE(names.size(), 3u);
   EXPECT_EQ(names[0], "instance-creating");
   EXPECT_EQ(names[1], "instance-operation-started");
-  EXPECT_EQ(host->events()[1].payload["operation_id"], "instance-install-" + created->id);
+  EXPECT_EQ(events->events()[1].payload["operation_id"], "instance-install-" + created->id);
 
   ASSERT_TRUE(base::rt::workers().wait_quiet(std::chrono::seconds(30)));
   auto stored = read_instance_by_id(created->id);
@@ -74,22 +74,21 @@ TEST_F(LifecycleTest, CreationStoresTheRowMakesTheFoldersAndAnnouncesTheInstalla
 }
 
 TEST_F(LifecycleTest, UnknownLoaderCreatesNothing) {
-  auto created = create_instance_with_host(request("liteloader"), host, succeeding());
+  auto created = create_instance(request("liteloader"), events, succeeding());
   ASSERT_FALSE(created.has_value());
   EXPECT_EQ(created.error().display(), "Invalid configuration: Invalid loader: liteloader");
   EXPECT_TRUE(fs::is_empty(base::instances_dir()));
-  EXPECT_TRUE(host->events().empty());
+  EXPECT_TRUE(events->events().empty());
 }
 
 TEST_F(LifecycleTest, FailedInstallationKeepsTheInstanceInError) {
-  auto failing = [](const Instance& i, const SharedHost&, const base::rt::CancellationToken&,
-                    const std::string&) {
+  auto failing = [](const Instance& i, const base::rt::CancellationToken&, const std::string&) {
     (void)conn()->execute("UPDATE instances SET installation_step = 'minecraft' WHERE id = ?1", i.id);
     return base::Status(std::unexpected(base::LauncherError::download_failed("boom")));
   };
-  auto created = create_instance_with_host(request(), host, failing);
+  auto created = create_instance(request(), events, failing);
   ASSERT_TRUE(created.has_value());
-  auto failed = host->wait_for("instance-creation-failed");
+  auto failed = events->wait_for("instance-creation-failed");
   ASSERT_TRUE(failed.has_value());
   auto stored = read_instance_by_id(created->id);
   EXPECT_EQ(stored->status, InstanceStatus::Error);
@@ -99,20 +98,19 @@ TEST_F(LifecycleTest, FailedInstallationKeepsTheInstanceInError) {
 
 TEST_F(LifecycleTest, CancelledInstallationRemovesFolderAndRows) {
   std::promise<void> started;
-  auto waiting = [&](const Instance&, const SharedHost&, const base::rt::CancellationToken& cancel,
-                     const std::string&) {
+  auto waiting = [&](const Instance&, const base::rt::CancellationToken& cancel, const std::string&) {
     started.set_value();
     cancel.wait();
     return base::Status(std::unexpected(base::LauncherError::operation_cancelled()));
   };
-  auto created = create_instance_with_host(request(), host, waiting);
+  auto created = create_instance(request(), events, waiting);
   ASSERT_TRUE(created.has_value());
   started.get_future().wait();
   ASSERT_TRUE(base::cancel_registered_operation("instance-install-" + created->id));
-  ASSERT_TRUE(host->wait_for("instance-removed").has_value());
+  ASSERT_TRUE(events->wait_for("instance-removed").has_value());
   EXPECT_FALSE(fs::exists(created->dir));
   EXPECT_FALSE(read_instance_by_id(created->id).has_value());
-  for (const auto& name : host->names()) EXPECT_NE(name, "instance-creation-failed");
+  for (const auto& name : events->names()) EXPECT_NE(name, "instance-creation-failed");
 }
 
 TEST_F(LifecycleTest, DeletionRefusesAFolderOutsideTheInstancesFolder) {
@@ -126,7 +124,7 @@ TEST_F(LifecycleTest, DeletionRefusesAFolderOutsideTheInstancesFolder) {
     insert_row("victim", dir);
     bool stopped = false;
     auto deleted = delete_instance(
-        host, [&](std::string_view) { stopped = true; }, "victim");
+        console, [&](std::string_view) { stopped = true; }, "victim");
     ASSERT_FALSE(deleted.has_value()) << dir;
     EXPECT_EQ(deleted.error().code(), "INVALID_CONFIG");
     EXPECT_NE(deleted.error().display().find("вне папки экземпляров"), std::string::npos);
@@ -148,7 +146,7 @@ TEST_F(LifecycleTest, DeletionRemovesRowsMembershipsOperationsAndTheFolderBefore
   auto unrelated = base::register_cancellation_token("instance-install-notgone");
   std::string stopped;
   ASSERT_TRUE(delete_instance(
-                  host, [&](std::string_view id) { stopped = id; }, "gone")
+                  console, [&](std::string_view id) { stopped = id; }, "gone")
                   .has_value());
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_FALSE(read_instance_by_id("gone").has_value());
@@ -156,18 +154,18 @@ TEST_F(LifecycleTest, DeletionRemovesRowsMembershipsOperationsAndTheFolderBefore
   EXPECT_TRUE(install.is_cancelled());
   EXPECT_FALSE(unrelated.is_cancelled());
   EXPECT_EQ(stopped, "gone");
-  EXPECT_EQ(host->unregistered(), std::vector<std::string>{"gone"});
+  EXPECT_EQ(console.unregistered(), std::vector<std::string>{"gone"});
   EXPECT_EQ(conn()->query_value<std::int64_t>("SELECT COUNT(*) FROM instance_group_members").value(), 0);
   EXPECT_EQ(conn()->query_value<std::int64_t>("SELECT COUNT(*) FROM instance_groups").value(), 1);
   base::remove_cancellation_token("instance-install-notgone");
 
   // An id without a row, and a running instance.
   EXPECT_TRUE(delete_instance(
-                  host, [](std::string_view) {}, "never")
+                  console, [](std::string_view) {}, "never")
                   .has_value());
   insert_row("busy", (base::instances_dir() / "busy").string(), "client", "status = 'running'");
   auto refused = delete_instance(
-      host, [](std::string_view) {}, "busy");
+      console, [](std::string_view) {}, "busy");
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().text, "Остановите экземпляр перед удалением");
 }
@@ -222,13 +220,13 @@ TEST_F(LifecycleTest, VersionResetKeepsEveryUserFileAndEmptiesTheRest) {
     write_file(folder / f, f);
   insert_row("reset1", folder.string(), "client", "status = 'stopped'");
 
-  auto reset = reset_instance_version(host, "reset1", "1.21", "Quilt", std::nullopt, succeeding());
+  auto reset = reset_instance_version(events, "reset1", "1.21", "Quilt", std::nullopt, succeeding());
   ASSERT_TRUE(reset.has_value()) << reset.error().display();
   EXPECT_EQ(reset->status, InstanceStatus::Installing);
   EXPECT_EQ(reset->version, "1.21");
   EXPECT_EQ(reset->loader, LoaderType::Quilt);
   EXPECT_EQ(reset->java_version, std::optional<std::string>("21"));
-  ASSERT_TRUE(host->wait_for("instance-created").has_value());
+  ASSERT_TRUE(events->wait_for("instance-created").has_value());
 
   for (const auto& f : kept) EXPECT_EQ(read_file(folder / f), "user:" + f) << f;
   for (const char* gone : {"mods/old.jar", "config/c.toml", ".Backups", "versions", ".user_backup_temp"}) {
@@ -248,27 +246,27 @@ TEST_F(LifecycleTest, VersionResetRecoversAnInterruptedCopyAndRefusesBadInput) {
   write_file(folder / "mods" / "a.jar", "a");
   insert_row("reset2", folder.string());
 
-  auto bad = reset_instance_version(host, "reset2", "1.21", "liteloader", std::nullopt, succeeding());
+  auto bad = reset_instance_version(events, "reset2", "1.21", "liteloader", std::nullopt, succeeding());
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(bad.error().display(), "Invalid configuration: Invalid loader: liteloader");
   EXPECT_TRUE(fs::exists(folder / "mods" / "a.jar"));
 
   auto busy = base::register_cancellation_token("instance-repair-reset2");
-  auto refused = reset_instance_version(host, "reset2", "1.21", "fabric", std::nullopt, succeeding());
+  auto refused = reset_instance_version(events, "reset2", "1.21", "fabric", std::nullopt, succeeding());
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().code(), "INSTALL_RUNNING");
   base::remove_cancellation_token("instance-repair-reset2");
 
-  auto reset = reset_instance_version(host, "reset2", "1.21", "fabric", std::string("0.16"), succeeding());
+  auto reset = reset_instance_version(events, "reset2", "1.21", "fabric", std::string("0.16"), succeeding());
   ASSERT_TRUE(reset.has_value()) << reset.error().display();
-  ASSERT_TRUE(host->wait_for("instance-created").has_value());
+  ASSERT_TRUE(events->wait_for("instance-created").has_value());
   EXPECT_EQ(read_file(folder / "saves" / "old" / "level.dat"), "from copy");
   EXPECT_EQ(read_file(folder / "options.txt"), "own options");
   EXPECT_FALSE(fs::exists(folder / "mods" / "a.jar"));
 
   insert_row("outside", (outside_dir() / "elsewhere").string());
   write_file(outside_dir() / "elsewhere" / "mine.txt", "mine");
-  auto crafted = reset_instance_version(host, "outside", "1.21", "fabric", std::nullopt, succeeding());
+  auto crafted = reset_instance_version(events, "outside", "1.21", "fabric", std::nullopt, succeeding());
   ASSERT_FALSE(crafted.has_value());
   EXPECT_EQ(read_file(outside_dir() / "elsewhere" / "mine.txt"), "mine");
 }
@@ -283,10 +281,10 @@ TEST_F(LifecycleTest, ServerToClientCopiesWithoutServerFilesAndReenablesMods) {
   insert_row("srv", server.string(), "server", "username = 'op'");
   ASSERT_TRUE(conn()->execute(
       "INSERT INTO mods (instance_id, slug, name, version, minecraft_version, source, file_name, enabled, "
-      "installed_at, updated_at) VALUES ('srv', 'b', 'B', '1', '1.20.1', 'modrinth', 'b.jar.disabled', 0, "
-      "'i', 'u')"));
+      "version_pinned, installed_at, updated_at) VALUES ('srv', 'b', 'B', '1', '1.20.1', 'modrinth', "
+      "'b.jar.disabled', 0, 1, 'i', 'u')"));
 
-  auto client = convert_to_client(host, "srv", "My Client");
+  auto client = convert_to_client(*events, "srv", "My Client");
   ASSERT_TRUE(client.has_value()) << client.error().display();
   EXPECT_EQ(client->name, "My Client");
   EXPECT_FALSE(client->is_server());
@@ -299,19 +297,21 @@ TEST_F(LifecycleTest, ServerToClientCopiesWithoutServerFilesAndReenablesMods) {
   for (const char* f : {"server.properties", "eula.txt", "ops.json", "plugins", "usercache.json"}) {
     EXPECT_FALSE(fs::exists(folder / f)) << f;
   }
+  // The mod is enabled like its file, and keeps the user's pin.
   EXPECT_EQ(conn()
-                ->query_value<std::int64_t>("SELECT enabled FROM mods WHERE instance_id = ?1", client->id)
+                ->query_value<std::int64_t>(
+                    "SELECT enabled + version_pinned FROM mods WHERE instance_id = ?1", client->id)
                 .value(),
-            1);
-  EXPECT_EQ(host->names(), (std::vector<std::string>{"conversion-progress", "conversion-progress",
-                                                     "conversion-progress", "instance-created"}));
+            2);
+  EXPECT_EQ(events->names(), (std::vector<std::string>{"conversion-progress", "conversion-progress",
+                                                       "conversion-progress", "instance-created"}));
   EXPECT_TRUE(read_instance_by_id("srv")->is_server());
 
-  host = std::make_shared<RecordingHost>();
-  auto again = convert_to_client(host, client->id, "x");
+  events = std::make_shared<RecordingEvents>();
+  auto again = convert_to_client(*events, client->id, "x");
   ASSERT_FALSE(again.has_value());
   EXPECT_EQ(again.error().text, "Instance is already a client");
-  EXPECT_TRUE(host->events().empty());
+  EXPECT_TRUE(events->events().empty());
 }
 
 TEST_F(LifecycleTest, UpdateWritesOnlyTheFieldsTheRequestCarries) {

@@ -178,12 +178,12 @@ class LoaderLaunchTest : public ::testing::Test {
   base::Result<platform::ProcessSpec> command_of(const std::string& id) {
     auto instance = read_instance_by_id(id);
     if (!instance) return std::unexpected(std::move(instance.error()));
-    return build_launch_command(*instance, kJdk / "java", *host_);
+    return build_launch_command(*instance, kJdk / "java", *host_, *host_);
   }
 
   // Starts the instance and waits until it has ended; what it printed.
   std::string run_to_end(const std::string& id) {
-    auto started = launch_instance(id, host_, children_, test_launch_options());
+    auto started = launch_instance(id, host_->roles(), children_, test_launch_options());
     EXPECT_TRUE(started.has_value()) << started.error().display();
     EXPECT_TRUE(host_->wait_status(id, "stopped"));
     return read_file(*base::instance_dir(id) / "logs" / "latest-stdout.log");

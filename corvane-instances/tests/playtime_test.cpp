@@ -11,7 +11,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::conn;
 using testing::insert_row;
-using testing::RecordingHost;
+using testing::RecordingEvents;
 using testing::reset_instances;
 
 const PlayInstant t0{};
@@ -110,17 +110,17 @@ TEST_F(PlaySessions, LaunchOpensSessionAndEndClosesItOnce) {
       id);
   EXPECT_EQ(row->value_or(""), "running 4242 0 launch true true");
 
-  RecordingHost host;
-  emit_playtime_started(host, "a", id, start);
-  end_playtime_session(host, id, PlayOutcome::Stopped, PlayClock::now());
-  end_playtime_session(host, id, PlayOutcome::Exited, PlayClock::now());
-  auto events = host.events();
-  ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[0].payload["session_id"], id);
-  EXPECT_EQ(events[0].payload["started_at"], play_time_text(start));
-  EXPECT_EQ(events[1].payload["type"], "ended");
-  EXPECT_EQ(events[1].payload["outcome"], "stopped");
-  EXPECT_EQ(events[1].payload["total_playtime"], total_of("a"));
+  RecordingEvents events;
+  emit_playtime_started(events, "a", id, start);
+  end_playtime_session(events, id, PlayOutcome::Stopped, PlayClock::now());
+  end_playtime_session(events, id, PlayOutcome::Exited, PlayClock::now());
+  auto sent = events.events();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].payload["session_id"], id);
+  EXPECT_EQ(sent[0].payload["started_at"], play_time_text(start));
+  EXPECT_EQ(sent[1].payload["type"], "ended");
+  EXPECT_EQ(sent[1].payload["outcome"], "stopped");
+  EXPECT_EQ(sent[1].payload["total_playtime"], total_of("a"));
 
   auto without = mark_instance_running("a", "Alpha", start, 7, PlayClock::now(), false);
   ASSERT_TRUE(without.has_value());
@@ -141,11 +141,11 @@ TEST_F(PlaySessions, ClosingAddsToTotalAndSurvivesDeletedInstance) {
   EXPECT_FALSE(again->has_value());
 
   const auto gone = open_row("deleted", "2025-03-01T12:00:05Z", 30);
-  RecordingHost host;
-  end_playtime_session(host, gone, PlayOutcome::Crashed, PlayClock::now());
-  ASSERT_EQ(host.events().size(), 1u);
-  EXPECT_TRUE(host.events()[0].payload["total_playtime"].is_null());
-  EXPECT_EQ(host.events()[0].payload["session_secs"], 30);  // not registered: the stored time
+  RecordingEvents events;
+  end_playtime_session(events, gone, PlayOutcome::Crashed, PlayClock::now());
+  ASSERT_EQ(events.events().size(), 1u);
+  EXPECT_TRUE(events.events()[0].payload["total_playtime"].is_null());
+  EXPECT_EQ(events.events()[0].payload["session_secs"], 30);  // not registered: the stored time
 }
 
 TEST_F(PlaySessions, StartUpClosesAbandonedRowsAndAdoptsRunningGames) {

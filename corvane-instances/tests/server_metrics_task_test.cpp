@@ -15,9 +15,9 @@ namespace {
 
 // Records the metrics calls; the process it watches is ended (and reaped)
 // after a given number of samples.
-class MetricsHost final : public testing::RecordingHost {
+class MetricsConsole final : public testing::NullConsole {
  public:
-  MetricsHost(::corvane::testing::Sleeper& child, int samples_before_end)
+  MetricsConsole(::corvane::testing::Sleeper& child, int samples_before_end)
       : child_(child), samples_before_end_(samples_before_end) {}
 
   void start_server_metrics(std::string id, std::uint32_t pid) override {
@@ -56,12 +56,12 @@ TEST(ServerMetricsTask, SamplesWhileTheProcessLivesThenStops) {
     ::corvane::testing::Sleeper sleeper;
     const pid_t child = sleeper.pid();
     ASSERT_GT(child, 0);
-    auto host = std::make_shared<MetricsHost>(sleeper, c.samples_before_end);
+    MetricsConsole console(sleeper, c.samples_before_end);
     if (c.samples_before_end == 0) sleeper.end();
-    run_server_metrics("srv", static_cast<std::uint32_t>(child), host, std::chrono::milliseconds(5));
+    run_server_metrics("srv", static_cast<std::uint32_t>(child), console, std::chrono::milliseconds(5));
     std::vector<std::string> expected{fmt::format("start srv {}", child)};
     expected.insert(expected.end(), c.tail.begin(), c.tail.end());
-    EXPECT_EQ(host->calls(), expected);
+    EXPECT_EQ(console.calls(), expected);
   }
 }
 

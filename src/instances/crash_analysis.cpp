@@ -6,6 +6,7 @@
 #include "corvane/instances/launch.hpp"
 #include "corvane/logs/analysis.hpp"
 #include "corvane/logs/instance_logs.hpp"
+#include "instances/roles.hpp"
 
 namespace corvane::app {
 
@@ -24,6 +25,13 @@ nlohmann::json analyze_crash(const std::string& instance_id, const std::filesyst
   }
   if (problems.empty()) problems = logs::analyze_log_text(recent_output).problems;
   return base::codec::to_value(problems);
+}
+
+nlohmann::json AppCrashAnalysis::crash_problems(const std::string& instance_id,
+                                                const std::filesystem::path& instance_dir,
+                                                std::chrono::system_clock::time_point started_at,
+                                                const std::string& recent_output) {
+  return analyze_crash(instance_id, instance_dir, started_at, recent_output);
 }
 
 }  // namespace corvane::app

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The command table: one row per interface command, with its mode and its
 // handler. A command gets its row when its body is built; keep the rows sorted
-// by name.
-#include "corvane/instances/commands.hpp"
+// by name. Libraries that declare their own rows add their table at the end.
+#include "auth/commands.hpp"
 
 #include <array>
 #include <optional>
@@ -10,20 +10,11 @@
 #include <vector>
 
 #include "auth/account_commands.hpp"
-#include "auth/commands.hpp"
 #include "auth/microsoft.hpp"
 #include "corvane/game/java_commands.hpp"
 #include "corvane/game/loader_versions.hpp"
-#include "corvane/instances/file_utils.hpp"
-#include "corvane/instances/groups.hpp"
-#include "corvane/instances/images.hpp"
-#include "corvane/instances/launch_tracker.hpp"
-#include "corvane/instances/playtime.hpp"
+#include "corvane/instances/commands.hpp"
 #include "corvane/settings/commands.hpp"
-#include "corvane/settings/mirrors.hpp"
-#include "instances/host.hpp"
-#include "instances/launch.hpp"
-#include "instances/lifecycle.hpp"
 #include "lib/command_bodies.hpp"
 #include "lib/commands_answered.hpp"
 #include "lib/dispatch.hpp"
@@ -57,7 +48,6 @@ using std::uint16_t;
 using std::uint32_t;
 using std::uint64_t;
 namespace game = corvane::game;
-namespace inst = corvane::instances;
 namespace srv = corvane::app::server;
 
 using base::command::Param;
@@ -68,7 +58,6 @@ constexpr std::array kCommands = {
     row<&auth::add_offline_account, Param<"username", string>>("add_offline_account", Mode::Task),
     row<&analyze_instance_log_command, Param<"instanceId", string>, Param<"force", optional<bool>>>(
         "analyze_instance_log", Mode::Task),
-    row<&cancel_operation, Param<"operationId", string>>("cancel_operation", Mode::Inline),
     row<&game::check_java_compatibility_for_path, Param<"javaPath", string>,
         Param<"minecraftVersion", string>>("check_java_compatibility_for_path", Mode::Task),
     row<&cleanup_all_unused_java_command>("cleanup_all_unused_java", Mode::Task),
@@ -78,37 +67,23 @@ constexpr std::array kCommands = {
     row<&clear_logs>("clear_logs", Mode::Task),
     row<&srv::clear_server_logs, Param<"instanceId", string>>("clear_server_logs", Mode::Task),
     row<&srv::collect_server_metrics, Param<"instanceId", string>>("collect_server_metrics", Mode::Task),
-    row<&convert_client_to_server, Param<"instanceId", string>, Param<"port", optional<int32_t>>,
-        Param<"keepOriginal", optional<bool>>>("convert_client_to_server", Mode::Task),
-    row<&convert_server_to_client, Param<"instanceId", string>, Param<"newName", string>>(
-        "convert_server_to_client", Mode::Task),
     row<&copy_background_image, Param<"sourcePath", string>>("copy_background_image", Mode::Task),
     row<&create_error_report_command, Param<"errorType", string>, Param<"errorMessage", string>,
         Param<"stackTrace", optional<string>>, Param<"context", string>>("create_error_report", Mode::Task),
-    row<&create_instance_from_request, Param<"req", inst::CreateInstanceRequest>>("create_instance",
-                                                                                  Mode::Task),
-    row<&inst::create_instance_group, Param<"name", string>>("create_instance_group", Mode::Task),
     row<&delete_all_orphaned_folders>("delete_all_orphaned_folders", Mode::Task),
     row<&delete_background_image>("delete_background_image", Mode::Task),
     row<&delete_error_report_command, Param<"id", string>>("delete_error_report", Mode::Task),
-    row<&delete_instance, Param<"id", string>>("delete_instance", Mode::Task),
-    row<&inst::delete_instance_group, Param<"id", string>>("delete_instance_group", Mode::Task),
-    row<&inst::delete_instance_screenshot, Param<"instanceId", string>, Param<"fileName", string>>(
-        "delete_instance_screenshot", Mode::Task),
     row<&delete_orphaned_folder, Param<"path", string>>("delete_orphaned_folder", Mode::Task),
     row<&disable_client_mods_for_server, Param<"instanceId", string>>("disable_client_mods_for_server",
                                                                       Mode::Task),
     row<&disable_mod_file, Param<"instanceId", string>, Param<"fileName", string>>("disable_mod_file",
                                                                                    Mode::Task),
-    row<&duplicate_instance, Param<"instanceId", string>, Param<"newName", string>>("duplicate_instance",
-                                                                                    Mode::Task),
     row<&auth::elyby_login_command, Param<"username", string>, Param<"password", string>,
         Param<"totpCode", optional<string>>>("elyby_login", Mode::Task),
     row<&enable_all_disabled_mods, Param<"instanceId", string>>("enable_all_disabled_mods", Mode::Task),
     row<&enable_mod_file, Param<"instanceId", string>, Param<"fileName", string>>("enable_mod_file",
                                                                                   Mode::Task),
     row<&game::fetch_minecraft_versions>("fetch_minecraft_versions", Mode::Task),
-    row<&force_kill_server, Param<"id", string>>("force_kill_server", Mode::Task),
     row<&generate_github_issue_url, Param<"reportId", string>>("generate_github_issue_url", Mode::Inline),
     row<&get_app_paths>("get_app_paths", Mode::Task),
     row<&get_background_image_base64>("get_background_image_base64", Mode::Task),
@@ -120,13 +95,7 @@ constexpr std::array kCommands = {
     row<&get_firewall_explanation, Param<"udpPort", uint16_t>, Param<"transferPort", uint16_t>>(
         "get_firewall_explanation", Mode::Inline),
     row<&game::get_installed_java_major_versions>("get_installed_java_major_versions", Mode::Inline),
-    row<&fetch_instance, Param<"id", string>>("get_instance", Mode::Task),
-    row<&inst::commands::get_instance_image, Param<"id", string>>("get_instance_image", Mode::Task),
-    row<&inst::get_instance_playtime, Param<"instanceId", string>>("get_instance_playtime", Mode::Task),
     row<&game::get_java_for_version, Param<"majorVersion", uint32_t>>("get_java_for_version", Mode::Inline),
-    row<&inst::get_launch_changes, Param<"instanceId", string>>("get_launch_changes", Mode::Task),
-    row<&inst::get_launch_changes_with_snapshot, Param<"instanceId", string>, Param<"snapshotId", string>>(
-        "get_launch_changes_with_snapshot", Mode::Task),
     row<&game::get_loader_supported_mc_versions, Param<"loader", string>>("get_loader_supported_mc_versions",
                                                                           Mode::Task),
     row<&game::get_loader_versions, Param<"minecraftVersion", string>, Param<"loader", string>>(
@@ -135,7 +104,6 @@ constexpr std::array kCommands = {
                                                                                     Mode::Inline),
     row<&get_orphaned_folders>("get_orphaned_folders", Mode::Task),
     row<&srv::get_player_management, Param<"instanceId", string>>("get_player_management", Mode::Task),
-    row<&inst::get_playtime_stats>("get_playtime_stats", Mode::Task),
     row<&srv::get_rcon_config, Param<"instanceId", string>>("get_rcon_config", Mode::Task),
     row<&srv::get_server_logs, Param<"instanceId", string>, Param<"sinceTimestamp", optional<int64_t>>,
         Param<"limit", optional<uint64_t>>>("get_server_logs", Mode::Task),
@@ -148,8 +116,6 @@ constexpr std::array kCommands = {
     row<&get_system_info_command>("get_system_info_command", Mode::Inline),
     row<&get_total_memory>("get_total_memory", Mode::Inline),
     row<&srv::get_tps_history, Param<"instanceId", string>>("get_tps_history", Mode::Task),
-    row<&graceful_stop_server, Param<"id", string>>("graceful_stop_server", Mode::Task),
-    row<&install_java, Param<"version", uint32_t>>("install_java", Mode::Task),
     row<&srv::ip_ban, Param<"instanceId", string>, Param<"ip", string>, Param<"reason", string>>("ip_ban",
                                                                                                  Mode::Task),
     row<&srv::ip_unban, Param<"instanceId", string>, Param<"ip", string>>("ip_unban", Mode::Task),
@@ -159,10 +125,6 @@ constexpr std::array kCommands = {
     row<&link_app, Param<"url", string>>("link_app", Mode::Task),
     row<&auth::fetch_all_accounts>("list_accounts", Mode::Task),
     row<&list_error_reports_command>("list_error_reports", Mode::Task),
-    row<&inst::list_instance_groups>("list_instance_groups", Mode::Task),
-    row<&inst::list_instance_screenshots, Param<"instanceId", string>>("list_instance_screenshots",
-                                                                       Mode::Task),
-    row<&list_instances>("list_instances", Mode::Task),
     row<&game::list_java_installations>("list_java_installations", Mode::Task),
     row<&srv::lookup_player_uuid, Param<"username", string>>("lookup_player_uuid", Mode::Task),
     row<&mark_mod_as_client_only, Param<"instanceId", string>, Param<"fileName", string>>(
@@ -174,14 +136,6 @@ constexpr std::array kCommands = {
         "op_add", Mode::Task),
     row<&srv::op_remove, Param<"instanceId", string>, Param<"username", string>>("op_remove", Mode::Task),
     row<&open_app_folder, Param<"folderType", string>>("open_app_folder", Mode::Task),
-    row<&inst::commands::open_file_in_editor, Param<"instanceId", string>, Param<"relativePath", string>>(
-        "open_file_in_editor", Mode::Task),
-    row<&inst::commands::open_file_in_vscode, Param<"instanceId", string>, Param<"relativePath", string>>(
-        "open_file_in_vscode", Mode::Task),
-    row<&inst::commands::open_folder_in_vscode, Param<"instanceId", string>>("open_folder_in_vscode",
-                                                                             Mode::Task),
-    row<&inst::commands::open_instance_folder, Param<"id", string>,
-        Param<"subfolder", std::optional<string>>>("open_instance_folder", Mode::Task),
     row<&open_link_command, Param<"url", string>, Param<"inApp", bool>>("open_link", Mode::Task),
     row<&srv::player_ban, Param<"instanceId", string>, Param<"username", string>, Param<"reason", string>>(
         "player_ban", Mode::Task),
@@ -190,17 +144,8 @@ constexpr std::array kCommands = {
     row<&srv::rcon_get_tps_command, Param<"instanceId", string>>("rcon_get_tps", Mode::Task),
     row<&srv::rcon_list_players_command, Param<"instanceId", string>>("rcon_list_players", Mode::Task),
     row<&read_launcher_logs, Param<"lines", std::optional<uint64_t>>>("read_launcher_logs", Mode::Task),
-    row<&relaunch_instance, Param<"id", string>>("relaunch_instance", Mode::Task),
     row<&release_first_report>("release_first_report", Mode::Inline),
     row<&auth::remove_account_command, Param<"accountId", string>>("remove_account", Mode::Task),
-    row<&inst::remove_instance_image, Param<"id", string>>("remove_instance_image", Mode::Task),
-    row<&inst::rename_instance_group, Param<"id", string>, Param<"name", string>>("rename_instance_group",
-                                                                                  Mode::Task),
-    row<&run_instance_repair, Param<"id", string>>("repair_instance", Mode::Task),
-    row<&reset_instance_version, Param<"id", string>, Param<"newVersion", string>, Param<"newLoader", string>,
-        Param<"newLoaderVersion", optional<string>>>("reset_instance_version", Mode::Task),
-    row<&inst::commands::reveal_instance_file, Param<"instanceId", string>, Param<"relativePath", string>>(
-        "reveal_instance_file", Mode::Task),
     row<&scan_client_mods, Param<"instanceId", string>>("scan_client_mods", Mode::Task),
     row<&game::scan_system_java>("scan_system_java", Mode::Task),
     row<&srv::send_server_command, Param<"instanceId", string>, Param<"command", string>>(
@@ -209,22 +154,14 @@ constexpr std::array kCommands = {
     row<&auth::activate_account, Param<"accountId", string>>("set_active_account", Mode::Task),
     row<&game::set_active_java, Param<"majorVersion", uint32_t>, Param<"javaPath", string>>("set_active_java",
                                                                                             Mode::Inline),
-    row<&inst::set_instance_group_membership, Param<"groupId", string>, Param<"instanceId", string>,
-        Param<"member", bool>>("set_instance_group_membership", Mode::Task),
-    row<&inst::set_instance_image, Param<"id", string>, Param<"imagePath", string>>("set_instance_image",
-                                                                                    Mode::Task),
     row<&set_link_opening, Param<"mode", settings::LinkOpening>>("set_link_opening", Mode::Task),
-    row<&start_instance, Param<"id", string>>("start_instance", Mode::Task),
     row<&srv::start_metrics_collection, Param<"instanceId", string>, Param<"pid", uint32_t>>(
         "start_metrics_collection", Mode::Task),
     row<&stat_files_batch, Param<"paths", std::vector<string>>>("stat_files_batch", Mode::Task),
-    row<&stop_instance, Param<"id", string>>("stop_instance", Mode::Task),
     row<&srv::stop_metrics_collection, Param<"instanceId", string>>("stop_metrics_collection", Mode::Task),
     row<&tail_launcher_logs, Param<"fromLine", uint64_t>, Param<"limit", std::optional<uint64_t>>>(
         "tail_launcher_logs", Mode::Task),
     row<&take_launch_requests_command>("take_launch_requests", Mode::Inline),
-    row<&update_instance, Param<"id", string>, Param<"updates", inst::UpdateInstanceRequest>>(
-        "update_instance", Mode::Task),
     row<&game::validate_java_path, Param<"path", string>>("validate_java_path", Mode::Task),
     row<&srv::whitelist_add, Param<"instanceId", string>, Param<"username", string>>("whitelist_add",
                                                                                      Mode::Task),
@@ -235,7 +172,8 @@ constexpr std::array kCommands = {
 }  // namespace
 
 std::span<const std::span<const CommandRow>> command_tables() {
-  static const std::array tables = {std::span<const CommandRow>(kCommands), settings::command_rows()};
+  static const std::array tables = {std::span<const CommandRow>(kCommands), settings::command_rows(),
+                                     instances::command_rows()};
   return tables;
 }
 

@@ -256,6 +256,7 @@ int run(int argc, char** argv, const shell::AssetTable& assets) {
 
   ChildMap children;
   manage_child_map(&children);
+  connect_libraries(children);
   auto context =
       on_large_stack<shell::AppContext>([&assets]() -> std::expected<shell::AppContext, std::string> {
         return shell::AppContext{&assets, shell::content_security_policy()};

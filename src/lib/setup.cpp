@@ -20,8 +20,8 @@
 #include "corvane/settings/secrets.hpp"
 #include "corvane/settings/store.hpp"
 #include "error_reporter/error_reporter.hpp"
-#include "instances/host.hpp"
-#include "instances/launch.hpp"
+#include "instances/roles.hpp"
+#include "lib/events.hpp"
 #include "lib/exit.hpp"
 #include "lib/launch_request.hpp"
 #include "lib/logging.hpp"
@@ -124,6 +124,8 @@ std::expected<fs::path, std::string> resolve_data_dir() {
 
 void add_setup_task(std::function<void()> task) { setup_tasks().add(std::move(task)); }
 
+void connect_libraries(ChildMap& children) { connect_instances(children); }
+
 void connect_app_events(AppHandle* app) {
   set_app_event_emitter([app](std::string_view event, const nlohmann::json& payload) {
     // An event the page can't take is lost; the work that sent it goes on.
@@ -162,7 +164,7 @@ std::expected<void, std::string> setup(AppHandle* app, const SetupOptions& optio
     if (auto tray = options.init_tray(); !tray)
       log::warn(kTarget, "Failed to initialize system tray: {}", tray.error());
   }
-  watch_adopted_games();
+  instances::watch_adopted_games();
   // Play time is counted from here on and written one last time at exit.
   instances::start_playtime_tracking();
   add_shutdown_work([] { instances::write_playtime_now(); });

@@ -27,9 +27,13 @@ struct SetupOptions {
   std::function<std::expected<void, std::string>()> init_tray;
 };
 
-// Sends the events of the instance host and of the commands that announce
-// their work ("instance-created", "download-progress", ...) to the page
-// through the application.
+// Hands the libraries the application's roles and its child registry; before
+// the bridge takes its first call, since the libraries' commands run on them.
+void connect_libraries(ChildMap& children);
+
+// Sends the events of the libraries and of the commands that announce their
+// work ("instance-created", "download-progress", ...) to the page through the
+// application.
 void connect_app_events(AppHandle* app);
 
 // Runs once. An error text ends the start.

@@ -6,7 +6,8 @@
 #include "auth/launch_account.hpp"
 #include "corvane/settings/store.hpp"
 #include "data_folder_fixture.hpp"
-#include "instances/host.hpp"
+#include "instances/roles.hpp"
+#include "corvane/settings/store.hpp"
 
 namespace corvane::app {
 namespace {
@@ -20,7 +21,7 @@ class AccountsTest : public testing::DataFolderTest {
     exec_sql("DELETE FROM accounts; DELETE FROM settings WHERE key = 'default_username';");
   }
 
-  AppInstanceHost host{nullptr};
+  AppLaunchAccounts host;
 };
 
 TEST(OfflinePlayerUuid, IsTheNameBasedUuidOfTheOfflineName) {

@@ -19,7 +19,9 @@
 #include "corvane/settings/secrets.hpp"
 #include "corvane/settings/store.hpp"
 #include "data_folder_fixture.hpp"
-#include "instances/host.hpp"
+#include "instances/roles.hpp"
+#include "corvane/settings/secrets.hpp"
+#include "corvane/settings/store.hpp"
 
 namespace corvane::app::testing {
 
@@ -148,7 +150,7 @@ class AuthTest : public DataFolderTest {
   }
 
   AuthServer server;
-  AppInstanceHost host{nullptr};
+  AppLaunchAccounts host;
 };
 
 }  // namespace corvane::app::testing

@@ -11,9 +11,12 @@
 #include <thread>
 
 #include "corvane/base/cancellation_registry.hpp"
+#include "corvane/download/events.hpp"
+#include "corvane/instances/events.hpp"
 #include "corvane/platform/shell/bridge.hpp"
-#include "instances/host.hpp"
+#include "instances_wiring.hpp"
 #include "lib/dispatch.hpp"
+#include "lib/events.hpp"
 #include "lib/setup.hpp"
 
 namespace corvane::app {
@@ -46,6 +49,7 @@ class BridgeEvents : public ::testing::Test {
     bridge_ = std::move(*started);
     app_ = std::make_unique<BridgeApp>(*bridge_);
     connect_app_events(app_.get());
+    testing::connected_child_map();
     reader_ = std::thread([this] {
       httplib::Client cli("127.0.0.1", bridge_->port());
       cli.Get("/events", {{"Authorization", "Bearer " + bridge_->token()}},
@@ -114,12 +118,25 @@ TEST_F(BridgeEvents, CancelledOperationIsAnnouncedOnTheStreamOnce) {
   EXPECT_EQ(seen.find("never-registered"), std::string::npos);
 }
 
-TEST_F(BridgeEvents, InstanceHostEventsReachTheStream) {
-  app_instance_host()->emit("instance-install-progress",
-                            {{"id", "wire"}, {"step", "java"}, {"message", "Загрузка Java + Minecraft..."}});
+TEST_F(BridgeEvents, LibraryEventsReachTheStreamAsTheyAlwaysRead) {
+  instances::emit_install_progress(*app_event_sink(), "wire", "java", "Загрузка Java + Minecraft...");
   EXPECT_TRUE(
       wait_for("event: instance-install-progress\ndata: {\"id\":\"wire\",\"message\":\"Загрузка "
                "Java + Minecraft...\",\"step\":\"java\"}\n\n"));
+  download::DownloadProgress progress;
+  progress.id = "d1";
+  progress.name = "client.jar";
+  progress.downloaded = 50;
+  progress.total = 200;
+  progress.percentage = download::progress_percentage(50, 200);
+  progress.status = download::DownloadStatus::Downloading;
+  progress.instance_id = "wire";
+  download::progress_events(app_event_sink())->report(progress);
+  EXPECT_TRUE(
+      wait_for("event: download-progress\ndata: {\"cancellable\":false,\"downloaded\":50,\"id\":\"d1\","
+               "\"instance_id\":\"wire\",\"name\":\"client.jar\",\"operation_id\":null,\"percentage\":25,"
+               "\"speed\":0,\"status\":\"downloading\",\"total\":200}\n\n"))
+      << stream();
 }
 
 }  // namespace

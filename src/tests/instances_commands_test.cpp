@@ -7,6 +7,7 @@
 #include "corvane/base/paths.hpp"
 #include "corvane/db/pool.hpp"
 #include "data_folder_fixture.hpp"
+#include "instances_wiring.hpp"
 #include "lib/dispatch.hpp"
 
 namespace corvane::app {
@@ -18,6 +19,7 @@ class InstanceFileCommandsTest : public testing::DataFolderTest {
  protected:
   void SetUp() override {
     DataFolderTest::SetUp();
+    testing::connected_child_map();
     dir_ = base::instances_dir() / "i1";
     fs::create_directories(dir_);
     auto conn = db::get_pooled_conn();

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The shared game options around a launch, and the settings look-ups the
-// application's instance host answers.
+// application's roles for the instances library answer.
 #include <gtest/gtest.h>
 
 #include "corvane/base/paths.hpp"
 #include "corvane/settings/store.hpp"
 #include "data_folder_fixture.hpp"
 #include "game_settings/game_settings.hpp"
-#include "instances/host.hpp"
+#include "instances/roles.hpp"
+#include "corvane/settings/store.hpp"
 
 namespace corvane::app {
 namespace {
@@ -66,12 +67,13 @@ class GameSettingsTest : public testing::DataFolderTest {
     fs::create_directories(instance);
   }
   fs::path instance;
-  AppInstanceHost host{[](std::string_view, const nlohmann::json&) {}};
+  AppSharedGameOptions options;
+  AppInstanceDefaults defaults;
 };
 
 TEST_F(GameSettingsTest, ApplyWithoutSharedFolderChangesNothing) {
   write_file(instance / "options.txt", "fov:70\n");
-  ASSERT_TRUE(host.apply_game_settings(instance));
+  ASSERT_TRUE(options.apply_game_settings(instance));
   EXPECT_EQ(read_file(instance / "options.txt"), "fov:70\n");
   EXPECT_FALSE(fs::exists(base::game_settings_dir()));
 }
@@ -80,21 +82,21 @@ TEST_F(GameSettingsTest, CaptureThenApplyCarriesEnabledCategoriesAndExtraFiles) 
   // Defaults: video, sound, chat and accessibility shared; controls and language not.
   write_file(instance / "options.txt", "fov:95\nlang:de_de\nkey_key.jump:j\nchatScale:0.5\n");
   write_file(instance / "optionsof.txt", "ofFastRender:true\n");
-  ASSERT_TRUE(host.capture_game_settings(instance));
+  ASSERT_TRUE(options.capture_game_settings(instance));
   // Keys new to the shared file arrive in the source map's (byte) order.
   EXPECT_EQ(read_file(base::game_settings_dir() / "options.txt"), "chatScale:0.5\nfov:95\n");
   EXPECT_EQ(read_file(base::game_settings_dir() / "optionsof.txt"), "ofFastRender:true\n");
 
   const fs::path other = base::instances_dir() / "other";
   write_file(other / "options.txt", "lang:fr_fr\nfov:70\n");
-  ASSERT_TRUE(host.apply_game_settings(other));
+  ASSERT_TRUE(options.apply_game_settings(other));
   EXPECT_EQ(read_file(other / "options.txt"), "lang:fr_fr\nfov:95\nchatScale:0.5\n");
   EXPECT_EQ(read_file(other / "optionsof.txt"), "ofFastRender:true\n");
 
   // Switching video sharing off keeps the instance's own value.
   ASSERT_TRUE(settings::set_setting("sync_video", "false"));
   write_file(other / "options.txt", "fov:60\n");
-  ASSERT_TRUE(host.apply_game_settings(other));
+  ASSERT_TRUE(options.apply_game_settings(other));
   EXPECT_EQ(read_file(other / "options.txt"), "fov:60\nchatScale:0.5\n");
 }
 
@@ -109,26 +111,27 @@ TEST_F(GameSettingsTest, HostAnswersSettingsLookups) {
     if (c.stored) {
       ASSERT_TRUE(settings::set_setting("default_memory_max", *c.stored));
     }
-    EXPECT_EQ(host.default_memory_max().value(), c.expected) << c.stored.value_or("<absent>");
+    EXPECT_EQ(defaults.default_memory_max().value(), c.expected) << c.stored.value_or("<absent>");
   }
-  ASSERT_TRUE(settings::set_setting(
-      "version_java_args", R"([{"pattern":" 1.20 ","args":"-Xfirst"},{"pattern":"1","args":"-Xsecond"}])"));
-  EXPECT_EQ(host.java_args_for_version("1.20.4").value(), "-Xfirst");
+  ASSERT_TRUE(settings::set_setting("version_java_args",
+                          R"([{"pattern":" 1.20 ","args":"-Xfirst"},{"pattern":"1","args":"-Xsecond"}])"));
+  EXPECT_EQ(defaults.java_args_for_version("1.20.4").value(), "-Xfirst");
   ASSERT_TRUE(settings::set_setting("version_java_args", R"([{"pattern":"1.2","args":"-Xno"}])"));
   ASSERT_TRUE(settings::set_setting("default_java_args", "-Xdefault"));
-  EXPECT_EQ(host.java_args_for_version("1.20.4").value(), "-Xdefault");
-  EXPECT_EQ(host.selected_gpu().value(), std::nullopt);
+  EXPECT_EQ(defaults.java_args_for_version("1.20.4").value(), "-Xdefault");
+  EXPECT_EQ(defaults.selected_gpu().value(), std::nullopt);
   ASSERT_TRUE(settings::set_setting("selected_gpu", "discrete"));
-  EXPECT_EQ(host.selected_gpu().value(), "discrete");
+  EXPECT_EQ(defaults.selected_gpu().value(), "discrete");
   // Operations whose subsystems are not part of the program answer clearly.
-  EXPECT_EQ(host.send_server_command("srv", "stop"),
+  EXPECT_EQ(AppServerConsole().send_server_command("srv", "stop"),
             (instances::CommandOutcome{"stdin", "Server not running: srv", false}));
 }
 
 TEST_F(GameSettingsTest, SessionGuardsCountRunningGames) {
   const std::uint64_t before = running_games();
-  auto first = host.game_session_guard();
-  auto second = host.game_session_guard();
+  AppGameSession session;
+  auto first = session.game_session_guard();
+  auto second = session.game_session_guard();
   EXPECT_EQ(running_games(), before + 2);
   first.reset();
   second.reset();

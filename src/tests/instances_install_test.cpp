@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Installs and repairs instances through the application's own instance host
-// against a fixture of the game's services on 127.0.0.1, and watches the
-// events the host sends.
+// Installs, repairs and converts instances on the application's own roles for
+// the instances library against a fixture of the game's services on
+// 127.0.0.1, and watches the events they send.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -19,13 +19,17 @@
 #include "corvane/base/hash.hpp"
 #include "corvane/game/manifest.hpp"
 #include "corvane/game/version_profiles.hpp"
+#include "corvane/instances/commands.hpp"
 #include "corvane/instances/installation.hpp"
 #include "corvane/instances/lifecycle.hpp"
 #include "corvane/instances/repair.hpp"
 #include "corvane/instances/store.hpp"
 #include "corvane/settings/store.hpp"
 #include "data_folder_fixture.hpp"
-#include "instances/host.hpp"
+#include "instances/roles.hpp"
+#include "instances_wiring.hpp"
+#include "lib/events.hpp"
+#include "corvane/settings/store.hpp"
 
 namespace corvane::app {
 namespace {
@@ -40,7 +44,7 @@ using instances::InstanceStatus;
 using game::testing::GameServices;
 using game::testing::sha1_of;
 
-// Everything the application host sent, with a wait for a named event.
+// Everything the application sent, with a wait for a named event.
 class EventLog {
  public:
   void record(std::string_view name, const json& payload) {
@@ -90,8 +94,11 @@ class InstancesInstallTest : public testing::DataFolderTest {
     publish_version();
     set_app_event_emitter(
         [this](std::string_view name, const json& payload) { events.record(name, payload); });
+    testing::connected_child_map();
   }
   void TearDown() override { set_app_event_emitter({}); }
+
+  static const instances::Roles& roles() { return app_instance_roles(); }
 
   json served(const std::string& path, const std::string& body) {
     services.serve(path, body);
@@ -209,7 +216,7 @@ TEST_F(InstancesInstallTest, InstallsVanillaClientThenRepairRestoresBrokenFiles)
   const fs::path library = base::libraries_dir() / kLibraryPath;
   const fs::path client_jar = base::version_jar_path(kVersion);
 
-  ASSERT_TRUE(instances::install_instance(instance("alpha"), app_instance_host(),
+  ASSERT_TRUE(instances::install_instance(instance("alpha"), *roles().events, *roles().downloads,
                                           base::rt::CancellationToken(), "instance-install-alpha"));
 
   // One "java" step without a loader suffix, two "minecraft" steps in either
@@ -232,7 +239,7 @@ TEST_F(InstancesInstallTest, InstallsVanillaClientThenRepairRestoresBrokenFiles)
 
   write_file(library, "tampered");
   write_file(client_jar, "truncated");
-  ASSERT_TRUE(run_instance_repair("alpha"));
+  ASSERT_TRUE(instances::commands::repair_instance("alpha"));
   ASSERT_TRUE(events.wait_for("instance-repaired").has_value());
   EXPECT_EQ(*events.wait_for("instance-repairing"), (json{{"id", "alpha"}, {"status", "repairing"}}));
   EXPECT_EQ(*events.wait_for("instance-repaired"), (json{{"id", "alpha"}, {"name", "World of alpha"}}));
@@ -261,8 +268,7 @@ TEST_F(InstancesInstallTest, CreatedInstanceInstallsInTheBackground) {
   request.version = std::string(kVersion);
   request.loader = "vanilla";
   request.instance_type = "client";
-  auto created =
-      instances::create_instance_with_host(request, app_instance_host(), &instances::install_instance);
+  auto created = instances::commands::create_instance(request);
   ASSERT_TRUE(created.has_value()) << created.error().display();
   EXPECT_EQ(created->status, InstanceStatus::Installing);
 
@@ -281,8 +287,8 @@ TEST_F(InstancesInstallTest, VanillaServerGetsJarAndDefaultFilesOnlyWhenMissing)
   const fs::path dir = base::instances_dir() / "srv";
   write_file(dir / "server.properties", "motd=mine\n");
 
-  ASSERT_TRUE(instances::install_instance(instance("srv"), app_instance_host(), base::rt::CancellationToken(),
-                                          "instance-install-srv"));
+  ASSERT_TRUE(instances::install_instance(instance("srv"), *roles().events, *roles().downloads,
+                                          base::rt::CancellationToken(), "instance-install-srv"));
   EXPECT_EQ(read_file(dir / "server.jar"), server_body);
   EXPECT_EQ(read_file(dir / "server.properties"), "motd=mine\n");
   const std::string eula = read_file(dir / "eula.txt");
@@ -292,7 +298,7 @@ TEST_F(InstancesInstallTest, VanillaServerGetsJarAndDefaultFilesOnlyWhenMissing)
 
   // A lost server.jar comes back from the shared copy.
   fs::remove(dir / "server.jar");
-  ASSERT_TRUE(run_instance_repair("srv"));
+  ASSERT_TRUE(instances::commands::repair_instance("srv"));
   ASSERT_TRUE(events.wait_for("instance-repaired").has_value());
   EXPECT_EQ(read_file(dir / "server.jar"), server_body);
 }
@@ -325,16 +331,16 @@ TEST_F(InstancesInstallTest, RepairIsRefusedWhileBusy) {
   const auto refusal = [](const base::Status& status) {
     return status ? std::string() : status.error().code();
   };
-  EXPECT_EQ(refusal(run_instance_repair("missing")), "INSTANCE_NOT_FOUND");
-  EXPECT_EQ(refusal(run_instance_repair("live")), "INVALID_CONFIG");
-  EXPECT_EQ(run_instance_repair("live").error().text, "Остановите экземпляр перед починкой");
+  EXPECT_EQ(refusal(instances::commands::repair_instance("missing")), "INSTANCE_NOT_FOUND");
+  EXPECT_EQ(refusal(instances::commands::repair_instance("live")), "INVALID_CONFIG");
+  EXPECT_EQ(instances::commands::repair_instance("live").error().text, "Остановите экземпляр перед починкой");
 
   auto reset = base::register_cancellation_token("instance-reset-busy");
-  EXPECT_EQ(refusal(run_instance_repair("busy")), "INSTALL_RUNNING");
+  EXPECT_EQ(refusal(instances::commands::repair_instance("busy")), "INSTALL_RUNNING");
   base::remove_cancellation_token("instance-reset-busy");
 
   auto repair = base::register_cancellation_token("instance-repair-busy");
-  EXPECT_EQ(refusal(run_instance_repair("busy")), "REPAIR_RUNNING");
+  EXPECT_EQ(refusal(instances::commands::repair_instance("busy")), "REPAIR_RUNNING");
   base::remove_cancellation_token("instance-repair-busy");
   // Refusals leave the row alone.
   EXPECT_EQ(instance("busy").status, InstanceStatus::Stopped);
@@ -344,8 +350,8 @@ TEST_F(InstancesInstallTest, RepairIsRefusedWhileBusy) {
 TEST_F(InstancesInstallTest, CancelledRepairRestoresThePreviousStatus) {
   insert_instance("err", "client", "error");
   // The downloads of the repair stop on the cancelled token.
-  auto host = app_instance_host();
-  ASSERT_TRUE(instances::start_instance_repair("err", host, [](const std::string&) { return false; }));
+  ASSERT_TRUE(instances::start_instance_repair("err", {roles().events, roles().downloads, roles().pool},
+                                               [](const std::string&) { return false; }));
   base::cancel_registered_operation("instance-repair-err");
   const auto failed = events.wait_for("instance-repair-failed");
   if (failed) {
@@ -362,8 +368,8 @@ TEST_F(InstancesInstallTest, CancelledInstallationStopsWithoutTouchingStatus) {
   insert_instance("gone");
   base::rt::CancellationToken token;
   token.cancel();
-  auto outcome =
-      instances::install_instance(instance("gone"), app_instance_host(), token, "instance-install-gone");
+  auto outcome = instances::install_instance(instance("gone"), *roles().events, *roles().downloads, token,
+                                             "instance-install-gone");
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error().code(), "CANCELLED");
   EXPECT_EQ(instance("gone").status, InstanceStatus::Installing);
@@ -375,7 +381,7 @@ TEST_F(InstancesInstallTest, FabricClientGetsTheNewestLoaderAndItsProfile) {
   insert_instance("fab");
   exec_sql("UPDATE instances SET loader = 'fabric', loader_version = '  ' WHERE id = 'fab'");
 
-  auto outcome = instances::install_instance(instance("fab"), app_instance_host(),
+  auto outcome = instances::install_instance(instance("fab"), *roles().events, *roles().downloads,
                                              base::rt::CancellationToken(), "op-fab");
   ASSERT_TRUE(outcome) << outcome.error().display();
   EXPECT_EQ(instance("fab").loader_version, "0.15.11");
@@ -417,8 +423,7 @@ TEST_F(InstancesInstallTest, CreatedFabricServerComesFromItsServerInstaller) {
   request.loader_version = "0.15.11";
   request.instance_type = "server";
   request.port = 30000;
-  auto created =
-      instances::create_instance_with_host(request, app_instance_host(), &instances::install_instance);
+  auto created = instances::commands::create_instance(request);
   ASSERT_TRUE(created.has_value()) << created.error().display();
 
   const auto done = events.wait_for("instance-created");
@@ -447,7 +452,7 @@ TEST_F(InstancesInstallTest, FailedFabricServerInstallerEndsTheInstallation) {
   services.serve("/quilt/v3/versions/installer", json::array({{{"version", "0.9.1"}}}).dump());
   services.serve("/quilt-maven/org/quiltmc/quilt-installer/0.9.1/quilt-installer-0.9.1.jar", "installer");
 
-  auto outcome = instances::install_instance(instance("fsrv"), app_instance_host(),
+  auto outcome = instances::install_instance(instance("fsrv"), *roles().events, *roles().downloads,
                                              base::rt::CancellationToken(), "op-fsrv");
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error().display(),
@@ -462,7 +467,7 @@ TEST_F(InstancesInstallTest, ForgeServerRunsTheForgeInstallerInServerMode) {
   insert_instance("forge", "server");
   exec_sql("UPDATE instances SET loader = 'forge', loader_version = '47.2.0' WHERE id = 'forge'");
 
-  auto outcome = instances::install_instance(instance("forge"), app_instance_host(),
+  auto outcome = instances::install_instance(instance("forge"), *roles().events, *roles().downloads,
                                              base::rt::CancellationToken(), "op-forge");
   ASSERT_TRUE(outcome) << outcome.error().display();
   const fs::path dir = base::instances_dir() / "forge";
@@ -481,8 +486,8 @@ TEST_F(InstancesInstallTest, RepairRestoresAMissingOrForeignFabricProfile) {
   serve_fabric_client("0.15.11");
   insert_instance("fab", "client", "stopped");
   exec_sql("UPDATE instances SET loader = 'fabric', loader_version = '0.15.11' WHERE id = 'fab'");
-  ASSERT_TRUE(instances::install_instance(instance("fab"), app_instance_host(), base::rt::CancellationToken(),
-                                          "op-fab"));
+  ASSERT_TRUE(instances::install_instance(instance("fab"), *roles().events, *roles().downloads,
+                                          base::rt::CancellationToken(), "op-fab"));
   const fs::path profile = base::instances_dir() / "fab" / "fabric-profile.json";
   const std::string installed = read_file(profile);
 
@@ -506,7 +511,7 @@ TEST_F(InstancesInstallTest, RepairRestoresAMissingOrForeignFabricProfile) {
     } else {
       fs::remove(profile);
     }
-    ASSERT_TRUE(run_instance_repair("fab"));
+    ASSERT_TRUE(instances::commands::repair_instance("fab"));
     ASSERT_TRUE(events.wait_for("instance-repaired", ++repairs).has_value());
     wait_until_repair_unregistered("fab");
     EXPECT_EQ(read_file(profile), c.reinstalled ? installed : *c.profile) << c.profile.value_or("deleted");
@@ -528,7 +533,7 @@ TEST_F(InstancesInstallTest, ConvertsAVanillaClientInPlaceKeepingItsFiles) {
   write_file(dir / "eula.txt", "eula=true\n");
   ASSERT_TRUE(settings::set_setting(base::endpoints::kModrinthApi, services.url("/v2")));
 
-  auto converted = instances::convert_to_server(app_instance_host(), "conv", std::nullopt, false);
+  auto converted = instances::commands::convert_client_to_server("conv", std::nullopt, false);
   ASSERT_TRUE(converted.has_value()) << converted.error().display();
   EXPECT_EQ(converted->id, "conv");
   EXPECT_EQ(converted->name, "World of conv");
@@ -555,7 +560,7 @@ TEST_F(InstancesInstallTest, ConvertsAVanillaClientInPlaceKeepingItsFiles) {
 
   // A server is not converted again, and says nothing while refusing.
   const std::size_t sent = events.of("conversion-progress").size();
-  auto again = instances::convert_to_server(app_instance_host(), "conv", 30000, true);
+  auto again = instances::commands::convert_client_to_server("conv", 30000, true);
   ASSERT_FALSE(again.has_value());
   EXPECT_EQ(again.error().display(), "Invalid configuration: Instance is already a server");
   EXPECT_EQ(events.of("conversion-progress").size(), sent);
@@ -584,7 +589,7 @@ TEST_F(InstancesInstallTest, CopyModeMakesAFabricServerBesideTheClient) {
   services.serve("/v2/versions/installer", json::array({{{"version", "1.0.0"}, {"stable", true}}}).dump());
   services.serve("/net/fabricmc/fabric-installer/1.0.0/fabric-installer-1.0.0.jar", "installer");
 
-  auto created = instances::convert_to_server(app_instance_host(), "fab", 30000, true);
+  auto created = instances::commands::convert_client_to_server("fab", 30000, true);
   ASSERT_TRUE(created.has_value()) << created.error().display();
   EXPECT_EQ(created->name, "World of fab (Server)");
   EXPECT_EQ(created->id.size(), 12u);
@@ -624,7 +629,7 @@ TEST_F(InstancesInstallTest, ConvertedForgeClientGetsTheForgeServerFiles) {
   exec_sql("UPDATE instances SET loader = 'forge', loader_version = '47.2.0' WHERE id = 'forge'");
   ASSERT_TRUE(settings::set_setting(base::endpoints::kModrinthApi, services.url("/v2")));
 
-  auto converted = instances::convert_to_server(app_instance_host(), "forge", std::nullopt, false);
+  auto converted = instances::commands::convert_client_to_server("forge", std::nullopt, false);
   ASSERT_TRUE(converted.has_value()) << converted.error().display();
   EXPECT_TRUE(converted->is_server());
   EXPECT_EQ(events.of("conversion-progress")[2]["message"], "Устанавливаем серверные файлы (Forge)...");

@@ -11,7 +11,7 @@
 
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/instances/record.hpp"
-#include "instances/host.hpp"
+#include "instances/roles.hpp"
 #include "p2p/activity.hpp"
 
 namespace corvane::app {
@@ -190,7 +190,7 @@ TEST(PresenceSignal, WakesEveryWaiterAndEndsOnCancellation) {
 }
 
 TEST(NowPlaying, TheHostPublishesTheInstanceAndTakesItBack) {
-  AppInstanceHost host{nullptr};
+  AppGameSession host;
   instances::Instance instance;
   instance.id = "now-playing-1";
   instance.name = "Sky Factory";

@@ -10,7 +10,7 @@
 
 #include "corvane/base/log.hpp"
 #include "corvane/platform/process.hpp"
-#include "instances/host.hpp"
+#include "instances/roles.hpp"
 #include "server/console.hpp"
 #include "server_events.hpp"
 
@@ -172,14 +172,14 @@ struct CatServer {
 TEST(ConsoleStdin, CommandsReachTheServerUntilItIsMarkedStopped) {
   base::log::Capture capture;
   auto cat = CatServer::start();
-  auto host = app_instance_host();
+  auto host = std::make_shared<AppServerConsole>();
   host->register_server_stdin("cat-1", cat.input());
   EXPECT_TRUE(get_server_status("cat-1").can_send_commands);
 
   EXPECT_EQ(host->send_server_command("cat-1", "list"),
             (instances::CommandOutcome{"stdin", std::nullopt, true}));
   EXPECT_EQ(send_command("cat-1", "say hi"), (CommandResult{true, "stdin", std::nullopt, std::nullopt}));
-  host->mark_server_stopped("cat-1");
+  mark_stopped("cat-1");
   EXPECT_EQ(cat.output_until_exit(), "list\nsay hi\n");
 
   const ServerStatus status = get_server_status("cat-1");

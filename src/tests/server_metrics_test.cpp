@@ -7,7 +7,7 @@
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/testing/sleeper.hpp"
-#include "instances/host.hpp"
+#include "instances/roles.hpp"
 #include "server/metrics.hpp"
 #include "server/players.hpp"
 #include "server_events.hpp"
@@ -73,7 +73,7 @@ TEST(ServerMetrics, ALiveProcessIsMeasuredAndADeadOneReadsAsNothing) {
   const pid_t child = sleeper.pid();
   ASSERT_GT(child, 0);
   base::log::Capture capture;
-  auto host = app_instance_host();
+  auto host = std::make_shared<AppServerConsole>();
   host->start_server_metrics("Live-Metrics ", static_cast<std::uint32_t>(child));
   EXPECT_TRUE(capture.contains(
       base::log::Level::Info,

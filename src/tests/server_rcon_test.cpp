@@ -9,7 +9,7 @@
 
 #include "corvane/base/log.hpp"
 #include "data_folder_fixture.hpp"
-#include "instances/host.hpp"
+#include "instances/roles.hpp"
 #include "rcon_fixture.hpp"
 #include "server/console.hpp"
 #include "server/metrics.hpp"
@@ -256,7 +256,7 @@ TEST_F(RconServers, AutoConnectFollowsServerProperties) {
   EXPECT_EQ(get_rcon_config("../outside"), (RconConfig{false, 25575, ""}));
 
   base::log::Capture capture;
-  app_instance_host()->disconnect_rcon("s");
+  AppServerConsole().disconnect_rcon("s");
   EXPECT_FALSE(is_rcon_connected("s"));
   EXPECT_TRUE(capture.contains(base::log::Level::Info, "RCON auto-disconnected for s"));
 }
@@ -289,8 +289,8 @@ TEST_F(RconServers, CommandsGoOverRconAndAreEchoedIntoTheConsole) {
                                              "[RCON] echo list"}));
   EXPECT_EQ(get_command_history("rc"), (std::vector<std::string>{"save-all", "list"}));
 
-  // The instance host hands on the way and the outcome, not the reply.
-  EXPECT_EQ(app_instance_host()->send_server_command("rc", "list"),
+  // The console role hands on the way and the outcome, not the reply.
+  EXPECT_EQ(AppServerConsole().send_server_command("rc", "list"),
             (instances::CommandOutcome{"rcon", std::nullopt, true}));
   rcon_auto_disconnect("rc");
   unregister_console("rc");

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "corvane/base/utils.hpp"
+
 namespace corvane::base::codec::detail {
 
 Scalar head_of(const Content& c) {
@@ -197,7 +199,7 @@ std::string unexpected(const Scalar& v, std::string_view null_text) {
       return out;
     case Kind::String:
       out = "string ";
-      append_debug_string(out, v.s);
+      append_debug_string(out, capped_echo(v.s));
       return out;
     case Kind::Bytes: return "byte array";
     case Kind::Seq: return "sequence";
@@ -230,13 +232,13 @@ std::string invalid_value(const Scalar& v, std::string_view null_text, std::stri
 }
 
 std::string unknown_variant(std::string_view text, std::span<const std::string_view> names) {
-  if (names.empty()) return fmt::format("unknown variant `{}`, there are no variants", text);
-  return fmt::format("unknown variant `{}`, expected {}", text, one_of(names));
+  if (names.empty()) return fmt::format("unknown variant `{}`, there are no variants", capped_echo(text));
+  return fmt::format("unknown variant `{}`, expected {}", capped_echo(text), one_of(names));
 }
 
 std::string unknown_field(std::string_view key, std::span<const std::string_view> names) {
-  if (names.empty()) return fmt::format("unknown field `{}`, there are no fields", key);
-  return fmt::format("unknown field `{}`, expected {}", key, one_of(names));
+  if (names.empty()) return fmt::format("unknown field `{}`, there are no fields", capped_echo(key));
+  return fmt::format("unknown field `{}`, expected {}", capped_echo(key), one_of(names));
 }
 
 }  // namespace corvane::base::codec::detail

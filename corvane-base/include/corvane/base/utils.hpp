@@ -91,6 +91,13 @@ std::string join_path_string(const std::filesystem::path& folder, std::string_vi
 
 // True when the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view text);
+
+// Outside input repeated in an error text is cut to this many bytes, so a huge
+// argument never comes back as a huge error.
+inline constexpr std::size_t kMaxEchoBytes = 256;
+// The text itself when it is short enough; otherwise its first `max_bytes`
+// bytes, cut before a character that would be split, and "…".
+std::string capped_echo(std::string_view text, std::size_t max_bytes = kMaxEchoBytes);
 // Appends the UTF-8 form of one code point.
 void append_utf8(std::string& out, char32_t cp);
 // Each character of well-formed UTF-8 text mapped to its lower case (simple

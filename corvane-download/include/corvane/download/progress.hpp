@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The progress record of one download, the "download-progress" event that
-// carries it to the interface, and the sink through which downloads report.
+// The progress record of one download and the sink through which downloads
+// report (events.hpp sends the records to the interface).
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,6 @@
 #include <string_view>
 
 namespace corvane::download {
-
-inline constexpr std::string_view kDownloadProgressEvent = "download-progress";
 
 enum class DownloadStatus : std::uint8_t {
   Pending,

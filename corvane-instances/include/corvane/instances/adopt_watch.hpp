@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "corvane/instances/host.hpp"
+#include "corvane/instances/process.hpp"
 #include "corvane/instances/utilities.hpp"
 
 namespace corvane::instances {
@@ -16,7 +16,8 @@ namespace corvane::instances {
 // Takes a launch generation for the process and starts its watcher thread,
 // which checks every `poll` whether the process still exists and then ends
 // the play session still open for the game, if any.
-void watch_adopted_process(SharedHost host, AdoptedSession session, std::optional<std::int64_t> play_session,
+void watch_adopted_process(const GameWatchRoles& roles, AdoptedSession session,
+                           std::optional<std::int64_t> play_session,
                            std::chrono::milliseconds poll = std::chrono::seconds(3));
 
 }  // namespace corvane::instances

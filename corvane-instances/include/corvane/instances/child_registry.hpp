@@ -50,7 +50,7 @@ class ChildRegistry {
   // Takes the game out and runs `under_lock` on it before anyone else can
   // reach the id (a stop records its request there, before the kill).
   std::optional<RegisteredChild> take_then(const std::string& id,
-                                       const std::function<void(const RegisteredChild&)>& under_lock);
+                                           const std::function<void(const RegisteredChild&)>& under_lock);
   bool contains(const std::string& id) const;
   std::size_t size() const;
   // Takes every running game out, in id order; claims of launches under way stay.

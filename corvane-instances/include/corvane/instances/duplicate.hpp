@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "corvane/base/error.hpp"
-#include "corvane/instances/host.hpp"
+#include "corvane/base/events.hpp"
 #include "corvane/instances/record.hpp"
 
 namespace corvane::instances {
@@ -18,6 +18,6 @@ namespace corvane::instances {
 // new instance as read back after the commit. The rows are written in one
 // transaction; a folder copied before a failure stays where it is.
 base::Result<Instance> duplicate_instance(std::string_view source_id, const std::string& new_name,
-                                          InstanceHost& host);
+                                          base::events::EventSink& events);
 
 }  // namespace corvane::instances

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// InstanceHost: the only road from the instances component to the rest of the
-// application (events, settings, downloads, accounts, windows, presence, game
-// options, a dedicated server's console and metrics). The application hands a
-// shared host to every operation it starts; the component never reaches for
-// application state on its own.
+// The roles the application plays for the instances library, one per concern:
+// downloads, the global settings an instance inherits, the launch account,
+// the game session on the desktop, the shared game options, a dedicated
+// server's console, the server's client-mod split and crash analysis. Events
+// go through a `base::events::EventSink` and background work onto a
+// `base::rt::Pool`. Each operation is handed only the roles it uses; the
+// library never reaches for application state on its own.
 //
 // Long operations (accounts, game options, the server console) are plain
 // blocking calls, as everywhere in this code base: callers run them on the
@@ -27,9 +29,7 @@
 
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/base/error.hpp"
-#include "corvane/base/rt/pool.hpp"
 #include "corvane/download/manager.hpp"
-#include "corvane/game/loader_install.hpp"
 #include "corvane/settings/launch_hooks.hpp"
 
 namespace corvane::instances {
@@ -39,10 +39,6 @@ struct Instance;
 using base::LauncherError;
 using base::Result;
 using base::Status;
-
-// The loader installers live in the game library, below this one.
-using game::InstallProgressSink;
-using game::LoaderInstaller;
 
 // Stands for one running game from its start until the guard is destroyed.
 class GameSessionGuard {
@@ -101,45 +97,64 @@ class ServerStdin {
   int fd_ = -1;
 };
 
-// The operations keep this order; implementations list them in it.
-class InstanceHost {
+// A downloader built from the settings (bandwidth, parallel downloads,
+// mirrors); the loader installers download with it too.
+class Downloads {
  public:
-  virtual ~InstanceHost() = default;
-
-  // 0: sends a named interface event; a failure to send is dropped.
-  virtual void emit(std::string_view event, nlohmann::json payload) = 0;
-  // 1: the pool on which the component runs its background tasks.
-  virtual base::rt::Pool& runtime_handle() = 0;
-  // 2, 3: a downloader built from the settings, and a loader installer on it.
+  virtual ~Downloads() = default;
   virtual Result<download::DownloadManager> download_manager() = 0;
-  virtual LoaderInstaller loader_installer(download::DownloadManager manager) = 0;
-  // 4 to 9: global settings an instance inherits where its own field is none.
+};
+
+// The global settings an instance inherits where its own field is none.
+class InstanceDefaults {
+ public:
+  virtual ~InstanceDefaults() = default;
   virtual Result<std::int32_t> default_memory_min() = 0;
   virtual Result<std::int32_t> default_memory_max() = 0;
   virtual Result<std::optional<std::string>> java_args_for_version(const std::string& game_version) = 0;
   virtual Result<std::optional<std::string>> default_game_args() = 0;
   virtual Result<LaunchHooksConfig> default_launch_hooks() = 0;
   virtual Result<std::optional<std::string>> selected_gpu() = 0;
-  // 10, 11: the player identity of a launch, and the Java agent argument an
-  // Ely.by account needs (none when no agent applies).
+};
+
+// The player identity of a launch, and the Java agent argument an Ely.by
+// account needs (none when no agent applies).
+class LaunchAccounts {
+ public:
+  virtual ~LaunchAccounts() = default;
   virtual Result<LaunchAccount> resolve_launch_account(std::optional<std::string> instance_username) = 0;
   virtual Result<std::optional<std::string>> ensure_authlib_injector() = 0;
-  // 12 to 16: one running game; the window at its start and end; presence.
+};
+
+// One running game as the desktop sees it: the session it holds, the
+// launcher's window at its start and end, and the presence shown to friends.
+class GameSession {
+ public:
+  virtual ~GameSession() = default;
   virtual std::unique_ptr<GameSessionGuard> game_session_guard() = 0;
   virtual bool on_game_started() = 0;
   virtual void on_game_stopped() = 0;
   virtual void set_now_playing(const Instance& instance) = 0;
   virtual void clear_now_playing(const std::string& instance_id) = 0;
-  // 17, 18: the shared game options into an instance before a launch, and
-  // back after the game exits.
+};
+
+// The shared game options: into an instance before a launch, and back after
+// the game exits.
+class SharedGameOptions {
+ public:
+  virtual ~SharedGameOptions() = default;
   virtual Status apply_game_settings(std::filesystem::path instance_dir) = 0;
   virtual Status capture_game_settings(std::filesystem::path instance_dir) = 0;
-  // 19 to 29: a dedicated server's console, standard input, RCON and metrics.
-  // 23 is for threads that run outside the worker pool.
+};
+
+// A dedicated server's console, standard input, RCON and metrics.
+// `mark_server_stopped_blocking` is for threads that run outside the worker pool.
+class ServerConsole {
+ public:
+  virtual ~ServerConsole() = default;
   virtual void handle_server_output(std::string instance_id, std::string line) = 0;
   virtual void register_server(std::string instance_id) = 0;
   virtual void register_server_stdin(std::string instance_id, ServerStdin stdin_handle) = 0;
-  virtual void mark_server_stopped(std::string instance_id) = 0;
   virtual void mark_server_stopped_blocking(const std::string& instance_id) = 0;
   virtual void unregister_server(std::string instance_id) = 0;
   virtual CommandOutcome send_server_command(std::string instance_id, std::string command) = 0;
@@ -147,18 +162,26 @@ class InstanceHost {
   virtual void collect_server_metrics(std::string instance_id) = 0;
   virtual void stop_server_metrics(std::string instance_id) = 0;
   virtual void disconnect_rcon(std::string instance_id) = 0;
-  // 30: switches off the client-only mods of a server's mods folder; their number.
+};
+
+// Switches off the client-only mods of a server's mods folder; their number.
+class ServerClientMods {
+ public:
+  virtual ~ServerClientMods() = default;
   virtual std::expected<std::uint64_t, std::string> prepare_server_client_mods(
       std::filesystem::path mods_dir) = 0;
-  // 31: the problems behind a client's crash, as the interface's JSON objects:
-  // from the instance's logs when the game wrote them during this run (it was
-  // started at `started_at`), else from its last output lines. Blocks.
+};
+
+// The problems behind a client's crash, as the interface's JSON objects: from
+// the instance's logs when the game wrote them during this run (it was
+// started at `started_at`), else from its last output lines. Blocks.
+class CrashAnalysis {
+ public:
+  virtual ~CrashAnalysis() = default;
   virtual nlohmann::json crash_problems(const std::string& instance_id,
                                         const std::filesystem::path& instance_dir,
                                         std::chrono::system_clock::time_point started_at,
                                         const std::string& recent_output) = 0;
 };
-
-using SharedHost = std::shared_ptr<InstanceHost>;
 
 }  // namespace corvane::instances

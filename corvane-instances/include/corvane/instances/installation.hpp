@@ -14,27 +14,23 @@
 #include <string_view>
 
 #include "corvane/base/error.hpp"
+#include "corvane/base/events.hpp"
 #include "corvane/base/rt/cancellation.hpp"
 #include "corvane/instances/host.hpp"
 #include "corvane/instances/record.hpp"
 
 namespace corvane::instances {
 
-inline constexpr std::string_view kInstallProgressEvent = "instance-install-progress";
 inline constexpr std::string_view kInstallationLogTarget = "corvane_instances::installation";
 inline constexpr std::int32_t kDefaultServerPort = 25565;
 
 // "Vanilla", "Forge", "NeoForge", "Fabric", "Quilt".
 std::string_view loader_display_name(LoaderType loader);
 
-// Sends one "instance-install-progress" event {id, step, message}.
-void emit_install_progress(InstanceHost& host, std::string_view instance_id, std::string_view step,
-                           std::string_view message);
-
 // The whole installation; blocking. Fails with the first failing stage's error
 // (the game files' error before Java's) or OperationCancelled.
-Status install_instance(Instance instance, SharedHost host, base::rt::CancellationToken cancel,
-                        std::string operation_id);
+Status install_instance(Instance instance, base::events::EventSink& events, Downloads& downloads,
+                        base::rt::CancellationToken cancel, std::string operation_id);
 
 // Writes `eula.txt` (not accepted) and the default `server.properties` of a
 // server folder, each only when missing; existing files are never changed.
@@ -56,10 +52,6 @@ Status create_eula_file(const std::filesystem::path& folder);
 // a missing connection or a failed statement changes nothing and says nothing.
 void set_installation_step(const std::string& id, std::string_view step);
 void set_loader_version(const std::string& id, std::string_view version);
-void clear_installation_state(const std::string& id);
-void mark_repair_failed(const std::string& id, std::string_view error_text);
-void set_instance_status(const std::string& id, std::string_view status);
-void mark_instance_stopping(const std::string& id);
 
 // The loader to install and the instance whose folder receives it.
 struct LoaderTarget {
@@ -82,12 +74,13 @@ using JavaSource = std::function<Result<std::filesystem::path>()>;
 // conversion. A Fabric or Quilt server comes from its own server installer
 // run with the Java `java` gives, a failure of which is InvalidConfig with
 // the installer's text; everything else (clients, Forge and NeoForge
-// servers) from the host's loader installer, whose error is passed on.
-Status install_loader_for(const LoaderTarget& target, InstanceHost& host,
+// servers) from the loader installers, whose error is passed on and whose
+// progress goes out as "instance-install-progress".
+Status install_loader_for(const LoaderTarget& target, base::events::EventSink& events,
                           const download::DownloadManager& downloads,
                           const base::rt::CancellationToken& cancel, const JavaSource& java);
 // The same for an instance into its own folder, with the Java at hand.
-Status install_loader_for(const Instance& instance, InstanceHost& host,
+Status install_loader_for(const Instance& instance, base::events::EventSink& events,
                           const download::DownloadManager& downloads,
                           const base::rt::CancellationToken& cancel, const std::filesystem::path& java);
 

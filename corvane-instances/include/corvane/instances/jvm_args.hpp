@@ -47,8 +47,8 @@ void add_critical_jvm_arguments(std::vector<std::string>& args, std::string_view
 
 // Heap sizes in megabytes: the instance's own value, else the setting, else
 // 2048 / 4096 when the setting cannot be read.
-std::uint32_t effective_memory_min(std::optional<std::uint32_t> instance_value, InstanceHost& host);
-std::uint32_t effective_memory_max(std::optional<std::uint32_t> instance_value, InstanceHost& host);
+std::uint32_t effective_memory_min(std::optional<std::uint32_t> instance_value, InstanceDefaults& defaults);
+std::uint32_t effective_memory_max(std::optional<std::uint32_t> instance_value, InstanceDefaults& defaults);
 
 // Game versions before 1.18.2 (and anything that does not read as 1.x) need
 // the log4j lookup switch.

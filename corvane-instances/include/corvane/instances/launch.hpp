@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "corvane/base/error.hpp"
+#include "corvane/base/events.hpp"
+#include "corvane/base/rt/pool.hpp"
 #include "corvane/instances/child_registry.hpp"
 #include "corvane/instances/host.hpp"
+#include "corvane/instances/process.hpp"
 #include "corvane/instances/record.hpp"
 #include "corvane/platform/process.hpp"
 
@@ -34,15 +37,28 @@ struct LaunchOptions {
   std::chrono::milliseconds follow_child_poll = std::chrono::seconds(3);
 };
 
+// Everything a launch uses, shared with its watcher thread (which restarts a
+// crashed server with the same roles): the watcher's roles, the pool the
+// server's console and metrics start on, downloads for a missing Java, the
+// inherited settings, the launch account and the crash analysis.
+struct LaunchRoles : GameWatchRoles {
+  base::rt::Pool* pool = nullptr;
+  std::shared_ptr<Downloads> downloads;
+  std::shared_ptr<InstanceDefaults> defaults;
+  std::shared_ptr<LaunchAccounts> accounts;
+  std::shared_ptr<CrashAnalysis> crashes;
+};
+
 // Starts the instance and hands the running process to its watcher.
-base::Status launch_instance(std::string id, SharedHost host, ChildRegistry& children,
+base::Status launch_instance(std::string id, const LaunchRoles& roles, ChildRegistry& children,
                              const LaunchOptions& options = {});
 
 // The Java command line of the instance: memory, log4j and JVM options, then
 // the client's loader part or the server's JAR start.
 base::Result<platform::ProcessSpec> build_launch_command(const Instance& instance,
                                                          const std::filesystem::path& java,
-                                                         InstanceHost& host);
+                                                         InstanceDefaults& defaults,
+                                                         LaunchAccounts& accounts);
 
 // The argument list for the log, with the access token hidden.
 std::vector<std::string> mask_launch_args(const std::vector<std::string>& args);
@@ -53,11 +69,12 @@ bool contains_crash_marker(std::string_view line);
 // Asks a dedicated server to stop through its console; the instance shows
 // "stopping" until the watcher sees the end. The server's exit then counts as
 // a requested stop. A failure is the console's own text.
-std::expected<void, std::string> graceful_stop_server(const std::string& id, InstanceHost& host);
+std::expected<void, std::string> graceful_stop_server(const std::string& id, base::events::EventSink& events,
+                                                      ServerConsole& console);
 
 // Accompanies a running server: starts its metrics, takes a sample every
 // `interval` while the process lives, and stops the metrics once it has gone.
-void run_server_metrics(std::string instance_id, std::uint32_t pid, SharedHost host,
+void run_server_metrics(std::string instance_id, std::uint32_t pid, ServerConsole& console,
                         std::chrono::milliseconds interval = std::chrono::seconds(2));
 
 }  // namespace corvane::instances

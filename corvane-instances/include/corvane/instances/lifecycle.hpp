@@ -12,6 +12,7 @@
 
 #include "corvane/base/cancellation_registry.hpp"
 #include "corvane/base/error.hpp"
+#include "corvane/base/events.hpp"
 #include "corvane/instances/host.hpp"
 #include "corvane/instances/record.hpp"
 
@@ -23,10 +24,9 @@ inline constexpr std::string_view kRepairOperationPrefix = "instance-repair-";
 
 // Installs an instance's Java, game files and loader (the installation
 // pipeline), reporting under the operation id and stopping when the token is
-// cancelled. The application passes the real pipeline; tests pass their own.
-using InstallPipeline =
-    std::function<base::Status(const Instance& instance, const SharedHost& host,
-                               const base::rt::CancellationToken& cancel, const std::string& operation_id)>;
+// cancelled. The commands pass the real pipeline; tests pass their own.
+using InstallPipeline = std::function<base::Status(
+    const Instance& instance, const base::rt::CancellationToken& cancel, const std::string& operation_id)>;
 
 // Registers `prefix + id` in the cancellation registry unless an installation,
 // reset or repair of the same instance is active. The check and the
@@ -68,19 +68,21 @@ CORVANE_RECORD(CreateInstanceRequest, "CreateInstanceRequest", field(&CreateInst
 // "instance-creating" and "instance-operation-started" and starts the
 // installation in the background under "instance-install-{id}". Returns the
 // new record at once.
-base::Result<Instance> create_instance_with_host(const CreateInstanceRequest& request, SharedHost host,
-                                                 InstallPipeline pipeline);
+base::Result<Instance> create_instance(const CreateInstanceRequest& request,
+                                       std::shared_ptr<base::events::EventSink> events,
+                                       InstallPipeline pipeline);
 
 // The background task of a creation: runs the pipeline and records its
 // outcome (stopped and "instance-created"; error and "instance-creation-failed";
 // after a cancellation the instance removed and "instance-removed").
-void run_background_installation(std::string operation_id, Instance instance, SharedHost host,
+void run_background_installation(std::string operation_id, Instance instance, base::events::EventSink& events,
                                  base::rt::CancellationToken cancel, InstallPipeline pipeline);
 
 // Moves an instance to another game version and loader, keeping the player's
 // files, and reinstalls it in the background under "instance-reset-{id}".
-base::Result<Instance> reset_instance_version(SharedHost host, std::string_view id,
-                                              std::string_view new_version, std::string_view new_loader,
+base::Result<Instance> reset_instance_version(std::shared_ptr<base::events::EventSink> events,
+                                              std::string_view id, std::string_view new_version,
+                                              std::string_view new_loader,
                                               std::optional<std::string> new_loader_version,
                                               InstallPipeline pipeline);
 
@@ -95,11 +97,16 @@ inline constexpr std::string_view kResetCopyName = ".user_backup_temp";
 // the loader's server, eula.txt and server.properties (each only when
 // missing) are put into the folder and the client-only mods switched off.
 // `port` defaults to 25565; the RCON port is the next one.
-base::Result<Instance> convert_to_server(const SharedHost& host, std::string_view id,
+struct ServerConversionRoles {
+  base::events::EventSink& events;
+  Downloads& downloads;
+  ServerClientMods& client_mods;
+};
+base::Result<Instance> convert_to_server(const ServerConversionRoles& roles, std::string_view id,
                                          std::optional<std::int32_t> port, bool copy_mode);
 
 // Makes a new client instance from a server instance, beside it.
-base::Result<Instance> convert_to_client(const SharedHost& host, std::string_view id,
+base::Result<Instance> convert_to_client(base::events::EventSink& events, std::string_view id,
                                          std::string_view new_name);
 
 using base::codec::Clearable;
@@ -147,8 +154,9 @@ base::Result<Instance> update_instance(std::string_view id, const UpdateInstance
 // Stops and removes an instance: its operations, its process, its rows and its
 // folder. Only a folder directly inside the instances folder is removed; a row
 // that names any other folder is refused before anything is deleted.
-// `stop_child` ends the instance's running game or server process, if any.
-base::Status delete_instance(const SharedHost& host, const std::function<void(std::string_view)>& stop_child,
+// `stop_child` ends the instance's running game or server process, if any;
+// the server's console is let go.
+base::Status delete_instance(ServerConsole& console, const std::function<void(std::string_view)>& stop_child,
                              std::string_view id);
 
 }  // namespace corvane::instances

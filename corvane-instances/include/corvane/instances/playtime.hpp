@@ -24,10 +24,12 @@
 
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/base/error.hpp"
+#include "corvane/base/events.hpp"
 #include "corvane/db/sqlite.hpp"
-#include "corvane/instances/host.hpp"
 
 namespace corvane::instances {
+
+using base::Result;
 
 inline constexpr std::string_view kPlaytimeLogTarget = "corvane_instances::playtime";
 
@@ -95,8 +97,8 @@ Result<std::int64_t> start_playtime_session(db::Connection& conn, const std::str
                                             const std::string& instance_name,
                                             std::chrono::system_clock::time_point started_at,
                                             PlayInstant start_instant);
-void emit_playtime_started(InstanceHost& host, const std::string& instance_id, std::int64_t session_id,
-                           std::chrono::system_clock::time_point started_at);
+void emit_playtime_started(base::events::EventSink& events, const std::string& instance_id,
+                           std::int64_t session_id, std::chrono::system_clock::time_point started_at);
 
 // Closes one open row and adds its time to the instance's total, in one
 // transaction; none when the row was closed already (or never existed).
@@ -107,7 +109,7 @@ Result<std::optional<ClosedPlaySession>> close_play_session_row(db::Connection& 
 Result<std::optional<ClosedPlaySession>> close_play_session(std::int64_t session_id, PlayOutcome outcome,
                                                             PlayInstant end_instant);
 // The monitor's call when the game has ended; failures end in the log.
-void end_playtime_session(InstanceHost& host, std::int64_t session_id, PlayOutcome outcome,
+void end_playtime_session(base::events::EventSink& events, std::int64_t session_id, PlayOutcome outcome,
                           PlayInstant end_instant);
 
 // Brings every running session up to `now` and writes its time into its

@@ -14,7 +14,9 @@
 #include <string_view>
 
 #include "corvane/base/error.hpp"
+#include "corvane/base/events.hpp"
 #include "corvane/base/rt/cancellation.hpp"
+#include "corvane/base/rt/pool.hpp"
 #include "corvane/instances/host.hpp"
 #include "corvane/instances/lifecycle.hpp"
 #include "corvane/instances/record.hpp"
@@ -25,11 +27,18 @@ namespace corvane::instances {
 // under the instance id.
 using ProcessLookup = std::function<bool(const std::string& instance_id)>;
 
+// What a repair task uses; it outlives the call that starts it.
+struct RepairRoles {
+  std::shared_ptr<base::events::EventSink> events;
+  std::shared_ptr<Downloads> downloads;
+  base::rt::Pool* pool = nullptr;
+};
+
 // Runs the guards, marks the row installing, announces "instance-repairing"
-// and starts the repair task on the host's pool; answers before any check is
-// made. The task writes the outcome to the row, announces it and then
-// unregisters "instance-repair-{id}".
-Status start_instance_repair(const std::string& instance_id, SharedHost host,
+// and starts the repair task on the pool; answers before any check is made.
+// The task writes the outcome to the row, announces it and then unregisters
+// "instance-repair-{id}".
+Status start_instance_repair(const std::string& instance_id, const RepairRoles& roles,
                              const ProcessLookup& process_running);
 
 // The largest loader profile a repair reads, in bytes.
@@ -48,7 +57,8 @@ std::optional<std::string> read_installed_loader_version(const std::filesystem::
                                                          std::string_view game_version);
 
 // Checks and repairs one instance; blocking.
-Status verify_and_repair_instance(const Instance& instance, SharedHost host,
-                                  const base::rt::CancellationToken& cancel, const std::string& operation_id);
+Status verify_and_repair_instance(const Instance& instance, base::events::EventSink& events,
+                                  Downloads& downloads, const base::rt::CancellationToken& cancel,
+                                  const std::string& operation_id);
 
 }  // namespace corvane::instances

@@ -3,7 +3,11 @@
 // downloads panel. Pure functions, so the store and the panel agree.
 import type { EventPayload } from "../../lib/bridge";
 
-export type DownloadProgress = EventPayload<"download-progress">;
+// Work that asks a catalogue before its files download sends records of the
+// same form with the status "requesting".
+export type DownloadProgress = Omit<EventPayload<"download-progress">, "status"> & {
+  status: EventPayload<"download-progress">["status"] | "requesting";
+};
 
 export const endStatuses = new Set(["completed", "cancelled", "failed", "stalled"]);
 const finishedStatuses = new Set(["completed", "cancelled", "failed"]);

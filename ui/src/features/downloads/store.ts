@@ -114,7 +114,7 @@ export const useDownloads = create<DownloadsState>((set, get) => {
       const next = get().downloads.map((r) => {
         if ((r.operation_id !== id && r.id !== id) || isFinished(r)) return r;
         scheduleRemoval(r.id, FINISHED_VISIBLE_MS);
-        return { ...r, status: "cancelled" };
+        return { ...r, status: "cancelled" as const };
       });
       const cancelling = new Set(get().cancelling);
       cancelling.delete(id);

@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: MIT
+// Running one hook command: the shell, its environment, its time limit and
+// the text of its failure.
 #include <fmt/format.h>
 
 #include "corvane/base/log.hpp"
 #include "corvane/base/utils.hpp"
-#include "corvane/download/hooks.hpp"
+#include "corvane/instances/hooks.hpp"
 #include "corvane/platform/process.hpp"
 
-namespace corvane::download {
+namespace corvane::instances {
 
 namespace {
 
-constexpr std::string_view kTarget = "corvane_instances::hooks";
+constexpr std::string_view kTarget = kHooksLogTarget;
 constexpr std::size_t kTailCharacters = 2000;
 
 // The last `count` characters of well-formed UTF-8 text.
@@ -92,4 +94,4 @@ base::Status run_launch_hook(HookKind kind, std::string_view command, const Hook
   return {};
 }
 
-}  // namespace corvane::download
+}  // namespace corvane::instances

@@ -1,108 +1,27 @@
 // SPDX-License-Identifier: MIT
-// The Java version probe and the launch hook runner against real processes.
+// The launch hook runner against real processes.
 #include <fmt/format.h>
-#include <glob.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
 #include "corvane/base/log.hpp"
-#include "corvane/download/hooks.hpp"
-#include "corvane/download/java_probe.hpp"
-#include "fixture.hpp"
+#include "corvane/instances/hooks.hpp"
+#include "corvane/testing/files.hpp"
 
-namespace corvane::download {
+namespace corvane::instances {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
+namespace testing = ::corvane::testing;
 using testing::TempDir;
-
-fs::path write_script(const fs::path& path, std::string_view body) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path) << "#!/bin/sh\n" << body;
-  fs::permissions(path, fs::perms::owner_all);
-  return path;
-}
 
 // Whether a process with that id exists (a child reaped by the launcher doesn't).
 bool exists(pid_t pid) { return ::kill(pid, 0) == 0; }
-
-// Waits for a file that a background process writes (its pid).
-pid_t read_pid(const fs::path& file) {
-  for (int i = 0; i < 500; ++i) {
-    std::string text = testing::read_file(file);
-    if (!text.empty() && text.back() == '\n') return std::stoi(text);
-    std::this_thread::sleep_for(10ms);
-  }
-  return -1;
-}
-
-std::optional<fs::path> installed_java_17() {
-  glob_t found{};
-  std::optional<fs::path> out;
-  if (::glob("/usr/lib/jvm/*17*/bin/java", 0, nullptr, &found) == 0 && found.gl_pathc > 0) {
-    out = fs::path(found.gl_pathv[0]);
-  }
-  ::globfree(&found);
-  return out;
-}
-
-TEST(JavaVersionProbe, RealRuntimeAnswersItsVersionOnStandardError) {
-  auto java = installed_java_17();
-  if (!java) GTEST_SKIP() << "no OpenJDK 17 under /usr/lib/jvm";
-  auto out = run_java_version_command(*java, Clock::now() + 30s);
-  ASSERT_TRUE(out) << out.error().io.message;
-  EXPECT_EQ(out->status.code, 0);
-  EXPECT_EQ(out->stdout_bytes, "");
-  EXPECT_NE(out->stderr_bytes.find("version \"17."), std::string::npos) << out->stderr_bytes;
-}
-
-TEST(JavaVersionProbe, RecordsWhatTheProgramPrintedWhateverItsExitCode) {
-  TempDir dir;
-  // A folder with spaces, and a program that shows exactly the arguments it got.
-  auto java = write_script(dir.path() / "my java" / "bin" / "java",
-                           "printf '%s|' \"$#\" \"$@\" >&2; printf 'garbage\\001'; exit 1\n");
-  auto out = run_java_version_command(java, Clock::now() + 30s);
-  ASSERT_TRUE(out) << out.error().io.message;
-  EXPECT_EQ(out->status.code, 1);
-  EXPECT_EQ(out->stderr_bytes, "1|-version|");
-  EXPECT_EQ(out->stdout_bytes, "garbage\001");
-}
-
-TEST(JavaVersionProbe, StartFailuresAreTheOsErrors) {
-  TempDir dir;
-  std::ofstream(dir.path() / "not-executable") << "#!/bin/sh\n";
-  for (const auto& [path, kind] :
-       {std::pair{dir.path() / "not-executable", base::IoErrorKind::PermissionDenied},
-        std::pair{dir.path() / "missing", base::IoErrorKind::NotFound}}) {
-    auto out = run_java_version_command(path, Clock::now() + 30s);
-    ASSERT_FALSE(out) << path;
-    EXPECT_FALSE(out.error().timed_out);
-    EXPECT_EQ(out.error().io.kind, kind) << out.error().io.message;
-  }
-}
-
-TEST(JavaVersionProbe, HangingRuntimeTimesOutAndIsLeftRunning) {
-  TempDir dir;
-  auto java = write_script(dir.path() / "java",
-                           fmt::format("echo $$ > '{}'; exec sleep 30\n", (dir.path() / "pid").string()));
-  base::log::Capture capture;
-  auto out = run_java_version_command(java, Clock::now() + 300ms);
-  ASSERT_FALSE(out);
-  EXPECT_TRUE(out.error().timed_out);
-  pid_t pid = read_pid(dir.path() / "pid");
-  ASSERT_GT(pid, 0);
-  EXPECT_TRUE(exists(pid));
-  EXPECT_TRUE(capture.lines().empty());
-  ::kill(pid, SIGKILL);
-}
 
 HookContext context_in(const fs::path& dir) {
   return HookContext{"inst-1", "Моя сборка", dir, std::nullopt, {}};
@@ -222,4 +141,4 @@ TEST(LaunchHooks, TimeOutStopsTheHook) {
 }
 
 }  // namespace
-}  // namespace corvane::download
+}  // namespace corvane::instances

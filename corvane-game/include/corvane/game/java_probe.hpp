@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Asks a Java executable for its version banner. Reading the version out of
-// the banner is the Java runtime lookup's business; this only runs the
-// process under the caller's deadline.
+// the banner is the runtime lookup's business (java_detect.hpp); this only
+// runs the process under the caller's deadline.
 #pragma once
 
 #include <chrono>
@@ -12,7 +12,7 @@
 #include "corvane/base/error.hpp"
 #include "corvane/platform/process.hpp"
 
-namespace corvane::download {
+namespace corvane::game {
 
 // What a probed runtime printed, and how it ended (a non-zero code included).
 struct JavaVersionOutput {
@@ -28,10 +28,11 @@ struct JavaProbeError {
   base::IoError io;
 };
 
-// Runs `java_path -version` (the path as it is, never split into words) and
-// waits until the deadline for it to end and both output streams to close. A
-// runtime still running at the deadline is left to finish on its own.
+// Runs `java_path -version` (the path as it is, never split into words or
+// looked up in PATH) and waits until the deadline for it to end and both
+// output streams to close. A runtime still running at the deadline is left to
+// finish on its own; the process facility reaps it later.
 std::expected<JavaVersionOutput, JavaProbeError> run_java_version_command(
-    std::filesystem::path java_path, std::chrono::steady_clock::time_point deadline);
+    const std::filesystem::path& java_path, std::chrono::steady_clock::time_point deadline);
 
-}  // namespace corvane::download
+}  // namespace corvane::game
