@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "auth/account_commands.hpp"
-#include "auth/commands.hpp"
-#include "auth/microsoft.hpp"
+#include "corvane/accounts/commands.hpp"
 #include "corvane/game/java_commands.hpp"
 #include "corvane/game/loader_versions.hpp"
 #include "corvane/instances/file_utils.hpp"
@@ -65,7 +63,6 @@ using base::command::row;
 
 constexpr std::array kCommands = {
     row<&game::add_custom_java, Param<"path", string>>("add_custom_java", Mode::Task),
-    row<&auth::add_offline_account, Param<"username", string>>("add_offline_account", Mode::Task),
     row<&analyze_instance_log_command, Param<"instanceId", string>, Param<"force", optional<bool>>>(
         "analyze_instance_log", Mode::Task),
     row<&cancel_operation, Param<"operationId", string>>("cancel_operation", Mode::Inline),
@@ -102,8 +99,6 @@ constexpr std::array kCommands = {
                                                                                    Mode::Task),
     row<&duplicate_instance, Param<"instanceId", string>, Param<"newName", string>>("duplicate_instance",
                                                                                     Mode::Task),
-    row<&auth::elyby_login_command, Param<"username", string>, Param<"password", string>,
-        Param<"totpCode", optional<string>>>("elyby_login", Mode::Task),
     row<&enable_all_disabled_mods, Param<"instanceId", string>>("enable_all_disabled_mods", Mode::Task),
     row<&enable_mod_file, Param<"instanceId", string>, Param<"fileName", string>>("enable_mod_file",
                                                                                   Mode::Task),
@@ -157,7 +152,6 @@ constexpr std::array kCommands = {
     row<&srv::kick_player, Param<"instanceId", string>, Param<"username", string>, Param<"reason", string>>(
         "kick_player", Mode::Task),
     row<&link_app, Param<"url", string>>("link_app", Mode::Task),
-    row<&auth::fetch_all_accounts>("list_accounts", Mode::Task),
     row<&list_error_reports_command>("list_error_reports", Mode::Task),
     row<&inst::list_instance_groups>("list_instance_groups", Mode::Task),
     row<&inst::list_instance_screenshots, Param<"instanceId", string>>("list_instance_screenshots",
@@ -169,7 +163,6 @@ constexpr std::array kCommands = {
         "mark_mod_as_client_only", Mode::Task),
     row<&mark_mod_as_server_compatible, Param<"instanceId", string>, Param<"fileName", string>>(
         "mark_mod_as_server_compatible", Mode::Task),
-    row<&auth::microsoft_login_start>("microsoft_login_start", Mode::Task),
     row<&srv::op_add, Param<"instanceId", string>, Param<"username", string>, Param<"level", std::uint8_t>>(
         "op_add", Mode::Task),
     row<&srv::op_remove, Param<"instanceId", string>, Param<"username", string>>("op_remove", Mode::Task),
@@ -192,7 +185,6 @@ constexpr std::array kCommands = {
     row<&read_launcher_logs, Param<"lines", std::optional<uint64_t>>>("read_launcher_logs", Mode::Task),
     row<&relaunch_instance, Param<"id", string>>("relaunch_instance", Mode::Task),
     row<&release_first_report>("release_first_report", Mode::Inline),
-    row<&auth::remove_account_command, Param<"accountId", string>>("remove_account", Mode::Task),
     row<&inst::remove_instance_image, Param<"id", string>>("remove_instance_image", Mode::Task),
     row<&inst::rename_instance_group, Param<"id", string>, Param<"name", string>>("rename_instance_group",
                                                                                   Mode::Task),
@@ -206,7 +198,6 @@ constexpr std::array kCommands = {
     row<&srv::send_server_command, Param<"instanceId", string>, Param<"command", string>>(
         "send_server_command", Mode::Task),
     row<&srv::server_say, Param<"instanceId", string>, Param<"message", string>>("server_say", Mode::Task),
-    row<&auth::activate_account, Param<"accountId", string>>("set_active_account", Mode::Task),
     row<&game::set_active_java, Param<"majorVersion", uint32_t>, Param<"javaPath", string>>("set_active_java",
                                                                                             Mode::Inline),
     row<&inst::set_instance_group_membership, Param<"groupId", string>, Param<"instanceId", string>,
@@ -235,7 +226,8 @@ constexpr std::array kCommands = {
 }  // namespace
 
 std::span<const std::span<const CommandRow>> command_tables() {
-  static const std::array tables = {std::span<const CommandRow>(kCommands), settings::command_rows()};
+  static const std::array tables = {std::span<const CommandRow>(kCommands), settings::command_rows(),
+                                    accounts::command_rows()};
   return tables;
 }
 
