@@ -2,15 +2,13 @@
 // The command table: one row per interface command, with its mode and its
 // handler. A command gets its row when its body is built; keep the rows sorted
 // by name. Libraries that declare their own rows add their table at the end.
-#include "auth/commands.hpp"
 
 #include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "auth/account_commands.hpp"
-#include "auth/microsoft.hpp"
+#include "corvane/accounts/commands.hpp"
 #include "corvane/game/java_commands.hpp"
 #include "corvane/game/loader_versions.hpp"
 #include "corvane/instances/commands.hpp"
@@ -55,7 +53,6 @@ using base::command::row;
 
 constexpr std::array kCommands = {
     row<&game::add_custom_java, Param<"path", string>>("add_custom_java", Mode::Task),
-    row<&auth::add_offline_account, Param<"username", string>>("add_offline_account", Mode::Task),
     row<&analyze_instance_log_command, Param<"instanceId", string>, Param<"force", optional<bool>>>(
         "analyze_instance_log", Mode::Task),
     row<&game::check_java_compatibility_for_path, Param<"javaPath", string>,
@@ -78,8 +75,6 @@ constexpr std::array kCommands = {
                                                                       Mode::Task),
     row<&disable_mod_file, Param<"instanceId", string>, Param<"fileName", string>>("disable_mod_file",
                                                                                    Mode::Task),
-    row<&auth::elyby_login_command, Param<"username", string>, Param<"password", string>,
-        Param<"totpCode", optional<string>>>("elyby_login", Mode::Task),
     row<&enable_all_disabled_mods, Param<"instanceId", string>>("enable_all_disabled_mods", Mode::Task),
     row<&enable_mod_file, Param<"instanceId", string>, Param<"fileName", string>>("enable_mod_file",
                                                                                   Mode::Task),
@@ -123,7 +118,6 @@ constexpr std::array kCommands = {
     row<&srv::kick_player, Param<"instanceId", string>, Param<"username", string>, Param<"reason", string>>(
         "kick_player", Mode::Task),
     row<&link_app, Param<"url", string>>("link_app", Mode::Task),
-    row<&auth::fetch_all_accounts>("list_accounts", Mode::Task),
     row<&list_error_reports_command>("list_error_reports", Mode::Task),
     row<&game::list_java_installations>("list_java_installations", Mode::Task),
     row<&srv::lookup_player_uuid, Param<"username", string>>("lookup_player_uuid", Mode::Task),
@@ -131,7 +125,6 @@ constexpr std::array kCommands = {
         "mark_mod_as_client_only", Mode::Task),
     row<&mark_mod_as_server_compatible, Param<"instanceId", string>, Param<"fileName", string>>(
         "mark_mod_as_server_compatible", Mode::Task),
-    row<&auth::microsoft_login_start>("microsoft_login_start", Mode::Task),
     row<&srv::op_add, Param<"instanceId", string>, Param<"username", string>, Param<"level", std::uint8_t>>(
         "op_add", Mode::Task),
     row<&srv::op_remove, Param<"instanceId", string>, Param<"username", string>>("op_remove", Mode::Task),
@@ -145,13 +138,11 @@ constexpr std::array kCommands = {
     row<&srv::rcon_list_players_command, Param<"instanceId", string>>("rcon_list_players", Mode::Task),
     row<&read_launcher_logs, Param<"lines", std::optional<uint64_t>>>("read_launcher_logs", Mode::Task),
     row<&release_first_report>("release_first_report", Mode::Inline),
-    row<&auth::remove_account_command, Param<"accountId", string>>("remove_account", Mode::Task),
     row<&scan_client_mods, Param<"instanceId", string>>("scan_client_mods", Mode::Task),
     row<&game::scan_system_java>("scan_system_java", Mode::Task),
     row<&srv::send_server_command, Param<"instanceId", string>, Param<"command", string>>(
         "send_server_command", Mode::Task),
     row<&srv::server_say, Param<"instanceId", string>, Param<"message", string>>("server_say", Mode::Task),
-    row<&auth::activate_account, Param<"accountId", string>>("set_active_account", Mode::Task),
     row<&game::set_active_java, Param<"majorVersion", uint32_t>, Param<"javaPath", string>>("set_active_java",
                                                                                             Mode::Inline),
     row<&set_link_opening, Param<"mode", settings::LinkOpening>>("set_link_opening", Mode::Task),
@@ -173,7 +164,7 @@ constexpr std::array kCommands = {
 
 std::span<const std::span<const CommandRow>> command_tables() {
   static const std::array tables = {std::span<const CommandRow>(kCommands), settings::command_rows(),
-                                     instances::command_rows()};
+                                     instances::command_rows(), accounts::command_rows()};
   return tables;
 }
 

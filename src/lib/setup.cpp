@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "auth/legacy_accounts.hpp"
+#include "corvane/accounts/legacy_accounts.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/base/paths.hpp"
 #include "corvane/base/rt/pool.hpp"
@@ -78,7 +78,7 @@ void start_database_tasks() {
   base::rt::spawn([] { (void)base::rt::run_blocking(cleanup_stale_parts); });
   // Nothing waits for this: the page lists accounts again once it is done.
   base::rt::spawn([] {
-    if (auto migrated = auth::migrate_legacy_accounts(settings::secrets_store()); !migrated)
+    if (auto migrated = accounts::migrate_legacy_accounts(settings::secrets_store()); !migrated)
       log::warn(kTarget, "Не удалось перенести аккаунт старой схемы: {}", migrated.error().display());
   });
   // New instances install from the cached version list, so it is filled

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "auth/elyby.hpp"
+#include "corvane/accounts/elyby.hpp"
 
 #include <fmt/format.h>
 
@@ -11,7 +11,7 @@
 #include "corvane/base/hash.hpp"
 #include "corvane/base/utils.hpp"
 
-namespace corvane::app::auth {
+namespace corvane::accounts {
 namespace {
 
 using Kind = ElyByErrorKind;
@@ -164,4 +164,4 @@ ElyResult<void> ely_invalidate(std::string_view access_token, std::string_view c
   return {};
 }
 
-}  // namespace corvane::app::auth
+}  // namespace corvane::accounts

@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "auth/elyby.hpp"
+#include "corvane/accounts/elyby.hpp"
 #include "corvane/base/error.hpp"
 
-namespace corvane::app::auth {
+namespace corvane::accounts {
 
 // A refused download larger than this is never written.
 inline constexpr std::uint64_t kMaxAuthlibInjectorBytes = 20ull * 1024 * 1024;
@@ -25,4 +25,4 @@ ElyResult<std::filesystem::path> ensure_authlib_injector_jar();
 // by its authlib-injector API root.
 base::Result<std::optional<std::string>> authlib_injector_jvm_arg();
 
-}  // namespace corvane::app::auth
+}  // namespace corvane::accounts

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "auth/launch_account.hpp"
+#include "corvane/accounts/launch_account.hpp"
 
 #include <fmt/format.h>
 #include <openssl/evp.h>
@@ -11,7 +11,7 @@
 #include "corvane/base/hash.hpp"
 #include "corvane/settings/store.hpp"
 
-namespace corvane::app::auth {
+namespace corvane::accounts {
 namespace {
 
 // The RFC 4122 DNS namespace 6ba7b810-9dad-11d1-80b4-00c04fd430c8.
@@ -55,4 +55,4 @@ base::Result<instances::LaunchAccount> offline_launch_account(std::optional<std:
   return instances::LaunchAccount{std::move(name), std::move(uuid), std::move(token)};
 }
 
-}  // namespace corvane::app::auth
+}  // namespace corvane::accounts

@@ -14,7 +14,7 @@
 
 #include "corvane/base/codec/describe.hpp"
 
-namespace corvane::app::auth {
+namespace corvane::accounts {
 
 // The cached game session of a Microsoft account, kept in the secrets store.
 struct AccountCache {
@@ -138,4 +138,4 @@ struct ChosenProfile {
 };
 std::expected<ChosenProfile, std::string> parse_profile_uuid(const AuthenticateResponse& reply);
 
-}  // namespace corvane::app::auth
+}  // namespace corvane::accounts

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "auth/authlib.hpp"
+#include "corvane/accounts/authlib.hpp"
 
 #include <fmt/format.h>
 
 #include <array>
 #include <system_error>
 
-#include "auth/accounts.hpp"
+#include "corvane/accounts/accounts.hpp"
 #include "corvane/base/atomic_write.hpp"
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/base/endpoints.hpp"
@@ -18,14 +18,14 @@
 
 namespace corvane::base::net {
 template <>
-struct JsonBody<app::auth::GithubRelease> {
-  static std::expected<app::auth::GithubRelease, std::string> decode(std::string_view text) {
-    return codec::from_json<app::auth::GithubRelease>(text);
+struct JsonBody<accounts::GithubRelease> {
+  static std::expected<accounts::GithubRelease, std::string> decode(std::string_view text) {
+    return codec::from_json<accounts::GithubRelease>(text);
   }
 };
 }  // namespace corvane::base::net
 
-namespace corvane::app::auth {
+namespace corvane::accounts {
 namespace {
 
 namespace fs = std::filesystem;
@@ -148,4 +148,4 @@ base::Result<std::optional<std::string>> authlib_injector_jvm_arg() {
   return fmt::format("-javaagent:{}={}", jar->string(), server);
 }
 
-}  // namespace corvane::app::auth
+}  // namespace corvane::accounts

@@ -1,18 +1,27 @@
 // SPDX-License-Identifier: MIT
-// The account commands of the interface that talk to a sign-in service.
+// The interface commands of the player accounts, and the bodies of those that
+// add an offline player or talk to a sign-in service.
 #pragma once
 
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 
-#include "auth/accounts.hpp"
+#include "corvane/accounts/accounts.hpp"
 #include "corvane/base/codec/describe.hpp"
+#include "corvane/base/command/row.hpp"
 #include "corvane/base/error.hpp"
 #include "corvane/settings/secrets.hpp"
 
-namespace corvane::app::auth {
+namespace corvane::accounts {
+
+std::span<const base::command::CommandRow> command_rows();
+
+// Adds the offline player of the name (trimmed of white space), or finds the
+// one it already has, and makes it the active account. A blank name is refused.
+base::Result<Account> add_offline_account(std::string username);
 
 // The answer of `elyby_login`, tagged by "status".
 struct ElyBySignedIn {
@@ -43,4 +52,4 @@ std::expected<ElyByLoginResult, std::string> elyby_login_command(std::string use
                                                                  std::optional<std::string> totp_code);
 base::Status remove_account_command(std::string account_id);
 
-}  // namespace corvane::app::auth
+}  // namespace corvane::accounts

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "auth/records.hpp"
+#include "corvane/accounts/records.hpp"
 
 #include <fmt/format.h>
 
 #include <array>
 #include <cctype>
 
-#include "auth/auth_support.hpp"
+#include "corvane/accounts/auth_support.hpp"
 #include "corvane/base/codec/codec.hpp"
 
-namespace corvane::app::auth {
+namespace corvane::accounts {
 namespace {
 
 bool is_hex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
@@ -91,4 +91,4 @@ std::expected<ChosenProfile, std::string> parse_profile_uuid(const AuthenticateR
   return ChosenProfile{profile->name, std::move(*uuid)};
 }
 
-}  // namespace corvane::app::auth
+}  // namespace corvane::accounts

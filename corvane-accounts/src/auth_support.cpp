@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "auth/auth_support.hpp"
+#include "corvane/accounts/auth_support.hpp"
 
 #include <openssl/evp.h>
 
@@ -7,7 +7,7 @@
 
 #include "corvane/settings/store.hpp"
 
-namespace corvane::app::auth {
+namespace corvane::accounts {
 
 std::expected<std::optional<std::string>, std::string> load_secret(settings::SecretsStore& store,
                                                                    std::string_view key) {
@@ -77,4 +77,4 @@ std::string_view first_chars(std::string_view text, std::size_t count, bool* cut
   return text.substr(0, at);
 }
 
-}  // namespace corvane::app::auth
+}  // namespace corvane::accounts

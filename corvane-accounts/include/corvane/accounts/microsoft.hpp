@@ -13,13 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "auth/accounts.hpp"
-#include "auth/auth_support.hpp"
-#include "auth/records.hpp"
+#include "corvane/accounts/accounts.hpp"
+#include "corvane/accounts/auth_support.hpp"
+#include "corvane/accounts/records.hpp"
 #include "corvane/instances/host.hpp"
 #include "corvane/settings/secrets.hpp"
 
-namespace corvane::app::auth {
+namespace corvane::accounts {
 
 enum class MicrosoftAuthErrorKind : std::uint8_t {
   ClientIdMissing,
@@ -112,4 +112,4 @@ MsResult<Account> microsoft_login(const BrowserOpener& open_browser, settings::S
 // `microsoft_login_start`: the failure is the text shown to the user.
 std::expected<Account, std::string> microsoft_login_start();
 
-}  // namespace corvane::app::auth
+}  // namespace corvane::accounts

@@ -22,7 +22,7 @@
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/settings/secrets.hpp"
 
-namespace corvane::app::auth {
+namespace corvane::accounts {
 
 // A failure kind of a sign-in module and the text it carries. `display` fills
 // the kind's user text (from `error_template`, found next to the kind) with it.
@@ -79,4 +79,4 @@ std::array<std::uint8_t, 32> sha256(std::string_view text);
 // whether anything was left off.
 std::string_view first_chars(std::string_view text, std::size_t count, bool* cut = nullptr);
 
-}  // namespace corvane::app::auth
+}  // namespace corvane::accounts

@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: MIT
-#include "auth/legacy_accounts.hpp"
+#include "corvane/accounts/legacy_accounts.hpp"
 
 #include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
 
-#include "auth/accounts.hpp"
-#include "auth/auth_support.hpp"
-#include "auth/launch_account.hpp"
+#include "corvane/accounts/accounts.hpp"
+#include "corvane/accounts/auth_support.hpp"
+#include "corvane/accounts/launch_account.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/base/utils.hpp"
 
-namespace corvane::app::auth {
+namespace corvane::accounts {
 namespace {
 
 namespace log = base::log;
@@ -118,4 +118,4 @@ base::Status migrate_legacy_accounts(settings::SecretsStore& secrets) {
   return {};
 }
 
-}  // namespace corvane::app::auth
+}  // namespace corvane::accounts

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "auth/accounts.hpp"
+#include "corvane/accounts/accounts.hpp"
 
 #include <fmt/format.h>
 
@@ -11,7 +11,7 @@
 #include "corvane/base/utils.hpp"
 #include "corvane/db/pool.hpp"
 
-namespace corvane::app::auth {
+namespace corvane::accounts {
 namespace {
 
 namespace log = base::log;
@@ -182,4 +182,4 @@ std::expected<void, std::string> update_account_profile(std::string_view id, std
   return {};
 }
 
-}  // namespace corvane::app::auth
+}  // namespace corvane::accounts

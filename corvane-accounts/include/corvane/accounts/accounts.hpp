@@ -13,7 +13,7 @@
 #include "corvane/base/error.hpp"
 #include "corvane/settings/secrets.hpp"
 
-namespace corvane::app::auth {
+namespace corvane::accounts {
 
 struct Account {
   std::string id;
@@ -75,4 +75,4 @@ base::Status delete_account(const Account& account, settings::SecretsStore& secr
 std::expected<void, std::string> update_account_profile(std::string_view id, std::string_view username,
                                                         std::string_view uuid);
 
-}  // namespace corvane::app::auth
+}  // namespace corvane::accounts

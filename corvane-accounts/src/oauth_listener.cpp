@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "auth/oauth_listener.hpp"
+#include "oauth_listener.hpp"
 
 #include <fmt/format.h>
 
@@ -12,7 +12,7 @@
 
 #include "corvane/base/utils.hpp"
 
-namespace corvane::app::auth {
+namespace corvane::accounts {
 namespace {
 
 using asio::ip::tcp;
@@ -215,4 +215,4 @@ std::expected<std::optional<OAuthCallback>, std::string> OAuthListener::wait_for
   return std::move(*outcome);
 }
 
-}  // namespace corvane::app::auth
+}  // namespace corvane::accounts

@@ -1,23 +1,32 @@
 // SPDX-License-Identifier: MIT
 // Ely.by sessions before a launch, the reading of the server's replies and
 // the authlib-injector agent.
+#include "corvane/accounts/elyby.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
 
-#include "auth/accounts.hpp"
-#include "auth/authlib.hpp"
-#include "auth/commands.hpp"
-#include "auth/elyby.hpp"
-#include "auth/records.hpp"
-#include "auth_services_fixture.hpp"
+#include "corvane/accounts/accounts.hpp"
+#include "corvane/accounts/authlib.hpp"
+#include "corvane/accounts/commands.hpp"
+#include "corvane/accounts/records.hpp"
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/base/hash.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/base/paths.hpp"
+#include "corvane/testing/files.hpp"
+#include "corvane/testing/sign_in_services.hpp"
 
-namespace corvane::app::testing {
+namespace corvane::accounts {
 namespace {
+
+namespace fs = std::filesystem;
+using corvane::testing::AuthTest;
+using corvane::testing::exec_sql;
+using corvane::testing::read_file;
+using corvane::testing::SeenRequest;
+using corvane::testing::write_file;
 
 constexpr const char* kUuid = "01234567-89ab-cdef-0123-456789abcdef";
 
@@ -30,20 +39,23 @@ class ElyBySessionTest : public AuthTest {
  public:
   void SetUp() override {
     AuthTest::SetUp();
-    account = auth::upsert_account("ely_by", "Alex", kUuid, true).value();
+    account = upsert_account("ely_by", "Alex", kUuid, true).value();
     put_secret(token_key(account.id), "stored-token");
     put_secret("ely_by_client_token", "client-token");
   }
 
   static std::string token_key(const std::string& id) { return "ely_by_access_token_" + id; }
 
-  auth::Account account;
+  ElyResult<instances::LaunchAccount> launch() {
+    return ensure_ely_session(account, settings::secrets_store());
+  }
+
+  Account account;
 };
 
 TEST_F(ElyBySessionTest, ValidTokenIsUsedWithoutARefresh) {
   server.reply("/auth/validate", 204, "");
-  EXPECT_EQ(host.resolve_launch_account("Steve").value(),
-            (instances::LaunchAccount{"Alex", kUuid, "stored-token"}));
+  EXPECT_EQ(launch().value(), (instances::LaunchAccount{"Alex", kUuid, "stored-token"}));
   EXPECT_EQ(server.paths(), std::vector<std::string>{"/auth/validate"});
   const SeenRequest validate = server.last("/auth/validate");
   EXPECT_EQ(validate.body, R"({"accessToken":"stored-token","clientToken":"client-token"})");
@@ -56,22 +68,20 @@ TEST_F(ElyBySessionTest, AnyOtherValidateAnswerLeadsToARefresh) {
     if (status != 404) server.reply("/auth/validate", status, "{}");
     server.reply("/auth/refresh", 200,
                  refresh_reply("0123456789abcdef0123456789abcdef", "AlexRenamed", "fresh"));
-    EXPECT_EQ(host.resolve_launch_account(std::nullopt).value(),
-              (instances::LaunchAccount{"AlexRenamed", kUuid, "fresh"}))
-        << status;
+    EXPECT_EQ(launch().value(), (instances::LaunchAccount{"AlexRenamed", kUuid, "fresh"})) << status;
     EXPECT_EQ(server.last("/auth/refresh").body,
               R"({"accessToken":"stored-token","clientToken":"client-token","requestUser":true})");
     EXPECT_EQ(secret(token_key(account.id)), "fresh");
     EXPECT_EQ(secret("ely_by_client_token"), "client-token");
-    EXPECT_EQ(auth::get_active_account().value()->username, "AlexRenamed");
+    EXPECT_EQ(get_active_account().value()->username, "AlexRenamed");
   }
 }
 
 TEST_F(ElyBySessionTest, RefreshedProfileOfAnotherUuidGetsItsOwnInactiveRow) {
   server.reply("/auth/refresh", 200, refresh_reply("fedcba9876543210fedcba9876543210", "Other", "fresh"));
-  const instances::LaunchAccount launched = host.resolve_launch_account(std::nullopt).value();
+  const instances::LaunchAccount launched = launch().value();
   EXPECT_EQ(launched.uuid, "fedcba98-7654-3210-fedc-ba9876543210");
-  const auth::Account active = auth::get_active_account().value().value();
+  const Account active = get_active_account().value().value();
   EXPECT_EQ(active.id, account.id);
   EXPECT_EQ(active.username, "Alex");
   EXPECT_EQ(secret(token_key(account.id)), "stored-token");
@@ -125,7 +135,7 @@ TEST_F(ElyBySessionTest, FailuresBecomeApiErrors) {
   for (const Case& c : cases) {
     SetUp();
     c.arrange(*this);
-    expect_launch_failure(c.label, c.message);
+    expect_launch_failure(launch(), c.label, c.message);
     EXPECT_EQ(server.seen().empty(), !c.sends_requests) << c.label;
     if (c.sends_requests) {
       EXPECT_EQ(secret(token_key(account.id)), "stored-token") << c.label;
@@ -139,8 +149,8 @@ TEST_F(ElyBySessionTest, ServerAddressSettingIsTrimmedOfSpacesAndSlashes) {
     server.clear();
     server.reply("/auth/validate", 204, "");
     ASSERT_TRUE(settings::set_setting("ely_by_server_url", value));
-    EXPECT_EQ(auth::elyby_server_base_url().value(), server.base()) << value;
-    ASSERT_TRUE(host.resolve_launch_account(std::nullopt).has_value()) << value;
+    EXPECT_EQ(elyby_server_base_url().value(), server.base()) << value;
+    ASSERT_TRUE(launch().has_value()) << value;
     EXPECT_EQ(server.paths(), std::vector<std::string>{"/auth/validate"}) << value;
   }
 }
@@ -183,32 +193,30 @@ TEST(ParseElyByAuthReply, ReadsEachKindOfReply) {
       {500, "", 2, "HTTP 500: "},
   };
   for (const Case& c : cases) {
-    const auth::ElyByAuthReply reply = auth::parse_elyby_auth_reply(c.status, c.body);
+    const ElyByAuthReply reply = parse_elyby_auth_reply(c.status, c.body);
     ASSERT_EQ(static_cast<int>(reply.index()), c.outcome) << c.status << " " << c.body;
-    if (const auto* demand = std::get_if<auth::ElyTwoFactorRequired>(&reply)) {
+    if (const auto* demand = std::get_if<ElyTwoFactorRequired>(&reply)) {
       EXPECT_EQ(demand->message, c.message);
     }
-    if (const auto* failed = std::get_if<auth::ElyAuthFailed>(&reply)) {
+    if (const auto* failed = std::get_if<ElyAuthFailed>(&reply)) {
       EXPECT_EQ(failed->message, c.message);
     }
   }
 }
 
 TEST(ParseProfileUuid, PicksTheSelectedElseTheFirstProfile) {
-  using auth::YggdrasilProfile;
   struct Case {
-    auth::AuthenticateResponse reply;
-    std::expected<auth::ChosenProfile, std::string> result;
+    AuthenticateResponse reply;
+    std::expected<ChosenProfile, std::string> result;
   };
   const std::vector<Case> cases = {
       {{"t",
         {{"0123456789abcdef0123456789abcdef", "First"}},
         YggdrasilProfile{"{FEDCBA98-7654-3210-FEDC-BA9876543210}", "Sel"}},
-       auth::ChosenProfile{"Sel", "fedcba98-7654-3210-fedc-ba9876543210"}},
-      {{"t", {{"0123456789ABCDEF0123456789ABCDEF", "First"}}, std::nullopt},
-       auth::ChosenProfile{"First", kUuid}},
+       ChosenProfile{"Sel", "fedcba98-7654-3210-fedc-ba9876543210"}},
+      {{"t", {{"0123456789ABCDEF0123456789ABCDEF", "First"}}, std::nullopt}, ChosenProfile{"First", kUuid}},
       {{"t", {}, YggdrasilProfile{"urn:uuid:01234567-89ab-cdef-0123-456789abcdef", "Urn"}},
-       auth::ChosenProfile{"Urn", kUuid}},
+       ChosenProfile{"Urn", kUuid}},
       {{"t", {}, std::nullopt},
        std::unexpected(std::string("Ely.by не вернул ни одного игрового профиля для этого аккаунта"))},
       {{"t", {}, YggdrasilProfile{"0123456789abcdef0123456789abcde", "Short"}},
@@ -225,7 +233,7 @@ TEST(ParseProfileUuid, PicksTheSelectedElseTheFirstProfile) {
                                    "group count: expected 5, found 4"))},
   };
   for (const Case& c : cases) {
-    const auto chosen = auth::parse_profile_uuid(c.reply);
+    const auto chosen = parse_profile_uuid(c.reply);
     ASSERT_EQ(chosen.has_value(), c.result.has_value()) << (chosen ? chosen->uuid : chosen.error());
     if (chosen) {
       EXPECT_EQ(*chosen, *c.result) << chosen->name << " " << chosen->uuid;
@@ -237,30 +245,29 @@ TEST(ParseProfileUuid, PicksTheSelectedElseTheFirstProfile) {
 
 TEST(SignInRecords, ReadTheServicesRepliesByTheirRules) {
   using base::codec::from_json;
-  EXPECT_EQ(from_json<auth::AuthenticateResponse>(R"({"accessToken":"t","selectedProfile":null})")
+  EXPECT_EQ(from_json<AuthenticateResponse>(R"({"accessToken":"t","selectedProfile":null})")
                 ->availableProfiles.size(),
             0U);
-  EXPECT_EQ(from_json<auth::AuthenticateResponse>(R"({"accessToken":"t","availableProfiles":null})").error(),
+  EXPECT_EQ(from_json<AuthenticateResponse>(R"({"accessToken":"t","availableProfiles":null})").error(),
             "invalid type: null, expected a sequence at line 1 column 43");
-  EXPECT_EQ(from_json<auth::AuthenticateResponse>(R"({"accessToken":"a","accessToken":"b"})").error(),
+  EXPECT_EQ(from_json<AuthenticateResponse>(R"({"accessToken":"a","accessToken":"b"})").error(),
             "duplicate field `accessToken` at line 1 column 32");
-  EXPECT_EQ(from_json<auth::AuthenticateResponse>(R"(["t"])")->accessToken, "t");
-  EXPECT_EQ(from_json<auth::MsaTokenResponse>(R"(["t"])").error(),
+  EXPECT_EQ(from_json<AuthenticateResponse>(R"(["t"])")->accessToken, "t");
+  EXPECT_EQ(from_json<MsaTokenResponse>(R"(["t"])").error(),
             "invalid length 1, expected struct MsaTokenResponse with 2 elements at line 1 column 5");
-  EXPECT_EQ(from_json<auth::XstsErrorBody>("{}")->xerr, std::nullopt);
-  EXPECT_EQ(from_json<auth::XstsErrorBody>(R"({"XErr":2148916238})")->xerr, 2148916238U);
-  EXPECT_FALSE(from_json<auth::XstsErrorBody>(R"({"XErr":-1})").has_value());
-  EXPECT_TRUE(from_json<auth::GithubRelease>("{}")->assets.empty());
+  EXPECT_EQ(from_json<XstsErrorBody>("{}")->xerr, std::nullopt);
+  EXPECT_EQ(from_json<XstsErrorBody>(R"({"XErr":2148916238})")->xerr, 2148916238U);
+  EXPECT_FALSE(from_json<XstsErrorBody>(R"({"XErr":-1})").has_value());
+  EXPECT_TRUE(from_json<GithubRelease>("{}")->assets.empty());
 
-  const auth::AccountCache cache{"N", "u", "t", -5};
-  EXPECT_EQ(auth::serialize_account_session(cache),
+  const AccountCache cache{"N", "u", "t", -5};
+  EXPECT_EQ(serialize_account_session(cache),
             R"({"username":"N","uuid":"u","access_token":"t","expires_at":-5})");
-  EXPECT_EQ(from_json<auth::AccountCache>(auth::serialize_account_session(cache)).value(), cache);
-  EXPECT_FALSE(
-      from_json<auth::AccountCache>(R"({"username":"N","uuid":"u","access_token":"t","expires_at":"1"})"));
+  EXPECT_EQ(from_json<AccountCache>(serialize_account_session(cache)).value(), cache);
+  EXPECT_FALSE(from_json<AccountCache>(R"({"username":"N","uuid":"u","access_token":"t","expires_at":"1"})"));
 }
 
-std::string sha256_hex(const std::string& bytes) { return base::hex_encode(auth::sha256(bytes)); }
+std::string sha256_hex(const std::string& bytes) { return base::hex_encode(sha256(bytes)); }
 
 class AuthlibInjectorTest : public AuthTest {
  protected:
@@ -269,7 +276,7 @@ class AuthlibInjectorTest : public AuthTest {
     fs::remove_all(base::authlib_injector_dir());
   }
 
-  void activate_ely_by() { ASSERT_TRUE(auth::upsert_account("ely_by", "Alex", kUuid, true)); }
+  void activate_ely_by() { ASSERT_TRUE(upsert_account("ely_by", "Alex", kUuid, true)); }
 
   // A release whose second asset is the agent jar.
   void publish(const std::string& jar_name, const std::string& content, std::optional<std::string> digest) {
@@ -291,8 +298,8 @@ class AuthlibInjectorTest : public AuthTest {
 TEST_F(AuthlibInjectorTest, OtherAccountsGetNoAgent) {
   for (const char* type : {"offline", "microsoft"}) {
     SetUp();
-    ASSERT_TRUE(auth::upsert_account(type, "Alex", kUuid, true));
-    EXPECT_EQ(host.ensure_authlib_injector().value(), std::nullopt) << type;
+    ASSERT_TRUE(upsert_account(type, "Alex", kUuid, true));
+    EXPECT_EQ(authlib_injector_jvm_arg().value(), std::nullopt) << type;
     EXPECT_FALSE(fs::exists(base::authlib_injector_dir())) << type;
     EXPECT_TRUE(server.seen().empty()) << type;
   }
@@ -315,7 +322,7 @@ TEST_F(AuthlibInjectorTest, CachedJarIsUsedAndTheServerArgumentFollowsTheAddress
     } else {
       exec_sql("DELETE FROM settings WHERE key = 'ely_by_server_url'");
     }
-    EXPECT_EQ(host.ensure_authlib_injector().value(), agent_arg(jar, c.server_arg));
+    EXPECT_EQ(authlib_injector_jvm_arg().value(), agent_arg(jar, c.server_arg));
   }
   EXPECT_TRUE(server.seen().empty());
 }
@@ -327,8 +334,7 @@ TEST_F(AuthlibInjectorTest, MissingOrEmptyJarIsDownloadedFromTheLatestRelease) {
   publish("authlib-injector-1.2.5.JAR", content, "sha256:" + sha256_hex(content));
   base::log::Capture capture;
   const fs::path expected = base::authlib_injector_dir() / "authlib-injector-1.2.5.JAR";
-  EXPECT_EQ(host.ensure_authlib_injector().value(),
-            agent_arg(expected, server.base() + "/api/authlib-injector"));
+  EXPECT_EQ(authlib_injector_jvm_arg().value(), agent_arg(expected, server.base() + "/api/authlib-injector"));
   EXPECT_EQ(read_file(expected), content);
   EXPECT_EQ(server.paths(), (std::vector<std::string>{"/repos/yushijinhun/authlib-injector/releases/latest",
                                                       "/download/agent"}));
@@ -340,12 +346,12 @@ TEST_F(AuthlibInjectorTest, MissingOrEmptyJarIsDownloadedFromTheLatestRelease) {
 
   // The next launch finds it and asks nobody.
   server.clear();
-  EXPECT_EQ(auth::ensure_authlib_injector_jar().value(), expected);
+  EXPECT_EQ(ensure_authlib_injector_jar().value(), expected);
   EXPECT_TRUE(server.seen().empty());
 }
 
 TEST_F(AuthlibInjectorTest, DownloadsThatFailWriteNothing) {
-  const std::string limit(auth::kMaxAuthlibInjectorBytes, 'a');
+  const std::string limit(kMaxAuthlibInjectorBytes, 'a');
   struct Case {
     const char* label;
     std::string jar_name;
@@ -365,7 +371,7 @@ TEST_F(AuthlibInjectorTest, DownloadsThatFailWriteNothing) {
   for (const Case& c : cases) {
     SetUp();
     publish(c.jar_name, c.content, c.digest);
-    const auto jar = auth::ensure_authlib_injector_jar();
+    const auto jar = ensure_authlib_injector_jar();
     ASSERT_FALSE(jar.has_value()) << c.label;
     EXPECT_EQ(jar.error().display(), "Не удалось подготовить authlib-injector: " + c.detail) << c.label;
     EXPECT_TRUE(fs::is_empty(base::authlib_injector_dir())) << c.label;
@@ -373,7 +379,7 @@ TEST_F(AuthlibInjectorTest, DownloadsThatFailWriteNothing) {
 
   SetUp();
   server.reply("/repos/yushijinhun/authlib-injector/releases/latest", 404, "{}");
-  const auto unlisted = auth::ensure_authlib_injector_jar();
+  const auto unlisted = ensure_authlib_injector_jar();
   ASSERT_FALSE(unlisted.has_value());
   EXPECT_TRUE(unlisted.error().detail.starts_with(
       "не удалось получить информацию о последнем релизе authlib-injector: "));
@@ -381,15 +387,9 @@ TEST_F(AuthlibInjectorTest, DownloadsThatFailWriteNothing) {
   // Exactly the limit is accepted; a name with folders is kept to its last part.
   SetUp();
   publish("../up/agent.jar", limit, std::nullopt);
-  EXPECT_EQ(auth::ensure_authlib_injector_jar().value(), base::authlib_injector_dir() / "agent.jar");
-  EXPECT_EQ(fs::file_size(base::authlib_injector_dir() / "agent.jar"), auth::kMaxAuthlibInjectorBytes);
+  EXPECT_EQ(ensure_authlib_injector_jar().value(), base::authlib_injector_dir() / "agent.jar");
+  EXPECT_EQ(fs::file_size(base::authlib_injector_dir() / "agent.jar"), kMaxAuthlibInjectorBytes);
 }
-
-}  // namespace
-}  // namespace corvane::app::testing
-
-namespace corvane::app::testing {
-namespace {
 
 class ElyByLoginTest : public AuthTest {
  public:
@@ -400,51 +400,51 @@ class ElyByLoginTest : public AuthTest {
                  refresh_reply("0123456789abcdef0123456789abcdef", "Alex", "signed-in"));
   }
 
-  auth::Account signed_in(const std::string& user, const std::string& password,
-                          std::optional<std::string> code = std::nullopt) {
-    auto result = auth::elyby_login(user, password, std::move(code), settings::secrets_store());
+  Account signed_in(const std::string& user, const std::string& password,
+                    std::optional<std::string> code = std::nullopt) {
+    auto result = elyby_login(user, password, std::move(code), settings::secrets_store());
     EXPECT_TRUE(result.has_value()) << (result ? "" : result.error());
     if (!result) return {};
-    const auto* success = std::get_if<auth::ElyBySignedIn>(&*result);
+    const auto* success = std::get_if<ElyBySignedIn>(&*result);
     EXPECT_NE(success, nullptr);
-    return success ? success->account : auth::Account{};
+    return success ? success->account : Account{};
   }
 };
 
 TEST_F(ElyByLoginTest, EmptyCredentialsSendNothing) {
   for (const auto& [user, password] :
        {std::pair<std::string, std::string>{"   ", "pw"}, std::pair<std::string, std::string>{"user", ""}}) {
-    EXPECT_EQ(auth::elyby_login(user, password, std::nullopt, settings::secrets_store()).error(),
+    EXPECT_EQ(elyby_login(user, password, std::nullopt, settings::secrets_store()).error(),
               "Введите логин и пароль.");
   }
   EXPECT_TRUE(server.seen().empty());
 }
 
 TEST_F(ElyByLoginTest, SignInStoresTheAccountAsTheActiveOne) {
-  ASSERT_TRUE(auth::upsert_account("offline", "Steve", "s-uuid", true));
-  const auth::Account account = signed_in("  alex@example.org ", " pw ", "  123456 ");
+  ASSERT_TRUE(upsert_account("offline", "Steve", "s-uuid", true));
+  const Account account = signed_in("  alex@example.org ", " pw ", "  123456 ");
   const auto sent = nlohmann::json::parse(server.last("/auth/authenticate").body);
   EXPECT_EQ(sent["username"], "alex@example.org");
   EXPECT_EQ(sent["password"], " pw :123456");
   EXPECT_EQ(sent["requestUser"], true);
   const std::string client_token = sent["clientToken"];
-  EXPECT_EQ(auth::parse_uuid_text(client_token).value(), client_token);
+  EXPECT_EQ(parse_uuid_text(client_token).value(), client_token);
   EXPECT_EQ(client_token[14], '4');
   EXPECT_EQ(secret("ely_by_client_token"), client_token);
 
   EXPECT_EQ(account.account_type, "ely_by");
   EXPECT_EQ(account.uuid, kUuid);
   EXPECT_TRUE(account.is_active);
-  EXPECT_EQ(auth::get_active_account().value()->id, account.id);
+  EXPECT_EQ(get_active_account().value()->id, account.id);
   EXPECT_EQ(secret("ely_by_access_token_" + account.id), "signed-in");
-  EXPECT_EQ(base::codec::to_json(auth::ElyByLoginResult{auth::ElyBySignedIn{account}}),
+  EXPECT_EQ(base::codec::to_json(ElyByLoginResult{ElyBySignedIn{account}}),
             fmt::format(R"({{"status":"success","account":{}}})", base::codec::to_json(account)));
 
   // Signing in again reuses the client token and the row; a blank code
   // leaves the password alone.
   server.reply("/auth/authenticate", 200,
                refresh_reply("0123456789abcdef0123456789abcdef", "Alex2", "again"));
-  const auth::Account again = signed_in("alex@example.org", "pw", "  ");
+  const Account again = signed_in("alex@example.org", "pw", "  ");
   EXPECT_EQ(again.id, account.id);
   EXPECT_EQ(again.username, "Alex2");
   const auto resent = nlohmann::json::parse(server.last("/auth/authenticate").body);
@@ -456,58 +456,58 @@ TEST_F(ElyByLoginTest, TwoFactorDemandAndRefusal) {
   server.reply(
       "/auth/authenticate", 401,
       R"({"error":"ForbiddenOperationException","errorMessage":"Account protected with two factor auth."})");
-  const auto demand = auth::elyby_login("alex", "pw", std::nullopt, settings::secrets_store());
+  const auto demand = elyby_login("alex", "pw", std::nullopt, settings::secrets_store());
   ASSERT_TRUE(demand.has_value());
   EXPECT_EQ(base::codec::to_json(*demand), R"({"status":"needs_two_factor"})");
-  EXPECT_EQ(auth::get_active_account().value(), std::nullopt);
+  EXPECT_EQ(get_active_account().value(), std::nullopt);
 
   server.reply("/auth/authenticate", 401,
                R"({"error":"ForbiddenOperationException","errorMessage":"Invalid credentials."})");
-  EXPECT_EQ(auth::elyby_login("alex", "pw", std::nullopt, settings::secrets_store()).error(),
+  EXPECT_EQ(elyby_login("alex", "pw", std::nullopt, settings::secrets_store()).error(),
             "Invalid credentials.");
 }
 
 TEST_F(ElyByLoginTest, RemovingAnAccountEndsItsSessionAndKeepsOneActive) {
-  const auth::Account offline = auth::upsert_account("offline", "Steve", "s-uuid", false).value();
-  const auth::Account ely = signed_in("alex", "pw");
+  const Account offline = upsert_account("offline", "Steve", "s-uuid", false).value();
+  const Account ely = signed_in("alex", "pw");
   base::log::Capture capture;
   server.reply("/auth/invalidate", 401, "{}");
-  ASSERT_TRUE(auth::remove_account(ely.id, settings::secrets_store()).has_value());
+  ASSERT_TRUE(remove_account(ely.id, settings::secrets_store()).has_value());
   EXPECT_EQ(
       server.last("/auth/invalidate").body,
       fmt::format(R"({{"accessToken":"signed-in","clientToken":"{}"}})", *secret("ely_by_client_token")));
   EXPECT_EQ(secret("ely_by_access_token_" + ely.id), std::nullopt);
   EXPECT_TRUE(secret("ely_by_client_token").has_value());
-  EXPECT_EQ(auth::get_active_account().value()->id, offline.id);
-  EXPECT_EQ(auth::fetch_account_by_id(ely.id).value(), std::nullopt);
+  EXPECT_EQ(get_active_account().value()->id, offline.id);
+  EXPECT_EQ(fetch_account_by_id(ely.id).value(), std::nullopt);
 
   // An unreachable server is logged and the account goes anyway.
-  const auth::Account again = signed_in("alex", "pw");
+  const Account again = signed_in("alex", "pw");
   ASSERT_TRUE(settings::set_setting("ely_by_server_url", "http://127.0.0.1:1"));
-  ASSERT_TRUE(auth::remove_account(again.id, settings::secrets_store()).has_value());
-  EXPECT_EQ(auth::fetch_account_by_id(again.id).value(), std::nullopt);
+  ASSERT_TRUE(remove_account(again.id, settings::secrets_store()).has_value());
+  EXPECT_EQ(fetch_account_by_id(again.id).value(), std::nullopt);
   const auto warned = capture.lines("corvane_lib::auth::elyby");
   ASSERT_EQ(warned.size(), 1U);
   EXPECT_TRUE(
       warned[0].message.starts_with("[ElyBy] Failed to invalidate token server-side (clearing local "
                                     "session anyway): Сетевая ошибка при обращении к Ely.by: "));
 
-  const auto unknown = auth::remove_account("no-such-id", settings::secrets_store());
+  const auto unknown = remove_account("no-such-id", settings::secrets_store());
   ASSERT_FALSE(unknown.has_value());
   EXPECT_EQ(unknown.error().code(), "INVALID_CONFIG");
   EXPECT_EQ(unknown.error().text, "Аккаунт не найден: no-such-id");
 }
 
 TEST_F(ElyByLoginTest, RemovingAMicrosoftAccountRemovesBothSecrets) {
-  const auth::Account account = auth::upsert_account("microsoft", "N", "m-uuid", true).value();
+  const Account account = upsert_account("microsoft", "N", "m-uuid", true).value();
   put_secret("microsoft_refresh_token_" + account.id, "r");
   put_secret("microsoft_account_cache_" + account.id, "c");
-  ASSERT_TRUE(auth::remove_account(account.id, settings::secrets_store()).has_value());
+  ASSERT_TRUE(remove_account(account.id, settings::secrets_store()).has_value());
   EXPECT_EQ(secret("microsoft_refresh_token_" + account.id), std::nullopt);
   EXPECT_EQ(secret("microsoft_account_cache_" + account.id), std::nullopt);
-  EXPECT_EQ(auth::get_active_account().value(), std::nullopt);
+  EXPECT_EQ(get_active_account().value(), std::nullopt);
   EXPECT_TRUE(server.seen().empty());
 }
 
 }  // namespace
-}  // namespace corvane::app::testing
+}  // namespace corvane::accounts

@@ -1,14 +1,34 @@
 // SPDX-License-Identifier: MIT
-#include "auth/commands.hpp"
+#include "corvane/accounts/commands.hpp"
 
 #include <fmt/format.h>
 
-#include "auth/elyby.hpp"
+#include <array>
+
+#include "corvane/accounts/elyby.hpp"
+#include "corvane/accounts/launch_account.hpp"
+#include "corvane/accounts/microsoft.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/base/utils.hpp"
 
-namespace corvane::app::auth {
+namespace corvane::accounts {
 namespace {
+
+using base::command::Mode;
+using base::command::Param;
+using base::command::row;
+using std::optional;
+using std::string;
+
+constexpr std::array kRows = {
+    row<&add_offline_account, Param<"username", string>>("add_offline_account", Mode::Task),
+    row<&elyby_login_command, Param<"username", string>, Param<"password", string>,
+        Param<"totpCode", optional<string>>>("elyby_login", Mode::Task),
+    row<&fetch_all_accounts>("list_accounts", Mode::Task),
+    row<&microsoft_login_start>("microsoft_login_start", Mode::Task),
+    row<&remove_account_command, Param<"accountId", string>>("remove_account", Mode::Task),
+    row<&activate_account, Param<"accountId", string>>("set_active_account", Mode::Task),
+};
 
 constexpr std::string_view kElyByLogTarget = "corvane_lib::auth::elyby";
 
@@ -27,6 +47,16 @@ void end_ely_session(const Account& account, settings::SecretsStore& secrets) {
 }
 
 }  // namespace
+
+std::span<const base::command::CommandRow> command_rows() { return kRows; }
+
+base::Result<Account> add_offline_account(std::string username) {
+  const std::string name(base::trim_unicode(username));
+  if (name.empty()) {
+    return std::unexpected(base::LauncherError::invalid_config("Имя игрока не может быть пустым"));
+  }
+  return upsert_account("offline", name, offline_player_uuid(name), true);
+}
 
 std::expected<ElyByLoginResult, std::string> elyby_login(std::string username, std::string password,
                                                          std::optional<std::string> totp_code,
@@ -72,4 +102,4 @@ base::Status remove_account_command(std::string account_id) {
   return remove_account(std::move(account_id), settings::secrets_store());
 }
 
-}  // namespace corvane::app::auth
+}  // namespace corvane::accounts

@@ -10,13 +10,13 @@
 #include <string_view>
 #include <variant>
 
-#include "auth/accounts.hpp"
-#include "auth/auth_support.hpp"
-#include "auth/records.hpp"
+#include "corvane/accounts/accounts.hpp"
+#include "corvane/accounts/auth_support.hpp"
+#include "corvane/accounts/records.hpp"
 #include "corvane/instances/host.hpp"
 #include "corvane/settings/secrets.hpp"
 
-namespace corvane::app::auth {
+namespace corvane::accounts {
 
 enum class ElyByErrorKind : std::uint8_t {
   EmptyCredentials,
@@ -79,4 +79,4 @@ ElyResult<Account> persist_ely_session(const std::string& uuid, const std::strin
 ElyResult<instances::LaunchAccount> ensure_ely_session(const Account& account,
                                                        settings::SecretsStore& secrets);
 
-}  // namespace corvane::app::auth
+}  // namespace corvane::accounts

@@ -11,7 +11,7 @@
 #include "corvane/base/error.hpp"
 #include "corvane/settings/secrets.hpp"
 
-namespace corvane::app::auth {
+namespace corvane::accounts {
 
 // The secret under `key`; none when it is not stored, or when the store
 // fails (that is logged). Never fails.
@@ -23,4 +23,4 @@ std::optional<std::string> read_account_secret(settings::SecretsStore& secrets, 
 // operation is its own job on the blocking pool.
 base::Status migrate_legacy_accounts(settings::SecretsStore& secrets);
 
-}  // namespace corvane::app::auth
+}  // namespace corvane::accounts

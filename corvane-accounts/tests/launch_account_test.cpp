@@ -1,27 +1,30 @@
 // SPDX-License-Identifier: MIT
 // The account store and the identity a launch plays as.
+#include "corvane/accounts/launch_account.hpp"
+
 #include <gtest/gtest.h>
 
-#include "auth/accounts.hpp"
-#include "auth/launch_account.hpp"
+#include "corvane/accounts/accounts.hpp"
+#include "corvane/accounts/authlib.hpp"
 #include "corvane/settings/store.hpp"
-#include "data_folder_fixture.hpp"
-#include "instances/roles.hpp"
-#include "corvane/settings/store.hpp"
+#include "corvane/testing/data_folder.hpp"
 
-namespace corvane::app {
+namespace corvane::accounts {
 namespace {
 
-using testing::exec_sql;
+using corvane::testing::exec_sql;
 
-class AccountsTest : public testing::DataFolderTest {
+class AccountsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DataFolderTest::SetUp();
+    corvane::testing::process_data_root();
     exec_sql("DELETE FROM accounts; DELETE FROM settings WHERE key = 'default_username';");
   }
 
-  AppLaunchAccounts host;
+  // The identity an offline launch gets next to the active account.
+  static instances::LaunchAccount offline_launch(std::optional<std::string> instance_username) {
+    return offline_launch_account(std::move(instance_username), get_active_account().value()).value();
+  }
 };
 
 TEST(OfflinePlayerUuid, IsTheNameBasedUuidOfTheOfflineName) {
@@ -33,31 +36,31 @@ TEST(OfflinePlayerUuid, IsTheNameBasedUuidOfTheOfflineName) {
                         Case{"Steve", "cd178d0a-6d02-54a8-ac9f-4defcf3d7536"},
                         Case{"", "0d3c42eb-92d2-53e8-8dbc-7fddc99053f9"},
                         Case{"Игрок", "c1319176-7c1d-5303-be3a-ecb26c6ece96"}}) {
-    EXPECT_EQ(auth::offline_player_uuid(c.name), c.uuid) << c.name;
+    EXPECT_EQ(offline_player_uuid(c.name), c.uuid) << c.name;
   }
 }
 
 TEST_F(AccountsTest, UpsertFindsTheRowByTypeAndUuidAndKeepsOneActive) {
-  EXPECT_EQ(auth::get_active_account().value(), std::nullopt);
-  const auth::Account steve = auth::upsert_account("offline", "Steve", "u-1", false).value();
+  EXPECT_EQ(get_active_account().value(), std::nullopt);
+  const Account steve = upsert_account("offline", "Steve", "u-1", false).value();
   EXPECT_EQ(steve.id.size(), 36U);  // a version-4 UUID
   EXPECT_EQ(steve.id[14], '4');
   EXPECT_FALSE(steve.is_active);
   EXPECT_EQ(steve.last_used_at, steve.added_at);
-  EXPECT_EQ(auth::get_active_account().value(), std::nullopt);
+  EXPECT_EQ(get_active_account().value(), std::nullopt);
 
   // Same type and UUID: the row is renamed and made active, not duplicated.
-  const auth::Account renamed = auth::upsert_account("offline", "Steve2", "u-1", true).value();
+  const Account renamed = upsert_account("offline", "Steve2", "u-1", true).value();
   EXPECT_EQ(renamed.id, steve.id);
   EXPECT_EQ(renamed.username, "Steve2");
   EXPECT_TRUE(renamed.is_active);
-  EXPECT_EQ(auth::get_active_account().value(), renamed);
+  EXPECT_EQ(get_active_account().value(), renamed);
 
   // The same UUID under another type is another account; activating it
   // leaves exactly one active row.
-  const auth::Account other = auth::upsert_account("ely_by", "Alex", "u-1", true).value();
+  const Account other = upsert_account("ely_by", "Alex", "u-1", true).value();
   EXPECT_NE(other.id, steve.id);
-  EXPECT_EQ(auth::get_active_account().value()->id, other.id);
+  EXPECT_EQ(get_active_account().value()->id, other.id);
 }
 
 TEST_F(AccountsTest, OfflineIdentityTakesTheFirstNameGiven) {
@@ -77,26 +80,26 @@ TEST_F(AccountsTest, OfflineIdentityTakesTheFirstNameGiven) {
        }) {
     SetUp();
     if (c.active_offline) {
-      ASSERT_TRUE(auth::upsert_account("offline", *c.active_offline, "a-uuid", true));
+      ASSERT_TRUE(upsert_account("offline", *c.active_offline, "a-uuid", true));
     }
     if (c.default_username) {
       ASSERT_TRUE(settings::set_setting("default_username", *c.default_username));
     }
-    const instances::LaunchAccount account = host.resolve_launch_account(c.instance_username).value();
-    const std::string uuid = auth::offline_player_uuid(c.expected);
+    const instances::LaunchAccount account = offline_launch(c.instance_username);
+    const std::string uuid = offline_player_uuid(c.expected);
     std::string token = uuid;
     std::erase(token, '-');
     EXPECT_EQ(account, (instances::LaunchAccount{c.expected, uuid, token})) << c.label;
     EXPECT_EQ(token.size(), 32U);
-    EXPECT_EQ(host.ensure_authlib_injector().value(), std::nullopt) << c.label;
+    EXPECT_EQ(authlib_injector_jvm_arg().value(), std::nullopt) << c.label;
   }
 }
 
 TEST_F(AccountsTest, UnknownAccountTypePlaysOfflineWithoutItsName) {
-  ASSERT_TRUE(auth::upsert_account("someday", "Ghost", "g-uuid", true));
+  ASSERT_TRUE(upsert_account("someday", "Ghost", "g-uuid", true));
   ASSERT_TRUE(settings::set_setting("default_username", "FromSetting"));
-  EXPECT_EQ(host.resolve_launch_account(std::nullopt).value().username, "FromSetting");
+  EXPECT_EQ(offline_launch(std::nullopt).username, "FromSetting");
 }
 
 }  // namespace
-}  // namespace corvane::app
+}  // namespace corvane::accounts

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "auth/microsoft.hpp"
+#include "corvane/accounts/microsoft.hpp"
 
 #include <fmt/format.h>
 
 #include <chrono>
 #include <nlohmann/json.hpp>
 
-#include "auth/oauth_listener.hpp"
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/base/endpoints.hpp"
 #include "corvane/base/hash.hpp"
@@ -14,8 +13,9 @@
 #include "corvane/base/utils.hpp"
 #include "corvane/platform/crypto.hpp"
 #include "corvane/platform/opener.hpp"
+#include "oauth_listener.hpp"
 
-namespace corvane::app::auth {
+namespace corvane::accounts {
 namespace {
 
 namespace log = base::log;
@@ -430,4 +430,4 @@ std::expected<Account, std::string> microsoft_login_start() {
   return std::move(*account);
 }
 
-}  // namespace corvane::app::auth
+}  // namespace corvane::accounts

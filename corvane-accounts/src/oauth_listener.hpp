@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace corvane::app::auth {
+namespace corvane::accounts {
 
 struct OAuthCallback {
   std::optional<std::string> code;
@@ -51,4 +51,4 @@ class OAuthListener {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace corvane::app::auth
+}  // namespace corvane::accounts

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Renewing a Microsoft account's game session before a launch.
+#include "corvane/accounts/microsoft.hpp"
+
 #include <gtest/gtest.h>
 
 #include <asio/io_context.hpp>
@@ -7,15 +9,18 @@
 #include <asio/write.hpp>
 #include <thread>
 
-#include "auth/accounts.hpp"
-#include "auth/microsoft.hpp"
-#include "auth/oauth_listener.hpp"
-#include "auth/records.hpp"
-#include "auth_services_fixture.hpp"
+#include "corvane/accounts/accounts.hpp"
+#include "corvane/accounts/records.hpp"
 #include "corvane/base/codec/codec.hpp"
+#include "corvane/testing/sign_in_services.hpp"
+#include "oauth_listener.hpp"
 
-namespace corvane::app::testing {
+namespace corvane::accounts {
 namespace {
+
+using corvane::testing::AuthTest;
+using corvane::testing::exec_sql;
+using corvane::testing::SeenRequest;
 
 constexpr std::int64_t kNow = 1'700'000'000;
 constexpr const char* kTokenPath = "/consumers/oauth2/v2.0/token";
@@ -25,7 +30,7 @@ class MicrosoftRefreshTest : public AuthTest {
  public:
   void SetUp() override {
     AuthTest::SetUp();
-    account = auth::upsert_account("microsoft", "OldName", "old-uuid", true).value();
+    account = upsert_account("microsoft", "OldName", "old-uuid", true).value();
     ASSERT_TRUE(settings::set_setting("microsoft_client_id", "  client-42 \n"));
     put_secret(refresh_key(), "old+refresh/token=");
     put_cache(kNow);
@@ -37,7 +42,7 @@ class MicrosoftRefreshTest : public AuthTest {
 
   void put_cache(std::int64_t expires_at) {
     put_secret(cache_key(),
-               auth::serialize_account_session({"OldName", "old-uuid", "cached-game-token", expires_at}));
+               serialize_account_session({"OldName", "old-uuid", "cached-game-token", expires_at}));
   }
 
   void serve_whole_chain() {
@@ -52,20 +57,20 @@ class MicrosoftRefreshTest : public AuthTest {
     server.reply("/minecraft/profile", 200, R"({"id":"0123456789ABCDEF0123456789abcdef","name":"Notch"})");
   }
 
-  auth::MsResult<instances::LaunchAccount> refresh() {
-    return auth::microsoft_launch_session(account, settings::secrets_store(), [] { return kNow; });
+  MsResult<instances::LaunchAccount> refresh() {
+    return microsoft_launch_session(account, settings::secrets_store(), [] { return kNow; });
   }
 
-  auth::Account account;
+  Account account;
 };
 
 TEST_F(MicrosoftRefreshTest, CacheWithMoreThanAMinuteLeftIsUsedAsIs) {
   put_cache(kNow + 61);
   const instances::LaunchAccount cached{"OldName", "old-uuid", "cached-game-token"};
   EXPECT_EQ(refresh().value(), cached);
-  // Through the host, whose clock is the real one; the instance's name is ignored.
-  put_cache(auth::unix_now_secs() + 3600);
-  EXPECT_EQ(host.resolve_launch_account("Steve").value(), cached);
+  // The launch path's clock is the real one.
+  put_cache(unix_now_secs() + 3600);
+  EXPECT_EQ(microsoft_launch_session(account, settings::secrets_store()).value(), cached);
   EXPECT_TRUE(server.seen().empty());
 }
 
@@ -96,7 +101,7 @@ TEST_F(MicrosoftRefreshTest, CacheWithAMinuteLeftIsRenewedThroughTheWholeChain) 
   EXPECT_EQ(secret(cache_key()),
             fmt::format(R"({{"username":"Notch","uuid":"{}","access_token":"game-token","expires_at":{}}})",
                         uuid, kNow + 86400));
-  const auth::Account row = auth::get_active_account().value().value();
+  const Account row = get_active_account().value().value();
   EXPECT_EQ(row.id, account.id);
   EXPECT_EQ(row.username, "Notch");
   EXPECT_EQ(row.uuid, uuid);
@@ -146,13 +151,12 @@ TEST_F(MicrosoftRefreshTest, FailuresBecomeApiErrorsAndKeepTheStoredSession) {
   for (const Case& c : cases) {
     SetUp();
     c.arrange(*this);
-    expect_launch_failure(c.label, c.message);
+    expect_launch_failure(refresh(), c.label, c.message);
     if (secret(refresh_key())) {
       EXPECT_EQ(secret(refresh_key()), "old+refresh/token=") << c.label;
     }
     if (secret(cache_key())) {
-      EXPECT_EQ(base::codec::from_json<auth::AccountCache>(*secret(cache_key()))->access_token,
-                "cached-game-token")
+      EXPECT_EQ(base::codec::from_json<AccountCache>(*secret(cache_key()))->access_token, "cached-game-token")
           << c.label;
     }
   }
@@ -162,7 +166,7 @@ TEST_F(MicrosoftRefreshTest, UnreadableCacheIsABadResponse) {
   put_secret(cache_key(), R"({"username":"x"})");
   const auto refreshed = refresh();
   ASSERT_FALSE(refreshed.has_value());
-  EXPECT_EQ(refreshed.error().kind, auth::MicrosoftAuthErrorKind::BadResponse);
+  EXPECT_EQ(refreshed.error().kind, MicrosoftAuthErrorKind::BadResponse);
   EXPECT_EQ(refreshed.error().display(),
             "Ошибка обработки ответа сервера: account cache: missing field `uuid` at line 1 column 16");
 }
@@ -182,16 +186,16 @@ TEST(MsaErrorText, FirstDescriptionLineElseErrorElseStatus) {
            Case{R"({"message":"nope"})", 500, "HTTP 500"},
            Case{"not json", 502, "HTTP 502"},
        }) {
-    EXPECT_EQ(auth::msa_error_text(c.body, c.status), c.text) << c.body;
+    EXPECT_EQ(msa_error_text(c.body, c.status), c.text) << c.body;
   }
 }
 
 TEST(XerrMessage, KnownCodesAndTheRest) {
-  EXPECT_EQ(auth::xerr_message(2148916235), "Xbox Live недоступен в вашей стране или регионе.");
+  EXPECT_EQ(xerr_message(2148916235), "Xbox Live недоступен в вашей стране или регионе.");
   EXPECT_EQ(
-      auth::xerr_message(2148916233),
+      xerr_message(2148916233),
       "Эта учётная запись Microsoft не имеет профиля Xbox. Создайте его на xbox.com и попробуйте снова.");
-  EXPECT_EQ(auth::xerr_message(4294967296), "Ошибка авторизации Xbox Live (код 4294967296)");
+  EXPECT_EQ(xerr_message(4294967296), "Ошибка авторизации Xbox Live (код 4294967296)");
 }
 
 class XboxChainTest : public AuthTest {};
@@ -201,32 +205,31 @@ TEST_F(XboxChainTest, EachStepReportsItsOwnFailure) {
     const char* path;
     int status;
     std::string body;
-    auth::MicrosoftAuthErrorKind kind;
+    MicrosoftAuthErrorKind kind;
     std::string display;
   };
   const std::string long_body(500, 'z');
   const std::vector<Case> cases = {
-      {"/user/authenticate", 400, "bad", auth::MicrosoftAuthErrorKind::XboxLive,
+      {"/user/authenticate", 400, "bad", MicrosoftAuthErrorKind::XboxLive,
        "Ошибка авторизации Xbox Live: HTTP 400: bad"},
       {"/user/authenticate", 200, R"({"Token":"t","DisplayClaims":{"xui":[]}})",
-       auth::MicrosoftAuthErrorKind::XboxLive,
+       MicrosoftAuthErrorKind::XboxLive,
        "Ошибка авторизации Xbox Live: В ответе Xbox Live отсутствует user hash"},
       {"/user/authenticate", 200, R"({"token":"t","DisplayClaims":{"xui":[]}})",
-       auth::MicrosoftAuthErrorKind::BadResponse,
+       MicrosoftAuthErrorKind::BadResponse,
        "Ошибка обработки ответа сервера: Xbox Live: missing field `Token` at line 1 column 40"},
-      {"/xsts/authorize", 401, "", auth::MicrosoftAuthErrorKind::Xsts,
+      {"/xsts/authorize", 401, "", MicrosoftAuthErrorKind::Xsts,
        "Аутентификация Xbox Live не удалась (HTTP 401)"},
-      {"/xsts/authorize", 401, R"({"XErr":123})", auth::MicrosoftAuthErrorKind::Xsts,
+      {"/xsts/authorize", 401, R"({"XErr":123})", MicrosoftAuthErrorKind::Xsts,
        "Ошибка авторизации Xbox Live (код 123)"},
-      {"/xsts/authorize", 403, long_body, auth::MicrosoftAuthErrorKind::Xsts,
-       "HTTP 403: " + std::string(300, 'z')},
-      {"/xsts/authorize", 200, R"({"Token":"t","DisplayClaims":{"xui":[]}})",
-       auth::MicrosoftAuthErrorKind::Xsts, "В ответе XSTS отсутствует user hash"},
-      {"/authentication/login_with_xbox", 500, "down", auth::MicrosoftAuthErrorKind::MinecraftAuth,
+      {"/xsts/authorize", 403, long_body, MicrosoftAuthErrorKind::Xsts, "HTTP 403: " + std::string(300, 'z')},
+      {"/xsts/authorize", 200, R"({"Token":"t","DisplayClaims":{"xui":[]}})", MicrosoftAuthErrorKind::Xsts,
+       "В ответе XSTS отсутствует user hash"},
+      {"/authentication/login_with_xbox", 500, "down", MicrosoftAuthErrorKind::MinecraftAuth,
        "Ошибка авторизации Minecraft: HTTP 500: down"},
-      {"/minecraft/profile", 500, "oops", auth::MicrosoftAuthErrorKind::ProfileFetch,
+      {"/minecraft/profile", 500, "oops", MicrosoftAuthErrorKind::ProfileFetch,
        "Не удалось получить профиль Minecraft: HTTP 500: oops"},
-      {"/minecraft/profile", 200, R"({"id":"abc","name":"N"})", auth::MicrosoftAuthErrorKind::BadResponse,
+      {"/minecraft/profile", 200, R"({"id":"abc","name":"N"})", MicrosoftAuthErrorKind::BadResponse,
        "Ошибка обработки ответа сервера: Некорректный UUID профиля 'abc': invalid length: expected length 32 "
        "for simple format, found 3"},
   };
@@ -237,7 +240,7 @@ TEST_F(XboxChainTest, EachStepReportsItsOwnFailure) {
     server.reply("/authentication/login_with_xbox", 200, R"({"access_token":"g","expires_in":10})");
     server.reply("/minecraft/profile", 200, R"({"id":"0123456789abcdef0123456789abcdef","name":"N"})");
     server.reply(c.path, c.status, c.body);
-    const auto session = auth::minecraft_session_from_msa_token("msa");
+    const auto session = minecraft_session_from_msa_token("msa");
     ASSERT_FALSE(session.has_value()) << c.path << " " << c.status;
     EXPECT_EQ(session.error().kind, c.kind) << c.path << " " << c.status;
     EXPECT_EQ(session.error().display(), c.display) << c.path << " " << c.status;
@@ -245,12 +248,6 @@ TEST_F(XboxChainTest, EachStepReportsItsOwnFailure) {
     EXPECT_EQ(server.paths().back(), c.path);
   }
 }
-
-}  // namespace
-}  // namespace corvane::app::testing
-
-namespace corvane::app::testing {
-namespace {
 
 // Sends raw text to the listener and returns everything it answers.
 std::string send_raw(std::uint16_t port, const std::string& request) {
@@ -271,7 +268,7 @@ std::string send_raw(std::uint16_t port, const std::string& request) {
 }
 
 std::string query_value(const std::string& url, const std::string& key) {
-  const auto query = auth::parse_query_string(url.substr(url.find('?') + 1));
+  const auto query = parse_query_string(url.substr(url.find('?') + 1));
   auto it = query.find(key);
   return it == query.end() ? std::string() : it->second;
 }
@@ -294,8 +291,8 @@ class MicrosoftSignInTest : public AuthTest {
 
   // A browser that, once sent to the authorisation page, follows the
   // redirect with the query `make_query` builds from the page's state.
-  auth::MsResult<auth::Account> sign_in(std::function<std::string(const std::string& state)> make_query,
-                                        std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  MsResult<Account> sign_in(std::function<std::string(const std::string& state)> make_query,
+                            std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     auto opener = [&](std::string_view url) -> std::expected<void, std::string> {
       authorize_url = std::string(url);
       const std::string redirect = query_value(authorize_url, "redirect_uri");
@@ -307,7 +304,7 @@ class MicrosoftSignInTest : public AuthTest {
       });
       return {};
     };
-    auto result = auth::microsoft_login(opener, settings::secrets_store(), limit, [] { return kNow; });
+    auto result = microsoft_login(opener, settings::secrets_store(), limit, [] { return kNow; });
     if (browser.joinable()) browser.join();
     return result;
   }
@@ -319,16 +316,16 @@ class MicrosoftSignInTest : public AuthTest {
 };
 
 TEST_F(MicrosoftSignInTest, SignInStoresTheActiveAccountAndItsSession) {
-  ASSERT_TRUE(auth::upsert_account("offline", "Steve", "s-uuid", true));
-  const auth::Account account =
+  ASSERT_TRUE(upsert_account("offline", "Steve", "s-uuid", true));
+  const Account account =
       sign_in([](const std::string& state) { return "?code=the%2Bcode&state=" + state; }).value();
   EXPECT_EQ(account.account_type, "microsoft");
   EXPECT_EQ(account.username, "Notch");
   EXPECT_TRUE(account.is_active);
-  EXPECT_EQ(auth::get_active_account().value()->id, account.id);
+  EXPECT_EQ(get_active_account().value()->id, account.id);
   EXPECT_EQ(secret("microsoft_refresh_token_" + account.id), "first-refresh");
   EXPECT_EQ(secret("microsoft_account_cache_" + account.id),
-            auth::serialize_account_session({"Notch", kUuid, "game-token", kNow + 86400}));
+            serialize_account_session({"Notch", kUuid, "game-token", kNow + 86400}));
 
   EXPECT_TRUE(
       authorize_url.starts_with(server.base() + "/consumers/oauth2/v2.0/authorize?client_id=client-42&"));
@@ -339,7 +336,7 @@ TEST_F(MicrosoftSignInTest, SignInStoresTheActiveAccountAndItsSession) {
   EXPECT_EQ(state.find_first_not_of("0123456789abcdef"), std::string::npos);
 
   // The code went to the token endpoint with the verifier behind the challenge.
-  const auto form = auth::parse_query_string(server.last(kTokenPath).body);
+  const auto form = parse_query_string(server.last(kTokenPath).body);
   EXPECT_EQ(form.at("code"), "the+code");
   EXPECT_EQ(form.at("grant_type"), "authorization_code");
   EXPECT_EQ(form.at("redirect_uri"), query_value(authorize_url, "redirect_uri"));
@@ -347,13 +344,13 @@ TEST_F(MicrosoftSignInTest, SignInStoresTheActiveAccountAndItsSession) {
   EXPECT_EQ(verifier.size(), 43U);
   EXPECT_EQ(verifier.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
             std::string::npos);
-  EXPECT_EQ(auth::pkce_challenge(verifier), query_value(authorize_url, "code_challenge"));
+  EXPECT_EQ(pkce_challenge(verifier), query_value(authorize_url, "code_challenge"));
   EXPECT_EQ(query_value(authorize_url, "code_challenge").size(), 43U);
 
   EXPECT_TRUE(favicon_reply.starts_with("HTTP/1.1 404 Not Found\r\n"));
   EXPECT_NE(favicon_reply.find("Content-Length: 0\r\n"), std::string::npos);
   EXPECT_TRUE(callback_reply.starts_with("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"));
-  EXPECT_TRUE(callback_reply.ends_with(auth::oauth_result_page(true)));
+  EXPECT_TRUE(callback_reply.ends_with(oauth_result_page(true)));
 }
 
 TEST_F(MicrosoftSignInTest, CallbacksAreJudgedBeforeAnyTokenRequest) {
@@ -379,10 +376,10 @@ TEST_F(MicrosoftSignInTest, CallbacksAreJudgedBeforeAnyTokenRequest) {
     const auto result = sign_in(c.query);
     ASSERT_FALSE(result.has_value()) << c.display;
     EXPECT_EQ(result.error().display(), c.display);
-    EXPECT_TRUE(callback_reply.ends_with(auth::oauth_result_page(!c.failure_page))) << c.display;
+    EXPECT_TRUE(callback_reply.ends_with(oauth_result_page(!c.failure_page))) << c.display;
     EXPECT_TRUE(server.seen().empty()) << c.display;
   }
-  EXPECT_EQ(auth::get_active_account().value(), std::nullopt);
+  EXPECT_EQ(get_active_account().value(), std::nullopt);
 }
 
 TEST_F(MicrosoftSignInTest, RefusalsAndMissingPiecesStoreNothing) {
@@ -402,24 +399,24 @@ TEST_F(MicrosoftSignInTest, RefusalsAndMissingPiecesStoreNothing) {
     const auto result = sign_in([](const std::string& state) { return "?code=c&state=" + state; });
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().display(), c.display);
-    EXPECT_EQ(auth::get_active_account().value(), std::nullopt);
+    EXPECT_EQ(get_active_account().value(), std::nullopt);
   }
 
   exec_sql("UPDATE settings SET value = '  ' WHERE key = 'microsoft_client_id'");
   bool opened = false;
-  const auto blank = auth::microsoft_login(
+  const auto blank = microsoft_login(
       [&](std::string_view) -> std::expected<void, std::string> {
         opened = true;
         return {};
       },
       settings::secrets_store());
-  EXPECT_EQ(blank.error().kind, auth::MicrosoftAuthErrorKind::ClientIdMissing);
+  EXPECT_EQ(blank.error().kind, MicrosoftAuthErrorKind::ClientIdMissing);
   EXPECT_FALSE(opened);
 }
 
 TEST_F(MicrosoftSignInTest, NoCallbackInTimeClosesThePort) {
   std::uint16_t port = 0;
-  const auto result = auth::microsoft_login(
+  const auto result = microsoft_login(
       [&](std::string_view url) -> std::expected<void, std::string> {
         const std::string redirect = query_value(std::string(url), "redirect_uri");
         port = static_cast<std::uint16_t>(std::stoi(redirect.substr(redirect.rfind(':') + 1)));
@@ -429,7 +426,7 @@ TEST_F(MicrosoftSignInTest, NoCallbackInTimeClosesThePort) {
   EXPECT_EQ(result.error().display(), "Время ожидания входа истекло. Попробуйте войти снова.");
   EXPECT_TRUE(send_raw(port, "GET /callback HTTP/1.1\r\n\r\n").starts_with("connect failed"));
 
-  const auto unopened = auth::microsoft_login(
+  const auto unopened = microsoft_login(
       [](std::string_view) -> std::expected<void, std::string> {
         return std::unexpected(std::string("no browser"));
       },
@@ -452,12 +449,12 @@ TEST(ParseQueryString, DecodesTheWayTheRedirectArrives) {
            Case{"bad=%FF%FE", {{"bad", "%FF%FE"}}},
            Case{"ru=%D0%B2%D1%85%D0%BE%D0%B4", {{"ru", "вход"}}},
        }) {
-    EXPECT_EQ(auth::parse_query_string(c.query), c.parsed) << c.query;
+    EXPECT_EQ(parse_query_string(c.query), c.parsed) << c.query;
   }
 }
 
 TEST(OAuthListener, ReadsAnEndlessHeaderUpToItsLimit) {
-  auto listener = auth::OAuthListener::open().value();
+  auto listener = OAuthListener::open().value();
   const std::uint16_t port = listener.port();
   std::string reply;
   // Exactly the limit, so nothing is left unread when the listener closes.
@@ -473,4 +470,4 @@ TEST(OAuthListener, ReadsAnEndlessHeaderUpToItsLimit) {
 }
 
 }  // namespace
-}  // namespace corvane::app::testing
+}  // namespace corvane::accounts

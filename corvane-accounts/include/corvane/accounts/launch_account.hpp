@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "auth/accounts.hpp"
+#include "corvane/accounts/accounts.hpp"
 #include "corvane/base/error.hpp"
 #include "corvane/instances/host.hpp"
 
-namespace corvane::app::auth {
+namespace corvane::accounts {
 
 // The stable offline UUID of a player name: the name-based (SHA-1) UUID in the
 // DNS namespace of "OfflinePlayer:" followed by the name, hyphenated lower case.
@@ -22,4 +22,4 @@ std::string offline_player_uuid(std::string_view name);
 base::Result<instances::LaunchAccount> offline_launch_account(std::optional<std::string> instance_username,
                                                               const std::optional<Account>& active);
 
-}  // namespace corvane::app::auth
+}  // namespace corvane::accounts

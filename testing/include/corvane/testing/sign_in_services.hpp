@@ -2,28 +2,33 @@
 // One fixture server on 127.0.0.1 standing in for every sign-in service
 // (token endpoint, Xbox Live, XSTS, game services, Ely.by, the code host's
 // release API and its file downloads), with every endpoint setting pointed at
-// it and the process-wide secrets store set up on the test database.
+// it and the process-wide secrets store set up in the test program's data
+// folder. This header needs corvane-settings, which the programs using it link.
 #pragma once
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <expected>
+#include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "corvane/base/endpoints.hpp"
+#include "corvane/base/error.hpp"
 #include "corvane/settings/secrets.hpp"
 #include "corvane/settings/store.hpp"
-#include "data_folder_fixture.hpp"
-#include "instances/roles.hpp"
-#include "corvane/settings/secrets.hpp"
-#include "corvane/settings/store.hpp"
+#include "corvane/testing/data_folder.hpp"
+#include "corvane/testing/http_server.hpp"
 
-namespace corvane::app::testing {
+namespace corvane::testing {
 
 struct SeenRequest {
   std::string method;
@@ -59,7 +64,7 @@ class AuthServer {
     server_.Get(".*", handle);
     server_.Post(".*", handle);
     port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    thread_ = serve_in_background(server_);
   }
   ~AuthServer() {
     server_.stop();
@@ -107,18 +112,20 @@ class AuthServer {
   std::vector<SeenRequest> seen_;
 };
 
-class AuthTest : public DataFolderTest {
+// Every test starts with no account, none of the sign-in settings and a
+// server that has seen nothing and answers every path with 404.
+class AuthTest : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
-    const fs::path dir = corvane::testing::process_data_root() / "secrets-store";
-    fs::create_directories(dir);
+    const std::filesystem::path dir = process_data_root() / "secrets-store";
+    std::filesystem::create_directories(dir);
     settings::init_secrets_store(settings::SecretsStoreOptions{
         dir, nullptr,
         []() -> std::expected<std::string, std::string> { return std::string("test-machine"); }});
   }
 
   void SetUp() override {
-    DataFolderTest::SetUp();
+    process_data_root();
     server.clear();
     exec_sql(
         "DELETE FROM accounts; DELETE FROM settings WHERE key IN ('default_username', 'ely_by_server_url', "
@@ -140,17 +147,24 @@ class AuthTest : public DataFolderTest {
     ASSERT_TRUE(settings::secrets_store().write_secret(key, value).has_value()) << key;
   }
 
-  // The launch fails with the ApiError carrying `message`. The instance's own
-  // name is passed to show it never replaces a signed-in identity.
-  void expect_launch_failure(const std::string& label, const std::string& message) {
-    const auto resolved = host.resolve_launch_account("Steve");
+  // The launch fails with the ApiError carrying `message`: the instance
+  // host's own failure, or a sign-in module's as it travels on the launch path.
+  template <class T, class E>
+  static void expect_launch_failure(const std::expected<T, E>& resolved, const std::string& label,
+                                    const std::string& message) {
     ASSERT_FALSE(resolved.has_value()) << label;
-    EXPECT_EQ(resolved.error().code(), "API_ERROR") << label;
-    EXPECT_EQ(resolved.error().text, message) << label;
+    const base::LauncherError error = [&] {
+      if constexpr (std::is_same_v<E, base::LauncherError>) {
+        return resolved.error();
+      } else {
+        return resolved.error().to_launcher_error();
+      }
+    }();
+    EXPECT_EQ(error.code(), "API_ERROR") << label;
+    EXPECT_EQ(error.text, message) << label;
   }
 
   AuthServer server;
-  AppLaunchAccounts host;
 };
 
-}  // namespace corvane::app::testing
+}  // namespace corvane::testing
