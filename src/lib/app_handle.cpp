@@ -5,11 +5,31 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "corvane/base/log.hpp"
+
 namespace corvane::app {
 namespace {
 
 std::atomic<AppHandle*> g_app_handle{nullptr};
 std::atomic<ChildMap*> g_child_map{nullptr};
+
+// The application emits JSON values, whose objects list their keys in
+// ascending order, so the payload text is read back into one: the page gets
+// the same text it got when the payloads were built as JSON values.
+class AppEventSink final : public base::events::EventSink {
+ public:
+  void send(std::string_view name, std::string payload_json) override {
+    AppHandle* app = app_handle();
+    if (app == nullptr) return;
+    auto payload = nlohmann::json::parse(payload_json, nullptr, false);
+    if (payload.is_discarded()) {
+      base::log::warn("corvane_lib", "Event {} was not sent: its payload is no JSON text", name);
+      return;
+    }
+    // An event the page can't take is lost; the work that sent it goes on.
+    (void)app->emit(name, payload);
+  }
+};
 
 [[noreturn]] void fatal(const char* message) {
   std::fprintf(stderr, "%s\n", message);
@@ -21,6 +41,11 @@ std::atomic<ChildMap*> g_child_map{nullptr};
 
 void set_app_handle(AppHandle* handle) { g_app_handle.store(handle); }
 AppHandle* app_handle() { return g_app_handle.load(); }
+
+base::events::EventSink& app_event_sink() {
+  static AppEventSink sink;
+  return sink;
+}
 
 void HookList::add(std::function<void()> hook) {
   std::lock_guard lock(mutex_);

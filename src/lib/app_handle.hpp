@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corvane/base/events.hpp"
 #include "corvane/instances/child_registry.hpp"
 #include "corvane/platform/shell/window.hpp"
 
@@ -32,6 +33,10 @@ class AppHandle {
 // (the log forwarder, launch requests). Null before the set-up.
 void set_app_handle(AppHandle* handle);
 AppHandle* app_handle();
+
+// The sink the libraries send their events through: each event goes to the
+// page through the stored application; before the set-up it is dropped.
+base::events::EventSink& app_event_sink();
 
 // The child-process registry: instance id to its running game or server. One
 // per application, created before the application runs; the launch, the stops

@@ -12,6 +12,7 @@
 #include "auth/account_commands.hpp"
 #include "auth/commands.hpp"
 #include "auth/microsoft.hpp"
+#include "corvane/diagnostics/commands.hpp"
 #include "corvane/game/java_commands.hpp"
 #include "corvane/game/loader_versions.hpp"
 #include "corvane/instances/file_utils.hpp"
@@ -21,6 +22,8 @@
 #include "corvane/instances/playtime.hpp"
 #include "corvane/settings/commands.hpp"
 #include "corvane/settings/mirrors.hpp"
+#include "corvane/telemetry/commands.hpp"
+#include "corvane/updates/commands.hpp"
 #include "instances/host.hpp"
 #include "instances/launch.hpp"
 #include "instances/lifecycle.hpp"
@@ -28,7 +31,6 @@
 #include "lib/commands_answered.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/links.hpp"
-#include "lib/system_info.hpp"
 #include "log_analyzer/commands.hpp"
 #include "paths/background.hpp"
 #include "paths/java_cleanup.hpp"
@@ -43,7 +45,6 @@
 #include "server/players_files.hpp"
 #include "server/profiles.hpp"
 #include "server/rcon.hpp"
-#include "telemetry/state.hpp"
 #include "utils/stat_files.hpp"
 
 namespace corvane::app {
@@ -73,7 +74,6 @@ constexpr std::array kCommands = {
         Param<"minecraftVersion", string>>("check_java_compatibility_for_path", Mode::Task),
     row<&cleanup_all_unused_java_command>("cleanup_all_unused_java", Mode::Task),
     row<&cleanup_java_version_command, Param<"version", string>>("cleanup_java_version", Mode::Task),
-    row<&cleanup_old_reports_command>("cleanup_old_reports", Mode::Task),
     row<&clear_cache>("clear_cache", Mode::Task),
     row<&clear_logs>("clear_logs", Mode::Task),
     row<&srv::clear_server_logs, Param<"instanceId", string>>("clear_server_logs", Mode::Task),
@@ -83,14 +83,11 @@ constexpr std::array kCommands = {
     row<&convert_server_to_client, Param<"instanceId", string>, Param<"newName", string>>(
         "convert_server_to_client", Mode::Task),
     row<&copy_background_image, Param<"sourcePath", string>>("copy_background_image", Mode::Task),
-    row<&create_error_report_command, Param<"errorType", string>, Param<"errorMessage", string>,
-        Param<"stackTrace", optional<string>>, Param<"context", string>>("create_error_report", Mode::Task),
     row<&create_instance_from_request, Param<"req", inst::CreateInstanceRequest>>("create_instance",
                                                                                   Mode::Task),
     row<&inst::create_instance_group, Param<"name", string>>("create_instance_group", Mode::Task),
     row<&delete_all_orphaned_folders>("delete_all_orphaned_folders", Mode::Task),
     row<&delete_background_image>("delete_background_image", Mode::Task),
-    row<&delete_error_report_command, Param<"id", string>>("delete_error_report", Mode::Task),
     row<&delete_instance, Param<"id", string>>("delete_instance", Mode::Task),
     row<&inst::delete_instance_group, Param<"id", string>>("delete_instance_group", Mode::Task),
     row<&inst::delete_instance_screenshot, Param<"instanceId", string>, Param<"fileName", string>>(
@@ -109,14 +106,12 @@ constexpr std::array kCommands = {
                                                                                   Mode::Task),
     row<&game::fetch_minecraft_versions>("fetch_minecraft_versions", Mode::Task),
     row<&force_kill_server, Param<"id", string>>("force_kill_server", Mode::Task),
-    row<&generate_github_issue_url, Param<"reportId", string>>("generate_github_issue_url", Mode::Inline),
     row<&get_app_paths>("get_app_paths", Mode::Task),
     row<&get_background_image_base64>("get_background_image_base64", Mode::Task),
     row<&get_background_image_path>("get_background_image_path", Mode::Task),
     row<&srv::get_command_history, Param<"instanceId", string>>("get_command_history", Mode::Task),
     row<&get_current_log_path>("get_current_log_path", Mode::Task),
     row<&get_disabled_mods_list, Param<"instanceId", string>>("get_disabled_mods_list", Mode::Task),
-    row<&get_error_report_command, Param<"id", string>>("get_error_report", Mode::Task),
     row<&get_firewall_explanation, Param<"udpPort", uint16_t>, Param<"transferPort", uint16_t>>(
         "get_firewall_explanation", Mode::Inline),
     row<&game::get_installed_java_major_versions>("get_installed_java_major_versions", Mode::Inline),
@@ -145,8 +140,6 @@ constexpr std::array kCommands = {
     row<&get_spark_privacy_warning>("get_spark_privacy_warning", Mode::Inline),
     row<&get_storage_info>("get_storage_info", Mode::Task),
     row<&get_supported_games>("get_supported_games", Mode::Inline),
-    row<&get_system_info_command>("get_system_info_command", Mode::Inline),
-    row<&get_total_memory>("get_total_memory", Mode::Inline),
     row<&srv::get_tps_history, Param<"instanceId", string>>("get_tps_history", Mode::Task),
     row<&graceful_stop_server, Param<"id", string>>("graceful_stop_server", Mode::Task),
     row<&install_java, Param<"version", uint32_t>>("install_java", Mode::Task),
@@ -158,7 +151,6 @@ constexpr std::array kCommands = {
         "kick_player", Mode::Task),
     row<&link_app, Param<"url", string>>("link_app", Mode::Task),
     row<&auth::fetch_all_accounts>("list_accounts", Mode::Task),
-    row<&list_error_reports_command>("list_error_reports", Mode::Task),
     row<&inst::list_instance_groups>("list_instance_groups", Mode::Task),
     row<&inst::list_instance_screenshots, Param<"instanceId", string>>("list_instance_screenshots",
                                                                        Mode::Task),
@@ -191,7 +183,6 @@ constexpr std::array kCommands = {
     row<&srv::rcon_list_players_command, Param<"instanceId", string>>("rcon_list_players", Mode::Task),
     row<&read_launcher_logs, Param<"lines", std::optional<uint64_t>>>("read_launcher_logs", Mode::Task),
     row<&relaunch_instance, Param<"id", string>>("relaunch_instance", Mode::Task),
-    row<&release_first_report>("release_first_report", Mode::Inline),
     row<&auth::remove_account_command, Param<"accountId", string>>("remove_account", Mode::Task),
     row<&inst::remove_instance_image, Param<"id", string>>("remove_instance_image", Mode::Task),
     row<&inst::rename_instance_group, Param<"id", string>, Param<"name", string>>("rename_instance_group",
@@ -222,7 +213,6 @@ constexpr std::array kCommands = {
     row<&srv::stop_metrics_collection, Param<"instanceId", string>>("stop_metrics_collection", Mode::Task),
     row<&tail_launcher_logs, Param<"fromLine", uint64_t>, Param<"limit", std::optional<uint64_t>>>(
         "tail_launcher_logs", Mode::Task),
-    row<&take_launch_requests_command>("take_launch_requests", Mode::Inline),
     row<&update_instance, Param<"id", string>, Param<"updates", inst::UpdateInstanceRequest>>(
         "update_instance", Mode::Task),
     row<&game::validate_java_path, Param<"path", string>>("validate_java_path", Mode::Task),
@@ -235,7 +225,9 @@ constexpr std::array kCommands = {
 }  // namespace
 
 std::span<const std::span<const CommandRow>> command_tables() {
-  static const std::array tables = {std::span<const CommandRow>(kCommands), settings::command_rows()};
+  static const std::array tables = {std::span<const CommandRow>(kCommands), settings::command_rows(),
+                                    telemetry::command_rows(), updates::command_rows(),
+                                    diagnostics::command_rows()};
   return tables;
 }
 

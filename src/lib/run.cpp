@@ -27,7 +27,6 @@
 #include "lib/app_handle.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/exit.hpp"
-#include "lib/launch_request.hpp"
 #include "lib/setup.hpp"
 #include "lib/tray.hpp"
 #include "server/client_mods.hpp"
