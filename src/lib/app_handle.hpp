@@ -20,8 +20,8 @@ namespace corvane::app {
 class AppHandle {
  public:
   virtual ~AppHandle() = default;
-  // Sends one event to every window of the page.
-  virtual std::expected<void, std::string> emit(std::string_view event, const nlohmann::json& payload) = 0;
+  // Sends one event, its payload as JSON text, to every window of the page.
+  virtual std::expected<void, std::string> emit(std::string_view event, std::string payload_json) = 0;
   // The main window; null when the program runs without windows.
   virtual platform::shell::MainWindow* main_window() = 0;
   // Asks the event loop to end with this exit code (it goes through the exit path).

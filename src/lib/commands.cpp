@@ -3,21 +3,24 @@
 // handler. A command gets its row when its body is built; keep the rows sorted
 // by name. Libraries that declare their own rows add their table at the end.
 
+#include "corvane/accounts/commands.hpp"
+
 #include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "corvane/accounts/commands.hpp"
+#include "corvane/diagnostics/commands.hpp"
 #include "corvane/game/java_commands.hpp"
 #include "corvane/game/loader_versions.hpp"
 #include "corvane/instances/commands.hpp"
 #include "corvane/settings/commands.hpp"
+#include "corvane/telemetry/commands.hpp"
+#include "corvane/updates/commands.hpp"
 #include "lib/command_bodies.hpp"
 #include "lib/commands_answered.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/links.hpp"
-#include "lib/system_info.hpp"
 #include "log_analyzer/commands.hpp"
 #include "paths/background.hpp"
 #include "paths/java_cleanup.hpp"
@@ -32,7 +35,6 @@
 #include "server/players_files.hpp"
 #include "server/profiles.hpp"
 #include "server/rcon.hpp"
-#include "telemetry/state.hpp"
 #include "utils/stat_files.hpp"
 
 namespace corvane::app {
@@ -59,17 +61,13 @@ constexpr std::array kCommands = {
         Param<"minecraftVersion", string>>("check_java_compatibility_for_path", Mode::Task),
     row<&cleanup_all_unused_java_command>("cleanup_all_unused_java", Mode::Task),
     row<&cleanup_java_version_command, Param<"version", string>>("cleanup_java_version", Mode::Task),
-    row<&cleanup_old_reports_command>("cleanup_old_reports", Mode::Task),
     row<&clear_cache>("clear_cache", Mode::Task),
     row<&clear_logs>("clear_logs", Mode::Task),
     row<&srv::clear_server_logs, Param<"instanceId", string>>("clear_server_logs", Mode::Task),
     row<&srv::collect_server_metrics, Param<"instanceId", string>>("collect_server_metrics", Mode::Task),
     row<&copy_background_image, Param<"sourcePath", string>>("copy_background_image", Mode::Task),
-    row<&create_error_report_command, Param<"errorType", string>, Param<"errorMessage", string>,
-        Param<"stackTrace", optional<string>>, Param<"context", string>>("create_error_report", Mode::Task),
     row<&delete_all_orphaned_folders>("delete_all_orphaned_folders", Mode::Task),
     row<&delete_background_image>("delete_background_image", Mode::Task),
-    row<&delete_error_report_command, Param<"id", string>>("delete_error_report", Mode::Task),
     row<&delete_orphaned_folder, Param<"path", string>>("delete_orphaned_folder", Mode::Task),
     row<&disable_client_mods_for_server, Param<"instanceId", string>>("disable_client_mods_for_server",
                                                                       Mode::Task),
@@ -79,14 +77,12 @@ constexpr std::array kCommands = {
     row<&enable_mod_file, Param<"instanceId", string>, Param<"fileName", string>>("enable_mod_file",
                                                                                   Mode::Task),
     row<&game::fetch_minecraft_versions>("fetch_minecraft_versions", Mode::Task),
-    row<&generate_github_issue_url, Param<"reportId", string>>("generate_github_issue_url", Mode::Inline),
     row<&get_app_paths>("get_app_paths", Mode::Task),
     row<&get_background_image_base64>("get_background_image_base64", Mode::Task),
     row<&get_background_image_path>("get_background_image_path", Mode::Task),
     row<&srv::get_command_history, Param<"instanceId", string>>("get_command_history", Mode::Task),
     row<&get_current_log_path>("get_current_log_path", Mode::Task),
     row<&get_disabled_mods_list, Param<"instanceId", string>>("get_disabled_mods_list", Mode::Task),
-    row<&get_error_report_command, Param<"id", string>>("get_error_report", Mode::Task),
     row<&get_firewall_explanation, Param<"udpPort", uint16_t>, Param<"transferPort", uint16_t>>(
         "get_firewall_explanation", Mode::Inline),
     row<&game::get_installed_java_major_versions>("get_installed_java_major_versions", Mode::Inline),
@@ -108,8 +104,6 @@ constexpr std::array kCommands = {
     row<&get_spark_privacy_warning>("get_spark_privacy_warning", Mode::Inline),
     row<&get_storage_info>("get_storage_info", Mode::Task),
     row<&get_supported_games>("get_supported_games", Mode::Inline),
-    row<&get_system_info_command>("get_system_info_command", Mode::Inline),
-    row<&get_total_memory>("get_total_memory", Mode::Inline),
     row<&srv::get_tps_history, Param<"instanceId", string>>("get_tps_history", Mode::Task),
     row<&srv::ip_ban, Param<"instanceId", string>, Param<"ip", string>, Param<"reason", string>>("ip_ban",
                                                                                                  Mode::Task),
@@ -118,7 +112,6 @@ constexpr std::array kCommands = {
     row<&srv::kick_player, Param<"instanceId", string>, Param<"username", string>, Param<"reason", string>>(
         "kick_player", Mode::Task),
     row<&link_app, Param<"url", string>>("link_app", Mode::Task),
-    row<&list_error_reports_command>("list_error_reports", Mode::Task),
     row<&game::list_java_installations>("list_java_installations", Mode::Task),
     row<&srv::lookup_player_uuid, Param<"username", string>>("lookup_player_uuid", Mode::Task),
     row<&mark_mod_as_client_only, Param<"instanceId", string>, Param<"fileName", string>>(
@@ -137,7 +130,6 @@ constexpr std::array kCommands = {
     row<&srv::rcon_get_tps_command, Param<"instanceId", string>>("rcon_get_tps", Mode::Task),
     row<&srv::rcon_list_players_command, Param<"instanceId", string>>("rcon_list_players", Mode::Task),
     row<&read_launcher_logs, Param<"lines", std::optional<uint64_t>>>("read_launcher_logs", Mode::Task),
-    row<&release_first_report>("release_first_report", Mode::Inline),
     row<&scan_client_mods, Param<"instanceId", string>>("scan_client_mods", Mode::Task),
     row<&game::scan_system_java>("scan_system_java", Mode::Task),
     row<&srv::send_server_command, Param<"instanceId", string>, Param<"command", string>>(
@@ -152,7 +144,6 @@ constexpr std::array kCommands = {
     row<&srv::stop_metrics_collection, Param<"instanceId", string>>("stop_metrics_collection", Mode::Task),
     row<&tail_launcher_logs, Param<"fromLine", uint64_t>, Param<"limit", std::optional<uint64_t>>>(
         "tail_launcher_logs", Mode::Task),
-    row<&take_launch_requests_command>("take_launch_requests", Mode::Inline),
     row<&game::validate_java_path, Param<"path", string>>("validate_java_path", Mode::Task),
     row<&srv::whitelist_add, Param<"instanceId", string>, Param<"username", string>>("whitelist_add",
                                                                                      Mode::Task),
@@ -163,8 +154,13 @@ constexpr std::array kCommands = {
 }  // namespace
 
 std::span<const std::span<const CommandRow>> command_tables() {
-  static const std::array tables = {std::span<const CommandRow>(kCommands), settings::command_rows(),
-                                     instances::command_rows(), accounts::command_rows()};
+  static const std::array tables = {std::span<const CommandRow>(kCommands),
+                                    settings::command_rows(),
+                                    instances::command_rows(),
+                                    accounts::command_rows(),
+                                    telemetry::command_rows(),
+                                    updates::command_rows(),
+                                    diagnostics::command_rows()};
   return tables;
 }
 

@@ -8,8 +8,8 @@
 #include "corvane/base/log.hpp"
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/platform/shell/config.hpp"
+#include "corvane/updates/launch_request.hpp"
 #include "lib/app_handle.hpp"
-#include "lib/launch_request.hpp"
 #include "lib/tray.hpp"
 
 namespace corvane::app {
@@ -61,11 +61,11 @@ void run_exit_sequence(std::chrono::milliseconds limit) {
   }
   log::info(kTarget, "Cleanup complete, exiting...");
   // No page listens any more: launch requests arriving now wait in the queue.
-  mark_interface_gone();
+  updates::mark_interface_gone();
 }
 
 void on_window_destroyed(std::string_view label) {
-  if (label == platform::shell::kMainWindow) mark_interface_gone();
+  if (label == platform::shell::kMainWindow) updates::mark_interface_gone();
 }
 
 }  // namespace corvane::app

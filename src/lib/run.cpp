@@ -29,7 +29,6 @@
 #include "lib/app_handle.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/exit.hpp"
-#include "lib/launch_request.hpp"
 #include "lib/setup.hpp"
 #include "lib/tray.hpp"
 #include "server/client_mods.hpp"
@@ -76,8 +75,8 @@ class BridgeApp final : public AppHandle {
  public:
   BridgeApp(shell::Bridge& bridge, shell::MainWindow* window, std::function<void()> wake)
       : bridge_(bridge), window_(window), wake_(std::move(wake)) {}
-  std::expected<void, std::string> emit(std::string_view event, const nlohmann::json& payload) override {
-    bridge_.emit(event, payload.dump());
+  std::expected<void, std::string> emit(std::string_view event, std::string payload_json) override {
+    bridge_.emit(event, std::move(payload_json));
     return {};
   }
   shell::MainWindow* main_window() override { return window_; }

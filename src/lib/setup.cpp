@@ -13,19 +13,22 @@
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/db/database.hpp"
 #include "corvane/db/pool.hpp"
+#include "corvane/diagnostics/commands.hpp"
+#include "corvane/diagnostics/error_reporter.hpp"
 #include "corvane/game/manifest.hpp"
 #include "corvane/instances/playtime.hpp"
 #include "corvane/logs/patterns.hpp"
 #include "corvane/platform/shell/config.hpp"
 #include "corvane/settings/secrets.hpp"
 #include "corvane/settings/store.hpp"
-#include "error_reporter/error_reporter.hpp"
+#include "corvane/updates/events.hpp"
+#include "corvane/updates/launch_request.hpp"
 #include "instances/roles.hpp"
 #include "lib/events.hpp"
 #include "lib/exit.hpp"
-#include "lib/launch_request.hpp"
 #include "lib/logging.hpp"
 #include "lib/tray.hpp"
+#include "paths/launcher_logs.hpp"
 #include "paths/storage.hpp"
 #include "server/console.hpp"
 #include "server/metrics.hpp"
@@ -59,7 +62,7 @@ void start_background_tasks() {
   });
   base::rt::spawn([] {
     auto removed =
-        base::rt::run_blocking([] { return cleanup_old_reports(base::base_dir() / "error_reports"); });
+        base::rt::run_blocking([] { return diagnostics::cleanup_old_reports(diagnostics::reports_dir()); });
     if (!removed) log::warn(kTarget, "Failed to cleanup old error reports: {}", removed.error().display());
   });
 }
@@ -92,20 +95,20 @@ void start_database_tasks() {
 
 // The requests this start was given: modpack files among the arguments, and
 // links of the program's scheme.
-void hand_over_start_requests(AppHandle* app, const std::vector<std::string>& args) {
-  std::vector<LaunchRequest> requests;
+void hand_over_start_requests(const std::vector<std::string>& args) {
+  std::vector<updates::LaunchRequest> requests;
   std::vector<std::string> links;
   for (std::size_t i = 1; i < args.size(); ++i) {
-    if (is_app_link(args[i])) {
+    if (updates::is_app_link(args[i])) {
       links.push_back(args[i]);
-    } else if (auto request = parse_launch_request(args[i])) {
+    } else if (auto request = updates::parse_launch_request(args[i])) {
       requests.push_back(std::move(*request));
     }
   }
   for (const auto& link : links) {
-    if (auto request = parse_launch_request(link)) requests.push_back(std::move(*request));
+    if (auto request = updates::parse_launch_request(link)) requests.push_back(std::move(*request));
   }
-  for (auto& request : requests) handle_launch_request(app, std::move(request));
+  for (auto& request : requests) updates::handle_launch_request(std::move(request));
 }
 
 }  // namespace
@@ -127,9 +130,9 @@ void add_setup_task(std::function<void()> task) { setup_tasks().add(std::move(ta
 void connect_libraries(ChildMap& children) { connect_instances(children); }
 
 void connect_app_events(AppHandle* app) {
-  set_app_event_emitter([app](std::string_view event, const nlohmann::json& payload) {
+  set_app_event_emitter([app](std::string_view event, std::string payload_json) {
     // An event the page can't take is lost; the work that sent it goes on.
-    (void)app->emit(event, payload);
+    (void)app->emit(event, std::move(payload_json));
   });
 }
 
@@ -142,11 +145,13 @@ std::expected<void, std::string> setup(AppHandle* app, const SetupOptions& optio
 
   set_app_handle(app);
   connect_app_events(app);
+  updates::init(app_event_sink().get());
+  diagnostics::init(current_log_file);
   // The server consoles, RCON and the metrics send their events through the
   // application from the start on.
   server::init_console(app);
   server::set_metrics_app_handle(app);
-  set_log_line_handler([app](const LogLineEvent& line) { (void)app->emit(kLogLineEvent, line.to_json()); });
+  set_log_line_handler([](const LogLineEvent& line) { emit_app_event(kLogLineEvent, line.to_json()); });
   init_logging(data_dir);
   start_background_tasks();
 
@@ -169,7 +174,7 @@ std::expected<void, std::string> setup(AppHandle* app, const SetupOptions& optio
   instances::start_playtime_tracking();
   add_shutdown_work([] { instances::write_playtime_now(); });
   if (auto* window = app->main_window(); window && window->exists()) schedule_show_fallback(app);
-  hand_over_start_requests(app, options.args);
+  hand_over_start_requests(options.args);
   return {};
 }
 

@@ -5,7 +5,7 @@
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/base/rt/timer.hpp"
 #include "corvane/settings/settings.hpp"
-#include "lib/launch_request.hpp"
+#include "corvane/updates/launch_request.hpp"
 
 namespace corvane::app {
 namespace {
@@ -162,8 +162,22 @@ void on_deep_link_urls(AppHandle* app, std::string_view payload) {
     recreate_main_window(app);
   }
   for (const auto& url : urls) {
-    if (auto request = parse_launch_request(url.get<std::string>()))
-      handle_launch_request(app, std::move(*request));
+    if (auto request = updates::parse_launch_request(url.get<std::string>()))
+      updates::handle_launch_request(std::move(*request));
+  }
+}
+
+void on_second_instance(AppHandle* app, const std::vector<std::string>& args) {
+  // A lone link of the program's scheme arrives as a deep link.
+  if (args.size() == 2 && updates::is_app_link(args[1])) {
+    on_deep_link_urls(app, nlohmann::json::array({args[1]}).dump());
+  }
+  log::info("corvane_lib", "Second instance detected with {} args", args.size());
+  show_main_window(app);
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (updates::is_app_link(args[i])) continue;
+    if (auto request = updates::parse_launch_request(args[i]))
+      updates::handle_launch_request(std::move(*request));
   }
 }
 

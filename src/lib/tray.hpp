@@ -6,7 +6,9 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib/app_handle.hpp"
 
@@ -55,5 +57,9 @@ bool hide_for_game(AppHandle* app);
 void restore_after_game(AppHandle* app);
 // Links that arrived while the program runs: a JSON list of link texts.
 void on_deep_link_urls(AppHandle* app, std::string_view payload);
+// A second start of the program handed its arguments (program path first)
+// to this running copy: the window comes forward and the files and links
+// among the arguments become launch requests.
+void on_second_instance(AppHandle* app, const std::vector<std::string>& args);
 
 }  // namespace corvane::app

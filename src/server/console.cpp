@@ -194,7 +194,7 @@ void ModuleAppHandle::set(AppHandle* app) {
 
 void ModuleAppHandle::emit(std::string_view event, const nlohmann::json& payload) {
   std::shared_lock lock(lock_);
-  if (app_) (void)app_->emit(event, payload);
+  if (app_) (void)app_->emit(event, payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 void init_console(AppHandle* app) { console_app_handle().set(app); }

@@ -19,7 +19,6 @@
 #include "corvane/download/status.hpp"
 #include "corvane/instances/eula.hpp"
 #include "corvane/settings/store.hpp"
-#include "lib/system_info.hpp"
 
 namespace corvane::app::server {
 namespace {

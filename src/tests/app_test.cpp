@@ -1,146 +1,34 @@
 // SPDX-License-Identifier: MIT
-// The program's run around the commands: update acceptance, the issue link,
-// the uninstall switch, the exit path and the window around running games.
+// The program's run around the commands: the uninstall switch, the exit path,
+// the window around running games, second starts and the libraries' events.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <future>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
-#include "corvane/base/codec/codec.hpp"
 #include "corvane/base/log.hpp"
-#include "corvane/testing/files.hpp"
+#include "corvane/updates/events.hpp"
+#include "corvane/updates/launch_request.hpp"
+#include "lib/app_handle.hpp"
+#include "lib/events.hpp"
 #include "lib/exit.hpp"
-#include "lib/launch_request.hpp"
 #include "lib/run.hpp"
-#include "lib/system_info.hpp"
 #include "lib/tray.hpp"
-#include "lib/update_hooks.hpp"
 
 namespace corvane::app {
 namespace {
 
-namespace fs = std::filesystem;
-
-Version v(std::string_view text) {
-  auto parsed = Version::parse(text);
-  EXPECT_TRUE(parsed) << text;
-  return parsed.value_or(Version{});
-}
-
-TEST(UpdateHooks, AcceptsOnlyNewerReleases) {
-  struct Case {
-    std::string_view installed, offered;
-    bool without_flag, with_flag;
-  };
-  const Case cases[] = {
-      {"1.4.2", "1.4.2", false, false},
-      {"1.4.2", "1.4.1", false, false},
-      {"1.4.2", "0.9.0", false, false},
-      {"1.4.2", "1.4.3", true, true},
-      {"1.4.2", "2.0.0", true, true},
-      {"1.4.2", "1.5.0-beta.1", false, true},
-      {"1.4.2", "1.4.2-beta.1", false, false},
-      {"1.4.2", "1.4.2+build.7", true, true},
-      {"1.5.0-beta.1", "1.5.0", true, true},
-      {"1.5.0-beta.2", "1.5.0-beta.11", false, true},
-      {"1.5.0-beta.1", "1.5.0-beta", false, false},
-      {"1.5.0-beta.1", "1.5.0-alpha.9", false, false},
-      {"1.4.2+7", "1.4.2+10", true, true},
-      {"1.4.2+07", "1.4.2+7", false, false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(accept_update_version(v(c.installed), v(c.offered), false), c.without_flag) << c.offered;
-    EXPECT_EQ(accept_update_version(v(c.installed), v(c.offered), true), c.with_flag) << c.offered;
-  }
-  for (std::string_view bad : {"1.4", "1.4.2.1", "01.4.2", "1.4.2-", "1.4.2-beta.01", "1.4.x", ""}) {
-    EXPECT_FALSE(Version::parse(bad)) << bad;
-  }
-}
-
-TEST(UpdateHooks, ClientTimeOutsReplaceOnlyTheirOwn) {
-  base::net::ClientSettings given;
-  given.user_agent = "agent";
-  given.connect_timeout = std::chrono::seconds(60);
-  auto configured = configure_update_client(given);
-  EXPECT_EQ(configured.connect_timeout, std::chrono::seconds(4));
-  EXPECT_EQ(configured.read_timeout, std::chrono::seconds(30));
-  EXPECT_EQ(configured.user_agent, "agent");
-}
-
-class IssueLink : public ::testing::Test {
- protected:
-  void SetUp() override { fs::create_directories(dir_ / "error_reports"); }
-  void write_report(std::string_view id, std::string message, std::optional<std::string> stack,
-                    int log_lines) {
-    ErrorReport r{std::string(id),
-                  "2025-06-01T14:03:07.512+03:00",
-                  "Crash",
-                  std::move(message),
-                  std::move(stack),
-                  "launch",
-                  SystemInfo{"Debian", "12", "x86_64", 8, 16384, "0.0.23", "gcc"},
-                  {},
-                  std::nullopt};
-    for (int i = 1; i <= log_lines; ++i) r.recent_logs.push_back(fmt::format("line {}", i));
-    std::ofstream(dir_ / "error_reports" / fmt::format("{}.json", id)) << base::codec::to_json_pretty(r);
-  }
-  corvane::testing::TempDir dir_;
+// Counts the events that reach the page.
+class PageEvents final : public base::events::EventSink {
+ public:
+  void send(std::string_view, std::string) override { ++sent; }
+  int sent = 0;
 };
-
-std::string decode(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%') {
-      out.push_back(static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16)));
-      i += 2;
-    } else {
-      out.push_back(s[i]);
-    }
-  }
-  return out;
-}
-
-TEST_F(IssueLink, BuiltFromTheStoredReport) {
-  const std::string message = "Ошибка & #1 + " + std::string(80, 'x');
-  write_report("err_1", message, std::nullopt, 25);
-  auto url = generate_issue_url(dir_ / "error_reports", "err_1", "https://code.example/");
-  ASSERT_TRUE(url) << url.error().display();
-  const std::string prefix = "https://code.example/VelmoraDev/corvane/issues/new?title=";
-  ASSERT_TRUE(url->starts_with(prefix));
-  const std::string query = url->substr(prefix.size());
-  const auto body_at = query.find("&body=");
-  const auto labels_at = query.find("&labels=bug");
-  ASSERT_NE(body_at, std::string::npos);
-  EXPECT_EQ(labels_at + 11, query.size());
-  EXPECT_EQ(std::count(query.begin(), query.end(), '&'), 2);  // every "&" of the texts is encoded
-  EXPECT_EQ(decode(query.substr(0, body_at)), "[Bug] Crash: Ошибка & #1 + " + std::string(36, 'x'));
-  const std::string body = decode(query.substr(body_at + 6, labels_at - body_at - 6));
-  EXPECT_NE(body.find("**Message:** " + message + "\n"), std::string::npos);
-  EXPECT_NE(body.find("- **OS:** Debian (12)\n"), std::string::npos);
-  EXPECT_NE(body.find("```\nNo stack trace available\n```"), std::string::npos);
-  EXPECT_NE(body.find("```\nline 25\nline 24\n"), std::string::npos);
-  EXPECT_NE(body.find("line 6\n```"), std::string::npos);
-  EXPECT_EQ(body.find("line 5\n"), std::string::npos);
-  EXPECT_TRUE(body.ends_with("*This issue was auto-generated by Corvane Error Reporter*\n"));
-}
-
-TEST_F(IssueLink, IdsThatAreNoPlainNameFindNothing) {
-  // A report outside the reports folder must stay out of reach.
-  write_report("err_1", "m", "trace", 0);
-  fs::copy_file(dir_ / "error_reports" / "err_1.json", dir_ / "outside.json");
-  for (std::string_view id : {"../outside", "missing", "", ".."}) {
-    auto url = generate_issue_url(dir_ / "error_reports", id, "https://code.example");
-    ASSERT_FALSE(url) << id;
-    EXPECT_EQ(url.error().code(), "NOT_FOUND") << id;
-  }
-  std::ofstream(dir_ / "error_reports" / "bad.json") << "{";
-  EXPECT_EQ(generate_issue_url(dir_ / "error_reports", "bad", "h").error().code(), "JSON_ERROR");
-}
 
 TEST(Run, UninstallSwitchIsAWholeLaterArgument) {
   using Args = std::vector<std::string>;
@@ -187,7 +75,7 @@ class FakeWindow final : public platform::shell::MainWindow {
 
 class WindowApp final : public AppHandle {
  public:
-  std::expected<void, std::string> emit(std::string_view, const nlohmann::json&) override { return {}; }
+  std::expected<void, std::string> emit(std::string_view, std::string) override { return {}; }
   platform::shell::MainWindow* main_window() override { return &window; }
   void exit(int code) override { exit_code = code; }
   FakeWindow window;
@@ -274,8 +162,10 @@ TEST(ExitSequence, DetachesChildrenAndBoundsTheShutdownWork) {
   std::promise<void> release;
   auto released = release.get_future().share();
   add_shutdown_work([released] { released.wait(); });  // a peer that never answers
-  reset_launch_requests();
-  (void)take_launch_requests();  // a page was listening
+  PageEvents page;
+  updates::init(&page);
+  updates::reset_launch_requests();
+  (void)updates::take_launch_requests();  // a page was listening
   base::log::Capture capture;
   run_exit_sequence(std::chrono::milliseconds(20));
   release.set_value();
@@ -288,10 +178,47 @@ TEST(ExitSequence, DetachesChildrenAndBoundsTheShutdownWork) {
   for (const auto& handle : handles) EXPECT_TRUE(handle.expired());  // the program let go of the games
   for (pid_t pid : pids) EXPECT_EQ(::kill(pid, SIGKILL), 0);         // which kept running
   // After the clean-up, requests are kept for a page again instead of sent.
-  WindowApp app;
-  handle_launch_request(&app, Referral{"ABCD"});
-  EXPECT_EQ(take_launch_requests().size(), 1u);
-  reset_launch_requests();
+  updates::handle_launch_request(updates::Referral{"ABCD"});
+  EXPECT_EQ(page.sent, 0);
+  EXPECT_EQ(updates::take_launch_requests().size(), 1u);
+  updates::init(nullptr);
+  updates::reset_launch_requests();
+}
+
+TEST_F(Tray, SecondStartBringsTheWindowAndHandsOverFilesButNotLinks) {
+  updates::reset_launch_requests();
+  app.window.visible = false;
+  on_second_instance(&app, {"/usr/bin/corvane", "/tmp/pack.mrpack", "corvane://join/CORVANE-ABCD-EFGH"});
+  EXPECT_TRUE(app.window.visible);
+  auto taken = updates::take_launch_requests();
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(updates::debug_text(taken[0]), R"(OpenModpackFile { path: "/tmp/pack.mrpack" })");
+  // A lone link arrives as a deep link.
+  updates::mark_interface_gone();
+  on_second_instance(&app, {"/usr/bin/corvane", "corvane://join/CORVANE-ABCD-EFGH"});
+  taken = updates::take_launch_requests();
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(updates::debug_text(taken[0]), R"(JoinServer { code: "CORVANE-ABCD-EFGH" })");
+  updates::reset_launch_requests();
+}
+
+TEST(AppEventSink, PayloadsReachThePageAsTheLibrariesWroteThem) {
+  base::events::emit<updates::LaunchRequestEvent>(*app_event_sink(),
+                                                  updates::Referral{"ABCD"});  // no emitter yet
+  std::vector<std::pair<std::string, std::string>> events;
+  set_app_event_emitter([&events](std::string_view event, std::string payload) {
+    events.emplace_back(event, std::move(payload));
+  });
+  base::events::emit<updates::LaunchRequestEvent>(*app_event_sink(), updates::Referral{"ABCD"});
+  base::events::emit<updates::LaunchRequestEvent>(*app_event_sink(),
+                                                  updates::Notification{updates::TargetInstance{"i"}});
+  emit_app_event("log-line", nlohmann::json{{"message", "m"}, {"level", "INFO"}});
+  set_app_event_emitter({});
+  EXPECT_EQ(events,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"launch-request", R"({"kind":"referral","code":"ABCD"})"},
+                {"launch-request", R"({"kind":"notification","target":{"to":"instance","instance_id":"i"}})"},
+                {"log-line", R"({"level":"INFO","message":"m"})"}}));
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ namespace {
 class BridgeApp final : public AppHandle {
  public:
   explicit BridgeApp(platform::shell::Bridge& bridge) : bridge_(bridge) {}
-  std::expected<void, std::string> emit(std::string_view event, const nlohmann::json& payload) override {
-    bridge_.emit(event, payload);
+  std::expected<void, std::string> emit(std::string_view event, std::string payload_json) override {
+    bridge_.emit(event, std::move(payload_json));
     return {};
   }
   platform::shell::MainWindow* main_window() override { return nullptr; }
@@ -118,7 +118,8 @@ TEST_F(BridgeEvents, CancelledOperationIsAnnouncedOnTheStreamOnce) {
   EXPECT_EQ(seen.find("never-registered"), std::string::npos);
 }
 
-TEST_F(BridgeEvents, LibraryEventsReachTheStreamAsTheyAlwaysRead) {
+// Payloads reach the page as their records are written: fields in declaration order.
+TEST_F(BridgeEvents, LibraryEventsReachTheStreamAsTheirRecordsAreWritten) {
   instances::emit_install_progress(*app_event_sink(), "wire", "java", "Загрузка Java + Minecraft...");
   EXPECT_TRUE(
       wait_for("event: instance-install-progress\ndata: {\"id\":\"wire\",\"message\":\"Загрузка "
@@ -133,9 +134,9 @@ TEST_F(BridgeEvents, LibraryEventsReachTheStreamAsTheyAlwaysRead) {
   progress.instance_id = "wire";
   download::progress_events(app_event_sink())->report(progress);
   EXPECT_TRUE(
-      wait_for("event: download-progress\ndata: {\"cancellable\":false,\"downloaded\":50,\"id\":\"d1\","
-               "\"instance_id\":\"wire\",\"name\":\"client.jar\",\"operation_id\":null,\"percentage\":25,"
-               "\"speed\":0,\"status\":\"downloading\",\"total\":200}\n\n"))
+      wait_for("event: download-progress\ndata: {\"id\":\"d1\",\"name\":\"client.jar\",\"downloaded\":50,"
+               "\"total\":200,\"speed\":0,\"percentage\":25,\"status\":\"downloading\",\"operation_id\":null,"
+               "\"instance_id\":\"wire\",\"cancellable\":false}\n\n"))
       << stream();
 }
 

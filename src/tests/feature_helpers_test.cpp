@@ -2,14 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 #include "code_editor/data_digest.hpp"
 #include "data_folder_fixture.hpp"
 #include "integrity/download_source.hpp"
 #include "provenance/modpack_origin.hpp"
 #include "resources/placed_file.hpp"
-#include "telemetry/jobs.hpp"
 #include "worlds/datapacks.hpp"
 
 namespace corvane::app {
@@ -126,7 +123,7 @@ TEST_F(FeatureHelpersTest, InstalledModNamesAndWorldDatapacks) {
   EXPECT_EQ(count_world_datapacks(world), 2u);
 }
 
-TEST(SmallHelpers, DigestPlacedFileTelemetryAndCase) {
+TEST(SmallHelpers, DigestPlacedFileAndCase) {
   EXPECT_EQ(sha256_hex({}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   const std::string abc = "abc";
   EXPECT_EQ(sha256_hex({reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size()}),
@@ -139,9 +136,6 @@ TEST(SmallHelpers, DigestPlacedFileTelemetryAndCase) {
             "18446744073709551621\n  }");
   EXPECT_EQ(nlohmann::json::parse(placed_file_json({"p", 1, 1700000000000})).dump(),
             R"({"len":1,"modified_ms":1700000000000,"path":"p"})");
-
-  EXPECT_EQ(run_telemetry_job([] { return 7; }), 7);
-  EXPECT_EQ(run_telemetry_job([]() -> int { throw std::runtime_error("boom"); }), std::nullopt);
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ class InstancesInstallTest : public testing::DataFolderTest {
     ASSERT_TRUE(settings::set_setting(base::endpoints::kFabricMeta, services.url("/fabric/v2")));
     publish_version();
     set_app_event_emitter(
-        [this](std::string_view name, const json& payload) { events.record(name, payload); });
+        [this](std::string_view name, std::string payload) { events.record(name, json::parse(payload)); });
     testing::connected_child_map();
   }
   void TearDown() override { set_app_event_emitter({}); }

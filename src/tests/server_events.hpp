@@ -16,9 +16,9 @@ namespace corvane::app::testing {
 
 class EventLog final : public AppHandle {
  public:
-  std::expected<void, std::string> emit(std::string_view event, const nlohmann::json& payload) override {
+  std::expected<void, std::string> emit(std::string_view event, std::string payload_json) override {
     std::lock_guard lock(mutex_);
-    events_.emplace_back(std::string(event), payload);
+    events_.emplace_back(std::string(event), nlohmann::json::parse(payload_json));
     changed_.notify_all();
     return {};
   }

@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <span>
+
+#include "corvane/base/command/row.hpp"
+
+namespace corvane::updates {
+
+// The interface commands of the launch requests.
+std::span<const base::command::CommandRow> command_rows();
+
+}  // namespace corvane::updates
