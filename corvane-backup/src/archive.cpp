@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "backup/archive.hpp"
+#include "corvane/backup/archive.hpp"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -16,7 +16,7 @@
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/base/utils.hpp"
 
-namespace corvane::app {
+namespace corvane::backup {
 
 namespace fs = std::filesystem;
 using base::LauncherError;
@@ -36,10 +36,9 @@ std::string level_name(std::string_view properties) {
     line = base::trim_unicode(line);
     if (!line.starts_with("level-name=")) continue;
     const std::string_view value = base::trim_unicode(line.substr(11));
-    if (value.empty() || value == "." || value == ".." ||
-        value.find_first_of("/\\:") != std::string_view::npos) {
-      continue;
-    }
+    // The world folder sits directly in the server folder: one plain name,
+    // and no ":" (Windows can't hold that in a folder name).
+    if (!base::is_plain_file_name(value) || value.find(':') != std::string_view::npos) continue;
     return std::string(value);
   }
   return "world";
@@ -210,4 +209,4 @@ std::vector<std::string> world_backup_paths(const std::optional<std::string>& se
   return worlds;
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::backup

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "integrity/manifest.hpp"
+#include "corvane/security/manifest.hpp"
 
 #include <array>
 #include <chrono>
@@ -14,7 +14,7 @@
 #include "corvane/base/time.hpp"
 #include "corvane/base/utils.hpp"
 
-namespace corvane::app {
+namespace corvane::security {
 
 namespace fs = std::filesystem;
 using base::LauncherError;
@@ -78,4 +78,4 @@ base::Status update_integrity_manifest_files(const std::string& instance_id, std
   return base::write_file_atomic(file, *text);
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::security

@@ -13,9 +13,9 @@
 
 #include "corvane/base/codec/describe.hpp"
 #include "corvane/base/error.hpp"
-#include "integrity/download_source.hpp"
+#include "corvane/security/download_source.hpp"
 
-namespace corvane::app {
+namespace corvane::security {
 
 inline constexpr std::string_view kIntegrityManifestName = ".integrity.json";
 // Larger files are not hashed (they would be read into memory whole).
@@ -85,4 +85,4 @@ CORVANE_RECORD(IntegrityManifest, "IntegrityManifest", field(&IntegrityManifest:
 // instance has none. Blocking.
 base::Status update_integrity_manifest_files(const std::string& instance_id, std::vector<std::string> paths);
 
-}  // namespace corvane::app
+}  // namespace corvane::security

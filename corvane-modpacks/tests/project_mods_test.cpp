@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "modpack_editor/project_mods.hpp"
+#include "corvane/modpacks/project_mods.hpp"
 
 #include <gtest/gtest.h>
 
 #include "corvane/base/log.hpp"
-#include "data_folder_fixture.hpp"
+#include "corvane/testing/data_folder_test.hpp"
 
-namespace corvane::app::testing {
+namespace corvane::modpacks {
 namespace {
 
-class ProjectModsTest : public DataFolderTest {
+class ProjectModsTest : public testing::DataFolderTest {
  protected:
   static ProjectContentEntry mod_entry(const std::string& slug, const std::string& version) {
     ProjectModData data;
@@ -68,4 +68,4 @@ TEST_F(ProjectModsTest, FailedRowIsLoggedAndTheRestGoOn) {
 }
 
 }  // namespace
-}  // namespace corvane::app::testing
+}  // namespace corvane::modpacks

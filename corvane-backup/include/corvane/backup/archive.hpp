@@ -11,7 +11,7 @@
 
 #include "corvane/base/error.hpp"
 
-namespace corvane::app {
+namespace corvane::backup {
 
 struct BackupEntryPaths {
   std::vector<std::string> folders;
@@ -41,4 +41,4 @@ base::Status write_backup_archive_atomically(const std::filesystem::path& target
 // them out.
 std::vector<std::string> world_backup_paths(const std::optional<std::string>& server_properties);
 
-}  // namespace corvane::app
+}  // namespace corvane::backup

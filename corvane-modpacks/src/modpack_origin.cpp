@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "provenance/modpack_origin.hpp"
+#include "corvane/modpacks/modpack_origin.hpp"
 
 #include <fstream>
 #include <iterator>
@@ -9,7 +9,7 @@
 #include "corvane/base/utils.hpp"
 #include "corvane/db/pool.hpp"
 
-namespace corvane::app {
+namespace corvane::modpacks {
 
 namespace fs = std::filesystem;
 using base::Result;
@@ -73,4 +73,4 @@ std::set<std::string> installed_mod_names(const fs::path& instance_dir) {
   return names;
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::modpacks

@@ -11,7 +11,7 @@
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/db/sqlite.hpp"
 
-namespace corvane::db {
+namespace corvane::modpacks {
 
 // One project as the project list shows it, with the number of its mods.
 struct ModpackProject {
@@ -108,14 +108,14 @@ CORVANE_RECORD(ProjectOptionalGroup, "ProjectOptionalGroup", field(&ProjectOptio
 
 // Columns id, name, version, minecraft_version, loader, loader_version, author,
 // description, icon_path, created_at, updated_at, mods_count.
-Result<ModpackProject> project_summary_from_row(const Row& row);
+base::Result<ModpackProject> project_summary_from_row(const db::Row& row);
 // The twenty columns of ModpackProjectMod, in its field order.
-Result<ModpackProjectMod> project_mod_from_row(const Row& row);
+base::Result<ModpackProjectMod> project_mod_from_row(const db::Row& row);
 // Columns id, name, description, selection_type, sort_order; the members are
 // added by the caller from the assignment rows.
-Result<ProjectOptionalGroup> optional_group_from_row(const Row& row);
+base::Result<ProjectOptionalGroup> optional_group_from_row(const db::Row& row);
 // Columns mod_id, default_enabled, note, conflicts_with. A conflicts list that
 // is not a JSON array of texts is logged and read as empty.
-Result<ProjectOptionalGroupMod> optional_assignment_from_row(const Row& row);
+base::Result<ProjectOptionalGroupMod> optional_assignment_from_row(const db::Row& row);
 
-}  // namespace corvane::db
+}  // namespace corvane::modpacks

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "corvane/backup/archive.hpp"
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <gmock/gmock.h>
@@ -6,10 +8,9 @@
 
 #include <map>
 
-#include "backup/archive.hpp"
-#include "data_folder_fixture.hpp"
+#include "corvane/testing/data_folder_test.hpp"
 
-namespace corvane::app {
+namespace corvane::backup {
 namespace {
 
 using testing::quoted;
@@ -128,4 +129,4 @@ TEST_F(BackupArchiveTest, EntryPathsAndWorldPaths) {
 }
 
 }  // namespace
-}  // namespace corvane::app
+}  // namespace corvane::backup

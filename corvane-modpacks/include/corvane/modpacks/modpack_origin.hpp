@@ -12,7 +12,7 @@
 #include "corvane/base/error.hpp"
 #include "corvane/db/sqlite.hpp"
 
-namespace corvane::app {
+namespace corvane::modpacks {
 
 struct ModpackProvenance {
   std::string source;
@@ -42,4 +42,4 @@ std::vector<AppliedPatchRecord> load_applied_patches(const std::filesystem::path
 // The lower-cased names of the instance's mod jars with any ".disabled" ends removed.
 std::set<std::string> installed_mod_names(const std::filesystem::path& instance_dir);
 
-}  // namespace corvane::app
+}  // namespace corvane::modpacks

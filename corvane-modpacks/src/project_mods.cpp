@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "modpack_editor/project_mods.hpp"
+#include "corvane/modpacks/project_mods.hpp"
 
 #include "corvane/base/log.hpp"
 #include "corvane/db/pool.hpp"
 
-namespace corvane::app {
+namespace corvane::modpacks {
 
 void register_project_mods(const std::string& instance_id, const std::string& minecraft_version,
                            const std::vector<ProjectContentEntry>& entries) {
@@ -28,4 +28,4 @@ void register_project_mods(const std::string& instance_id, const std::string& mi
   }
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::modpacks

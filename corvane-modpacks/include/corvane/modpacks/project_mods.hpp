@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace corvane::app {
+namespace corvane::modpacks {
 
 // The mod file of a project content entry, as the instance's `mods` row needs it.
 struct ProjectModData {
@@ -39,4 +39,4 @@ struct ProjectContentEntry {
 void register_project_mods(const std::string& instance_id, const std::string& minecraft_version,
                            const std::vector<ProjectContentEntry>& entries);
 
-}  // namespace corvane::app
+}  // namespace corvane::modpacks

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "integrity/download_source.hpp"
+#include "corvane/security/download_source.hpp"
 
 #include <algorithm>
 
 #include "corvane/base/utils.hpp"
 #include "corvane/db/pool.hpp"
 
-namespace corvane::app {
+namespace corvane::security {
 
 namespace {
 
@@ -55,4 +55,4 @@ std::optional<DirectRecoverySource> recorded_download_source(const std::string& 
   return DirectRecoverySource{url};
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::security

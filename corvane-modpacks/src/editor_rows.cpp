@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "corvane/db/rows/modpack_editor.hpp"
+#include "corvane/modpacks/editor_rows.hpp"
 
 #include "corvane/base/log.hpp"
 
-namespace corvane::db {
+namespace corvane::modpacks {
 
-Result<ModpackProject> project_summary_from_row(const Row& row) {
+base::Result<ModpackProject> project_summary_from_row(const db::Row& row) {
   ModpackProject p;
   if (auto ok = row.read(p.id, p.name, p.version, p.minecraft_version, p.loader, p.loader_version, p.author,
                          p.description, p.icon_path);
@@ -18,7 +18,7 @@ Result<ModpackProject> project_summary_from_row(const Row& row) {
   return p;
 }
 
-Result<ModpackProjectMod> project_mod_from_row(const Row& row) {
+base::Result<ModpackProjectMod> project_mod_from_row(const db::Row& row) {
   ModpackProjectMod m;
   if (auto ok = row.read(m.id, m.mod_id, m.slug, m.name, m.version, m.filename, m.sha256, m.size, m.source,
                          m.source_id, m.source_version_id, m.download_url, m.icon_url, m.required, m.side,
@@ -29,7 +29,7 @@ Result<ModpackProjectMod> project_mod_from_row(const Row& row) {
   return m;
 }
 
-Result<ProjectOptionalGroup> optional_group_from_row(const Row& row) {
+base::Result<ProjectOptionalGroup> optional_group_from_row(const db::Row& row) {
   ProjectOptionalGroup g;
   if (auto ok = row.read(g.id, g.name, g.description, g.selection_type, g.sort_order); !ok) {
     return std::unexpected(std::move(ok.error()));
@@ -37,7 +37,7 @@ Result<ProjectOptionalGroup> optional_group_from_row(const Row& row) {
   return g;
 }
 
-Result<ProjectOptionalGroupMod> optional_assignment_from_row(const Row& row) {
+base::Result<ProjectOptionalGroupMod> optional_assignment_from_row(const db::Row& row) {
   ProjectOptionalGroupMod a;
   auto conflicts = row.get<std::optional<std::string>>(3);
   if (!conflicts) return std::unexpected(std::move(conflicts.error()));
@@ -56,4 +56,4 @@ Result<ProjectOptionalGroupMod> optional_assignment_from_row(const Row& row) {
   return a;
 }
 
-}  // namespace corvane::db
+}  // namespace corvane::modpacks

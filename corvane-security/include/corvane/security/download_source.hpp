@@ -11,7 +11,7 @@
 #include "corvane/base/error.hpp"
 #include "corvane/db/routines.hpp"
 
-namespace corvane::app {
+namespace corvane::security {
 
 // True for a relative path under "mods/" or "config/" (either separator).
 bool is_mods_or_config_path(std::string_view relative_path);
@@ -35,4 +35,4 @@ CORVANE_RECORD(DirectRecoverySource, "Direct", field(&DirectRecoverySource::url,
 std::optional<DirectRecoverySource> recorded_download_source(const std::string& instance_id,
                                                              std::string_view relative_path);
 
-}  // namespace corvane::app
+}  // namespace corvane::security
