@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "code_editor/data_digest.hpp"
+#include "corvane/editor/data_digest.hpp"
 
 #include <openssl/sha.h>
 
@@ -7,7 +7,7 @@
 
 #include "corvane/base/hash.hpp"
 
-namespace corvane::app {
+namespace corvane::editor {
 
 std::string sha256_hex(std::span<const std::uint8_t> bytes) {
   std::array<std::uint8_t, SHA256_DIGEST_LENGTH> digest{};
@@ -15,4 +15,4 @@ std::string sha256_hex(std::span<const std::uint8_t> bytes) {
   return base::hex_encode(digest);
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::editor

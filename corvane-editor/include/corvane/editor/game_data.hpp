@@ -13,7 +13,7 @@
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/db/sqlite.hpp"
 
-namespace corvane::db {
+namespace corvane::editor {
 
 enum class TagType { Item, Block };
 CORVANE_ENUM(TagType, "TagType", "item", "block")
@@ -85,12 +85,12 @@ CORVANE_RECORD(MinecraftModInfo, "MinecraftModInfo", field(&MinecraftModInfo::mo
 
 // Columns id, tag_type, tag_values (plain, or qualified in the full-text join).
 // Only the exact text "block" is a block tag.
-Result<MinecraftTag> tag_from_row(const Row& row);
+base::Result<MinecraftTag> tag_from_row(const db::Row& row);
 // Columns id, name, mod_id, tags, texture_path, stack_size, rarity, description.
-Result<MinecraftItem> item_from_row(const Row& row);
+base::Result<MinecraftItem> item_from_row(const db::Row& row);
 // Columns id, name, mod_id, tags, texture_path, hardness, blast_resistance, requires_tool.
-Result<MinecraftBlock> block_from_row(const Row& row);
+base::Result<MinecraftBlock> block_from_row(const db::Row& row);
 // Columns mod_id, name, version, loader, item_count, block_count.
-Result<MinecraftModInfo> game_data_mod_from_row(const Row& row);
+base::Result<MinecraftModInfo> game_data_mod_from_row(const db::Row& row);
 
-}  // namespace corvane::db
+}  // namespace corvane::editor

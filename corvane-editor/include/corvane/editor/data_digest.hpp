@@ -6,9 +6,9 @@
 #include <span>
 #include <string>
 
-namespace corvane::app {
+namespace corvane::editor {
 
 // SHA-256 of the bytes as 64 lower-case hexadecimal digits.
 std::string sha256_hex(std::span<const std::uint8_t> bytes);
 
-}  // namespace corvane::app
+}  // namespace corvane::editor
