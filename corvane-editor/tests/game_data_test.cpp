@@ -6,6 +6,7 @@
 
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/editor/data_digest.hpp"
+#include "corvane/testing/memory_db.hpp"
 
 namespace corvane::editor {
 namespace {
@@ -14,22 +15,15 @@ namespace codec = base::codec;
 
 class GameDataRows : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto opened = db::Connection::open(":memory:", 0x8046);
-    ASSERT_TRUE(opened.has_value());
-    conn = std::move(*opened);
-    ASSERT_TRUE(conn.execute_batch(
-        "CREATE TABLE tags (id TEXT, tag_type TEXT, tag_values TEXT);"
-        "CREATE TABLE items (id TEXT, name TEXT, mod_id TEXT, tags TEXT, texture_path TEXT, stack_size "
-        "INTEGER,"
-        " rarity TEXT, description TEXT);"
-        "CREATE TABLE blocks (id TEXT, name TEXT, mod_id TEXT, tags TEXT, texture_path TEXT, hardness REAL,"
-        " blast_resistance REAL, requires_tool INTEGER);"
-        "CREATE TABLE mods (mod_id TEXT, name TEXT, version TEXT, loader TEXT, item_count INTEGER,"
-        " block_count INTEGER);"));
-  }
-
-  db::Connection conn;
+  db::Connection conn = corvane::testing::memory_database(
+      "CREATE TABLE tags (id TEXT, tag_type TEXT, tag_values TEXT);"
+      "CREATE TABLE items (id TEXT, name TEXT, mod_id TEXT, tags TEXT, texture_path TEXT, stack_size "
+      "INTEGER,"
+      " rarity TEXT, description TEXT);"
+      "CREATE TABLE blocks (id TEXT, name TEXT, mod_id TEXT, tags TEXT, texture_path TEXT, hardness REAL,"
+      " blast_resistance REAL, requires_tool INTEGER);"
+      "CREATE TABLE mods (mod_id TEXT, name TEXT, version TEXT, loader TEXT, item_count INTEGER,"
+      " block_count INTEGER);");
 };
 
 TEST_F(GameDataRows, OnlyTheExactTextBlockIsABlockTag) {

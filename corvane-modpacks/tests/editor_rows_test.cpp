@@ -6,6 +6,7 @@
 
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/base/log.hpp"
+#include "corvane/testing/memory_db.hpp"
 
 namespace corvane::modpacks {
 namespace {
@@ -14,16 +15,9 @@ namespace codec = base::codec;
 
 class EditorRows : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto opened = db::Connection::open(":memory:", 0x8046);
-    ASSERT_TRUE(opened.has_value());
-    conn = std::move(*opened);
-    ASSERT_TRUE(
-        conn.execute_batch("CREATE TABLE modpack_optional_assignments (mod_id TEXT, default_enabled INTEGER, "
-                           "note TEXT, conflicts_with TEXT);"));
-  }
-
-  db::Connection conn;
+  db::Connection conn = corvane::testing::memory_database(
+      "CREATE TABLE modpack_optional_assignments (mod_id TEXT, default_enabled INTEGER, "
+      "note TEXT, conflicts_with TEXT);");
 };
 
 TEST_F(EditorRows, ConflictsListIsLoggedOnlyWhenDamaged) {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "worlds/datapacks.hpp"
+#include "corvane/mods/datapacks.hpp"
 
 #include "corvane/base/utils.hpp"
 
-namespace corvane::app {
+namespace corvane::mods {
 
 namespace fs = std::filesystem;
 
@@ -19,4 +19,4 @@ std::uint64_t count_world_datapacks(const fs::path& world) {
   return count;
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::mods

@@ -11,7 +11,7 @@
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/db/sqlite.hpp"
 
-namespace corvane::db {
+namespace corvane::mods {
 
 // The ids of the enabled resource packs and shader packs. A stored object that
 // lacks one of the two keys reads with that list empty.
@@ -40,6 +40,6 @@ CORVANE_RECORD(ModProfile, "ModProfile", field(&ModProfile::id, "id"), field(&Mo
 
 // Columns id, name, description, instance_id, enabled_mods, enabled_resources,
 // created_at. Damaged JSON in the two list columns reads as empty lists.
-Result<ModProfile> mod_profile_from_row(const Row& row);
+base::Result<ModProfile> mod_profile_from_row(const db::Row& row);
 
-}  // namespace corvane::db
+}  // namespace corvane::mods

@@ -6,10 +6,10 @@
 
 #include "corvane/instances/shared_packs.hpp"
 
-namespace corvane::app {
+namespace corvane::mods {
 
 using Uint128 = instances::PackMillis;
 using instances::placed_file_json;
 using instances::PlacedFile;
 
-}  // namespace corvane::app
+}  // namespace corvane::mods

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "resources/resource_store.hpp"
+#include "corvane/mods/resource_store.hpp"
 
 #include <fmt/format.h>
 
@@ -15,7 +15,7 @@
 #include "corvane/base/utils.hpp"
 #include "corvane/db/pool.hpp"
 
-namespace corvane::app {
+namespace corvane::mods {
 
 namespace fs = std::filesystem;
 using base::LauncherError;
@@ -211,4 +211,4 @@ Status set_resource_enabled(ResourceKind kind, std::int64_t id, bool enabled) {
   return {};
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::mods

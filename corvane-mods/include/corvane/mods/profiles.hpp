@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "resources/resource_store.hpp"
+#include "corvane/mods/resource_store.hpp"
 
-namespace corvane::app {
+namespace corvane::mods {
 
 // Brings the instance's own packs of one kind in line with a profile: each
 // is switched on exactly when its id is in `profile_ids`. Packs already in
@@ -17,4 +17,4 @@ namespace corvane::app {
 void apply_profile_to_pack_kind(const std::string& instance_id, ResourceKind kind,
                                 const std::vector<std::int64_t>& profile_ids);
 
-}  // namespace corvane::app
+}  // namespace corvane::mods

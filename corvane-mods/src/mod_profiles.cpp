@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "corvane/db/rows/mod_profiles.hpp"
+#include "corvane/mods/mod_profiles.hpp"
 
 #include "corvane/db/rows/json_list.hpp"
 
-namespace corvane::db {
+namespace corvane::mods {
 
-Result<ModProfile> mod_profile_from_row(const Row& row) {
+base::Result<ModProfile> mod_profile_from_row(const db::Row& row) {
   ModProfile p;
-  auto mods = read_json_id_list(row, 4);
+  auto mods = db::read_json_id_list(row, 4);
   if (!mods) return std::unexpected(std::move(mods.error()));
   p.enabled_mod_ids = std::move(*mods);
   if (auto ok = row.read(p.id, p.name, p.description, p.instance_id); !ok) {
@@ -23,4 +23,4 @@ Result<ModProfile> mod_profile_from_row(const Row& row) {
   return p;
 }
 
-}  // namespace corvane::db
+}  // namespace corvane::mods

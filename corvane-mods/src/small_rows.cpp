@@ -1,18 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Readers of one- and two-column lists.
-#include "corvane/db/rows/collections.hpp"
-#include "corvane/db/rows/inbox.hpp"
-#include "corvane/db/rows/mod_updates.hpp"
+#include "corvane/mods/collections.hpp"
+#include "corvane/mods/mod_updates.hpp"
 
-namespace corvane::db {
+namespace corvane::mods {
 
-Result<std::pair<std::int64_t, std::string>> update_candidate_from_row(const Row& row) {
+base::Result<std::pair<std::int64_t, std::string>> update_candidate_from_row(const db::Row& row) {
   return row.read_pair<std::int64_t, std::string>();
 }
 
-Result<std::string> inbox_id_from_row(const Row& row) { return row.get<std::string>(0); }
-
-Result<std::string> collection_name_from_row(const Row& row) { return row.get<std::string>(0); }
+base::Result<std::string> collection_name_from_row(const db::Row& row) { return row.get<std::string>(0); }
 
 CollectionItem new_collection_item(std::string source, std::string project_id, std::string slug,
                                    std::string name, std::optional<std::string> icon_url) {
@@ -20,4 +17,4 @@ CollectionItem new_collection_item(std::string source, std::string project_id, s
                         std::move(icon_url), std::nullopt,          false,           std::nullopt};
 }
 
-}  // namespace corvane::db
+}  // namespace corvane::mods

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "commands/profiles.hpp"
+#include "corvane/mods/profiles.hpp"
 
 #include <algorithm>
 
 #include "corvane/base/log.hpp"
 
-namespace corvane::app {
+namespace corvane::mods {
 
 namespace {
 constexpr std::string_view kProfilesLog = "corvane_lib::commands::profiles";
@@ -30,4 +30,4 @@ void apply_profile_to_pack_kind(const std::string& instance_id, ResourceKind kin
   }
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::mods

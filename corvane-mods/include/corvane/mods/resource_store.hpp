@@ -14,7 +14,7 @@
 #include "corvane/base/error.hpp"
 #include "corvane/db/sqlite.hpp"
 
-namespace corvane::app {
+namespace corvane::mods {
 
 inline constexpr std::string_view kResourcesLog = "corvane_lib::resources";
 
@@ -83,4 +83,4 @@ base::Result<std::vector<InstalledResource>> query_resources(std::optional<std::
 // failed rename leaves the row unchanged; a missing file only changes the row.
 base::Status set_resource_enabled(ResourceKind kind, std::int64_t id, bool enabled);
 
-}  // namespace corvane::app
+}  // namespace corvane::mods

@@ -9,7 +9,7 @@
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/db/sqlite.hpp"
 
-namespace corvane::db {
+namespace corvane::mods {
 
 // One catalogue mod of a collection. `projectId` is always text, also for
 // catalogues whose ids are numbers.
@@ -36,6 +36,6 @@ CollectionItem new_collection_item(std::string source, std::string project_id, s
                                    std::string name, std::optional<std::string> icon_url);
 
 // Column name of `mod_sets`.
-Result<std::string> collection_name_from_row(const Row& row);
+base::Result<std::string> collection_name_from_row(const db::Row& row);
 
-}  // namespace corvane::db
+}  // namespace corvane::mods

@@ -2,13 +2,19 @@
 // Pack rows and files switched on and off, and profiles applied to them.
 #include <gtest/gtest.h>
 
-#include "commands/profiles.hpp"
 #include "corvane/base/log.hpp"
-#include "data_folder_fixture.hpp"
-#include "resources/resource_store.hpp"
+#include "corvane/mods/profiles.hpp"
+#include "corvane/mods/resource_store.hpp"
+#include "corvane/testing/data_folder_test.hpp"
 
-namespace corvane::app::testing {
+namespace corvane::mods {
 namespace {
+
+namespace fs = std::filesystem;
+using corvane::testing::DataFolderTest;
+using corvane::testing::exec_sql;
+using corvane::testing::read_file;
+using corvane::testing::write_file;
 
 class ResourcesTest : public DataFolderTest {
  protected:
@@ -180,4 +186,4 @@ TEST_F(ResourcesTest, ProfileLogsFailedSwitchesAndGoesOn) {
 }
 
 }  // namespace
-}  // namespace corvane::app::testing
+}  // namespace corvane::mods

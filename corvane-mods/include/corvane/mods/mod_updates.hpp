@@ -8,9 +8,9 @@
 
 #include "corvane/db/sqlite.hpp"
 
-namespace corvane::db {
+namespace corvane::mods {
 
 // Columns id, name of `mods`: the (mod id, name) pair.
-Result<std::pair<std::int64_t, std::string>> update_candidate_from_row(const Row& row);
+base::Result<std::pair<std::int64_t, std::string>> update_candidate_from_row(const db::Row& row);
 
-}  // namespace corvane::db
+}  // namespace corvane::mods
