@@ -18,8 +18,8 @@
 #include "corvane/game/java_commands.hpp"
 #include "corvane/instances/record.hpp"
 #include "corvane/instances/repair.hpp"
+#include "corvane/logs/crash_analysis.hpp"
 #include "game_settings/game_settings.hpp"
-#include "instances/crash_analysis.hpp"
 #include "lib/app_handle.hpp"
 #include "p2p/activity.hpp"
 #include "secrets/secrets.hpp"
@@ -262,7 +262,7 @@ nlohmann::json AppInstanceHost::crash_problems(const std::string& instance_id,
                                                const std::filesystem::path& instance_dir,
                                                std::chrono::system_clock::time_point started_at,
                                                const std::string& recent_output) {
-  return analyze_crash(instance_id, instance_dir, started_at, recent_output);
+  return logs::analyze_crash(instance_id, instance_dir, started_at, recent_output);
 }
 
 }  // namespace corvane::app

@@ -19,6 +19,7 @@
 #include "corvane/instances/images.hpp"
 #include "corvane/instances/launch_tracker.hpp"
 #include "corvane/instances/playtime.hpp"
+#include "corvane/logs/commands.hpp"
 #include "instances/host.hpp"
 #include "instances/launch.hpp"
 #include "instances/lifecycle.hpp"
@@ -27,7 +28,6 @@
 #include "lib/dispatch.hpp"
 #include "lib/links.hpp"
 #include "lib/system_info.hpp"
-#include "log_analyzer/commands.hpp"
 #include "paths/background.hpp"
 #include "paths/java_cleanup.hpp"
 #include "paths/launcher_logs.hpp"
@@ -66,8 +66,6 @@ using base::command::row;
 constexpr std::array kCommands = {
     row<&game::add_custom_java, Param<"path", string>>("add_custom_java", Mode::Task),
     row<&auth::add_offline_account, Param<"username", string>>("add_offline_account", Mode::Task),
-    row<&analyze_instance_log_command, Param<"instanceId", string>, Param<"force", optional<bool>>>(
-        "analyze_instance_log", Mode::Task),
     row<&cancel_operation, Param<"operationId", string>>("cancel_operation", Mode::Inline),
     row<&game::check_java_compatibility_for_path, Param<"javaPath", string>,
         Param<"minecraftVersion", string>>("check_java_compatibility_for_path", Mode::Task),
@@ -261,7 +259,7 @@ constexpr std::array kCommands = {
 }  // namespace
 
 std::span<const std::span<const CommandRow>> command_tables() {
-  static const std::array<std::span<const CommandRow>, 1> tables = {kCommands};
+  static const std::array tables = {std::span<const CommandRow>(kCommands), logs::command_rows()};
   return tables;
 }
 

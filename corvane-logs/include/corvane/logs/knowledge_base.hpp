@@ -14,7 +14,7 @@
 #include "corvane/base/codec/describe.hpp"
 #include "corvane/db/pool.hpp"
 
-namespace corvane::db {
+namespace corvane::logs {
 
 struct SolutionFeedback {
   std::string id;
@@ -84,23 +84,23 @@ std::string rfc3339_utc_now();
 // SQLite text in the error's `text`.
 class KnowledgeBase {
  public:
-  static Result<KnowledgeBase> create();
-  explicit KnowledgeBase(PooledConn conn) : conn_(std::move(conn)) {}
+  static base::Result<KnowledgeBase> create();
+  explicit KnowledgeBase(db::PooledConn conn) : conn_(std::move(conn)) {}
 
-  Result<std::string> record_feedback(std::string_view problem_signature, std::string_view solution_id,
-                                      bool helped, const std::optional<std::string>& notes,
-                                      const std::optional<std::string>& instance_id);
-  Result<std::optional<SolutionRating>> rating(std::string_view solution_id);
-  Result<std::vector<SolutionRating>> top_rated(std::uint32_t limit);
-  Result<std::vector<SolutionFeedback>> feedback_for_problem(std::string_view problem_signature);
+  base::Result<std::string> record_feedback(std::string_view problem_signature, std::string_view solution_id,
+                                            bool helped, const std::optional<std::string>& notes,
+                                            const std::optional<std::string>& instance_id);
+  base::Result<std::optional<SolutionRating>> rating(std::string_view solution_id);
+  base::Result<std::vector<SolutionRating>> top_rated(std::uint32_t limit);
+  base::Result<std::vector<SolutionFeedback>> feedback_for_problem(std::string_view problem_signature);
   // Recommended solutions first, then by personal success rate; stable otherwise.
-  Result<std::vector<PersonalizedSolution>> personalize(std::span<const ProposedSolution> solutions,
-                                                        std::string_view problem_signature);
-  Result<KnowledgeBaseStats> stats();
-  Result<std::uint64_t> cleanup_old_feedback(std::uint32_t days);
+  base::Result<std::vector<PersonalizedSolution>> personalize(std::span<const ProposedSolution> solutions,
+                                                              std::string_view problem_signature);
+  base::Result<KnowledgeBaseStats> stats();
+  base::Result<std::uint64_t> cleanup_old_feedback(std::uint32_t days);
 
  private:
-  PooledConn conn_;
+  db::PooledConn conn_;
 };
 
-}  // namespace corvane::db
+}  // namespace corvane::logs

@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: MIT
 // What a crashed client's event carries, and the command that analyses an
 // instance's logs.
+#include "corvane/logs/crash_analysis.hpp"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "corvane/base/paths.hpp"
-#include "data_folder_fixture.hpp"
-#include "instances/crash_analysis.hpp"
-#include "lib/dispatch.hpp"
-#include "log_analyzer/commands.hpp"
+#include "corvane/logs/commands.hpp"
+#include "corvane/testing/data_folder_test.hpp"
 
-namespace corvane::app {
+namespace corvane::logs {
 namespace {
 
 namespace fs = std::filesystem;
@@ -59,7 +60,9 @@ TEST_F(CrashAnalysisTest, WithoutAFreshLogTheRecentOutputIsAnalysed) {
 }
 
 TEST_F(CrashAnalysisTest, CommandAnalysesTheInstanceLogs) {
-  EXPECT_NE(find_command("analyze_instance_log"), nullptr);
+  const auto rows = command_rows();
+  EXPECT_TRUE(
+      std::any_of(rows.begin(), rows.end(), [](const auto& r) { return r.name == "analyze_instance_log"; }));
   EXPECT_EQ(analyze_instance_log_command("c1", std::nullopt).error().display(),
             "Not found: No log files found");
   testing::write_file(
@@ -68,8 +71,8 @@ TEST_F(CrashAnalysisTest, CommandAnalysesTheInstanceLogs) {
   auto result = analyze_instance_log_command("c1", true);
   ASSERT_TRUE(result) << result.error().display();
   ASSERT_EQ(result->problems.size(), 1u);
-  EXPECT_EQ(result->problems[0].category, logs::ProblemCategory::MissingDependency);
+  EXPECT_EQ(result->problems[0].category, ProblemCategory::MissingDependency);
 }
 
 }  // namespace
-}  // namespace corvane::app
+}  // namespace corvane::logs

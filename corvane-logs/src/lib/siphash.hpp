@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-namespace corvane::db {
+namespace corvane::logs {
 
 std::uint64_t siphash(std::span<const std::uint8_t> data, std::uint64_t k0, std::uint64_t k1, int c_rounds,
                       int d_rounds);
@@ -17,4 +17,4 @@ inline std::uint64_t siphash13_zero_key(std::span<const std::uint8_t> data) {
   return siphash(data, 0, 0, 1, 3);
 }
 
-}  // namespace corvane::db
+}  // namespace corvane::logs

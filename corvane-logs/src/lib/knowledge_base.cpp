@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "corvane/db/knowledge_base.hpp"
+#include "corvane/logs/knowledge_base.hpp"
 
 #include <fmt/format.h>
 
@@ -12,11 +12,13 @@
 #include "corvane/base/log.hpp"
 #include "corvane/base/time.hpp"
 #include "corvane/base/utils.hpp"
-#include "corvane/db/siphash.hpp"
+#include "lib/siphash.hpp"
 
-namespace corvane::db {
+namespace corvane::logs {
 
 namespace log = base::log;
+using base::Result;
+using db::Row;
 
 namespace {
 
@@ -47,7 +49,7 @@ std::string solution_key(const ProposedSolution& solution, std::string_view prob
 }
 
 Result<KnowledgeBase> KnowledgeBase::create() {
-  auto conn = get_pooled_conn();
+  auto conn = db::get_pooled_conn();
   if (!conn) return std::unexpected(std::move(conn.error()));
   return KnowledgeBase(std::move(*conn));
 }
@@ -166,4 +168,4 @@ Result<std::uint64_t> KnowledgeBase::cleanup_old_feedback(std::uint32_t days) {
   return static_cast<std::uint64_t>(*deleted);
 }
 
-}  // namespace corvane::db
+}  // namespace corvane::logs

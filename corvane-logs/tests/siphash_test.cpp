@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "corvane/db/siphash.hpp"
+#include "lib/siphash.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-namespace corvane::db {
+namespace corvane::logs {
 namespace {
 
 // The SipHash paper's key 00 01 .. 0f; message i is the bytes 00 .. i-1.
@@ -46,4 +46,4 @@ TEST(SipHash, SipHash13ZeroKeyValues) {
 }
 
 }  // namespace
-}  // namespace corvane::db
+}  // namespace corvane::logs

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-namespace corvane::app {
+namespace corvane::logs {
 
 // The problems of the instance's logs when the game wrote them since
 // `started_at` (a fresh analysis, stored in the cache and the crash history);
@@ -18,4 +18,4 @@ nlohmann::json analyze_crash(const std::string& instance_id, const std::filesyst
                              std::chrono::system_clock::time_point started_at,
                              const std::string& recent_output);
 
-}  // namespace corvane::app
+}  // namespace corvane::logs

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "corvane/db/siphash.hpp"
+#include "lib/siphash.hpp"
 
 #include <bit>
 
-namespace corvane::db {
+namespace corvane::logs {
 
 namespace {
 
@@ -57,4 +57,4 @@ std::uint64_t siphash(std::span<const std::uint8_t> data, std::uint64_t k0, std:
   return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
 }
 
-}  // namespace corvane::db
+}  // namespace corvane::logs

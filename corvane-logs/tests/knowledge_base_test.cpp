@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "corvane/db/knowledge_base.hpp"
+#include "corvane/logs/knowledge_base.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "corvane/db/database.hpp"
 #include "corvane/testing/files.hpp"
 
-namespace corvane::db {
+namespace corvane::logs {
 namespace {
 
 using corvane::testing::TempDir;
@@ -18,7 +18,7 @@ using corvane::testing::TempDir;
 class KnowledgeBaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(init_database((dir / "launcher.db").string()));
+    ASSERT_TRUE(db::init_database((dir / "launcher.db").string()));
     auto conn = pool.get();
     ASSERT_TRUE(conn.has_value());
     kb.emplace(std::move(*conn));
@@ -38,7 +38,7 @@ class KnowledgeBaseTest : public ::testing::Test {
   }
 
   TempDir dir;
-  ConnectionPool pool{(dir / "launcher.db").string()};
+  db::ConnectionPool pool{(dir / "launcher.db").string()};
   std::optional<KnowledgeBase> kb;
 };
 
@@ -169,4 +169,4 @@ TEST(KnowledgeBaseJson, RecordsKeepEveryKeyInOrderWithNullForAbsentValues) {
 }
 
 }  // namespace
-}  // namespace corvane::db
+}  // namespace corvane::logs
