@@ -3,10 +3,10 @@
 
 #include "corvane/base/paths.hpp"
 #include "corvane/base/rt/pool.hpp"
+#include "corvane/storage/launcher_logs.hpp"
 #include "lib/launch_request.hpp"
 #include "lib/setup.hpp"
 #include "lib/system_info.hpp"
-#include "paths/launcher_logs.hpp"
 #include "settings/commands.hpp"
 
 namespace corvane::app {
@@ -20,8 +20,9 @@ Result<ErrorReport> create_error_report_command(std::string error_type, std::str
                                                 std::optional<std::string> stack_trace, std::string context) {
   NewErrorReport args{std::move(error_type), std::move(error_message), std::move(stack_trace),
                       std::move(context)};
-  return base::rt::run_blocking(
-      [&] { return create_error_report(reports_dir(), args, get_system_info(), current_log_file()); });
+  return base::rt::run_blocking([&] {
+    return create_error_report(reports_dir(), args, get_system_info(), storage::current_log_file());
+  });
 }
 
 Result<std::vector<ErrorReportSummary>> list_error_reports_command() {

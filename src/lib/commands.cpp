@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The command table: one row per interface command, with its mode and its
-// handler. A command gets its row when its body is built; keep the rows sorted
-// by name.
+// The command tables: the rows of the commands the application still answers
+// itself (one row per interface command, with its mode and its handler; keep
+// them sorted by name), then the rows each library declares beside its code.
 #include "corvane/instances/commands.hpp"
 
 #include <array>
@@ -20,6 +20,7 @@
 #include "corvane/instances/launch_tracker.hpp"
 #include "corvane/instances/playtime.hpp"
 #include "corvane/logs/commands.hpp"
+#include "corvane/storage/commands.hpp"
 #include "instances/host.hpp"
 #include "instances/launch.hpp"
 #include "instances/lifecycle.hpp"
@@ -28,11 +29,6 @@
 #include "lib/dispatch.hpp"
 #include "lib/links.hpp"
 #include "lib/system_info.hpp"
-#include "paths/background.hpp"
-#include "paths/java_cleanup.hpp"
-#include "paths/launcher_logs.hpp"
-#include "paths/orphans.hpp"
-#include "paths/storage.hpp"
 #include "server/client_mod_scan.hpp"
 #include "server/client_mods.hpp"
 #include "server/console.hpp"
@@ -44,7 +40,6 @@
 #include "settings/commands.hpp"
 #include "settings/mirror_settings.hpp"
 #include "telemetry/state.hpp"
-#include "utils/stat_files.hpp"
 
 namespace corvane::app {
 namespace {
@@ -69,32 +64,24 @@ constexpr std::array kCommands = {
     row<&cancel_operation, Param<"operationId", string>>("cancel_operation", Mode::Inline),
     row<&game::check_java_compatibility_for_path, Param<"javaPath", string>,
         Param<"minecraftVersion", string>>("check_java_compatibility_for_path", Mode::Task),
-    row<&cleanup_all_unused_java_command>("cleanup_all_unused_java", Mode::Task),
-    row<&cleanup_java_version_command, Param<"version", string>>("cleanup_java_version", Mode::Task),
     row<&cleanup_old_reports_command>("cleanup_old_reports", Mode::Task),
-    row<&clear_cache>("clear_cache", Mode::Task),
-    row<&clear_logs>("clear_logs", Mode::Task),
     row<&srv::clear_server_logs, Param<"instanceId", string>>("clear_server_logs", Mode::Task),
     row<&srv::collect_server_metrics, Param<"instanceId", string>>("collect_server_metrics", Mode::Task),
     row<&convert_client_to_server, Param<"instanceId", string>, Param<"port", optional<int32_t>>,
         Param<"keepOriginal", optional<bool>>>("convert_client_to_server", Mode::Task),
     row<&convert_server_to_client, Param<"instanceId", string>, Param<"newName", string>>(
         "convert_server_to_client", Mode::Task),
-    row<&copy_background_image, Param<"sourcePath", string>>("copy_background_image", Mode::Task),
     row<&create_error_report_command, Param<"errorType", string>, Param<"errorMessage", string>,
         Param<"stackTrace", optional<string>>, Param<"context", string>>("create_error_report", Mode::Task),
     row<&create_instance_from_request, Param<"req", inst::CreateInstanceRequest>>("create_instance",
                                                                                   Mode::Task),
     row<&inst::create_instance_group, Param<"name", string>>("create_instance_group", Mode::Task),
-    row<&delete_all_orphaned_folders>("delete_all_orphaned_folders", Mode::Task),
     row<&delete_auth_token_command>("delete_auth_token", Mode::Task),
-    row<&delete_background_image>("delete_background_image", Mode::Task),
     row<&delete_error_report_command, Param<"id", string>>("delete_error_report", Mode::Task),
     row<&delete_instance, Param<"id", string>>("delete_instance", Mode::Task),
     row<&inst::delete_instance_group, Param<"id", string>>("delete_instance_group", Mode::Task),
     row<&inst::delete_instance_screenshot, Param<"instanceId", string>, Param<"fileName", string>>(
         "delete_instance_screenshot", Mode::Task),
-    row<&delete_orphaned_folder, Param<"path", string>>("delete_orphaned_folder", Mode::Task),
     row<&delete_rcon_password_command, Param<"instanceId", string>>("delete_rcon_password", Mode::Task),
     row<&delete_secret_command, Param<"key", string>>("delete_secret", Mode::Task),
     row<&disable_client_mods_for_server, Param<"instanceId", string>>("disable_client_mods_for_server",
@@ -111,13 +98,9 @@ constexpr std::array kCommands = {
     row<&game::fetch_minecraft_versions>("fetch_minecraft_versions", Mode::Task),
     row<&force_kill_server, Param<"id", string>>("force_kill_server", Mode::Task),
     row<&generate_github_issue_url, Param<"reportId", string>>("generate_github_issue_url", Mode::Inline),
-    row<&get_app_paths>("get_app_paths", Mode::Task),
     row<&get_auth_token_command>("get_auth_token", Mode::Task),
     row<&get_background_config, Param<"bgType", string>>("get_background_config", Mode::Inline),
-    row<&get_background_image_base64>("get_background_image_base64", Mode::Task),
-    row<&get_background_image_path>("get_background_image_path", Mode::Task),
     row<&srv::get_command_history, Param<"instanceId", string>>("get_command_history", Mode::Task),
-    row<&get_current_log_path>("get_current_log_path", Mode::Task),
     row<&get_default_settings_command>("get_default_settings", Mode::Task),
     row<&get_disabled_mods_list, Param<"instanceId", string>>("get_disabled_mods_list", Mode::Task),
     row<&get_error_report_command, Param<"id", string>>("get_error_report", Mode::Task),
@@ -138,7 +121,6 @@ constexpr std::array kCommands = {
     row<&get_mirror_settings>("get_mirror_settings", Mode::Inline),
     row<&get_mod_file_path, Param<"instanceId", string>, Param<"fileName", string>>("get_mod_file_path",
                                                                                     Mode::Inline),
-    row<&get_orphaned_folders>("get_orphaned_folders", Mode::Task),
     row<&srv::get_player_management, Param<"instanceId", string>>("get_player_management", Mode::Task),
     row<&inst::get_playtime_stats>("get_playtime_stats", Mode::Task),
     row<&srv::get_rcon_config, Param<"instanceId", string>>("get_rcon_config", Mode::Task),
@@ -149,10 +131,8 @@ constexpr std::array kCommands = {
     row<&srv::get_server_metrics, Param<"instanceId", string>>("get_server_metrics", Mode::Task),
     row<&srv::get_server_status, Param<"instanceId", string>>("get_server_status", Mode::Task),
     row<&get_settings_command>("get_settings", Mode::Task),
-    row<&get_shared_resources_breakdown_command>("get_shared_resources_breakdown", Mode::Task),
     row<&get_spark_privacy_warning>("get_spark_privacy_warning", Mode::Inline),
     row<&get_storage_backend_command>("get_storage_backend", Mode::Task),
-    row<&get_storage_info>("get_storage_info", Mode::Task),
     row<&get_supported_games>("get_supported_games", Mode::Inline),
     row<&get_system_info_command>("get_system_info_command", Mode::Inline),
     row<&get_total_memory>("get_total_memory", Mode::Inline),
@@ -185,7 +165,6 @@ constexpr std::array kCommands = {
     row<&srv::op_add, Param<"instanceId", string>, Param<"username", string>, Param<"level", std::uint8_t>>(
         "op_add", Mode::Task),
     row<&srv::op_remove, Param<"instanceId", string>, Param<"username", string>>("op_remove", Mode::Task),
-    row<&open_app_folder, Param<"folderType", string>>("open_app_folder", Mode::Task),
     row<&inst::commands::open_file_in_editor, Param<"instanceId", string>, Param<"relativePath", string>>(
         "open_file_in_editor", Mode::Task),
     row<&inst::commands::open_file_in_vscode, Param<"instanceId", string>, Param<"relativePath", string>>(
@@ -201,7 +180,6 @@ constexpr std::array kCommands = {
                                                                                     Mode::Task),
     row<&srv::rcon_get_tps_command, Param<"instanceId", string>>("rcon_get_tps", Mode::Task),
     row<&srv::rcon_list_players_command, Param<"instanceId", string>>("rcon_list_players", Mode::Task),
-    row<&read_launcher_logs, Param<"lines", std::optional<uint64_t>>>("read_launcher_logs", Mode::Task),
     row<&relaunch_instance, Param<"id", string>>("relaunch_instance", Mode::Task),
     row<&release_first_report>("release_first_report", Mode::Inline),
     row<&auth::remove_account_command, Param<"accountId", string>>("remove_account", Mode::Task),
@@ -236,15 +214,12 @@ constexpr std::array kCommands = {
     row<&start_instance, Param<"id", string>>("start_instance", Mode::Task),
     row<&srv::start_metrics_collection, Param<"instanceId", string>, Param<"pid", uint32_t>>(
         "start_metrics_collection", Mode::Task),
-    row<&stat_files_batch, Param<"paths", std::vector<string>>>("stat_files_batch", Mode::Task),
     row<&stop_instance, Param<"id", string>>("stop_instance", Mode::Task),
     row<&srv::stop_metrics_collection, Param<"instanceId", string>>("stop_metrics_collection", Mode::Task),
     row<&store_auth_token_command, Param<"token", string>>("store_auth_token", Mode::Task),
     row<&store_rcon_password_command, Param<"instanceId", string>, Param<"password", string>>(
         "store_rcon_password", Mode::Task),
     row<&store_secret_command, Param<"key", string>, Param<"value", string>>("store_secret", Mode::Task),
-    row<&tail_launcher_logs, Param<"fromLine", uint64_t>, Param<"limit", std::optional<uint64_t>>>(
-        "tail_launcher_logs", Mode::Task),
     row<&take_launch_requests_command>("take_launch_requests", Mode::Inline),
     row<&test_secure_storage_command>("test_secure_storage", Mode::Task),
     row<&update_instance, Param<"id", string>, Param<"updates", inst::UpdateInstanceRequest>>(
@@ -259,7 +234,8 @@ constexpr std::array kCommands = {
 }  // namespace
 
 std::span<const std::span<const CommandRow>> command_tables() {
-  static const std::array tables = {std::span<const CommandRow>(kCommands), logs::command_rows()};
+  static const std::array tables = {std::span<const CommandRow>(kCommands), logs::command_rows(),
+                                    storage::command_rows()};
   return tables;
 }
 

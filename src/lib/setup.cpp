@@ -17,6 +17,7 @@
 #include "corvane/instances/playtime.hpp"
 #include "corvane/logs/patterns.hpp"
 #include "corvane/platform/shell/config.hpp"
+#include "corvane/storage/storage.hpp"
 #include "error_reporter/error_reporter.hpp"
 #include "instances/host.hpp"
 #include "instances/launch.hpp"
@@ -24,7 +25,6 @@
 #include "lib/launch_request.hpp"
 #include "lib/logging.hpp"
 #include "lib/tray.hpp"
-#include "paths/storage.hpp"
 #include "secrets/secrets.hpp"
 #include "server/console.hpp"
 #include "server/metrics.hpp"
@@ -54,7 +54,7 @@ std::optional<std::chrono::seconds> age_of(const fs::directory_entry& entry) {
 
 void start_background_tasks() {
   base::rt::spawn([] {
-    auto removed = base::rt::run_blocking([] { return cleanup_old_logs(kLogMaxAgeDays); });
+    auto removed = base::rt::run_blocking([] { return storage::cleanup_old_logs(kLogMaxAgeDays); });
     if (!removed) log::warn(kTarget, "Failed to cleanup old logs: {}", removed.error().display());
   });
   base::rt::spawn([] {

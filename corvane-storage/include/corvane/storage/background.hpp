@@ -6,22 +6,18 @@
 #include <array>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "corvane/base/error.hpp"
 
-namespace corvane::app {
+namespace corvane::storage {
 
 inline constexpr std::array<std::string_view, 5> BACKGROUND_IMAGE_EXTENSIONS = {"png", "jpg", "jpeg", "webp",
                                                                                 "gif"};
 
 // The MIME type for a stored extension, compared exactly.
 std::string_view background_mime_type(std::string_view extension);
-
-// Standard Base64 with padding and no line breaks.
-std::string base64_encode(std::span<const unsigned char> bytes);
 
 // The stored background's path, none when there is none.
 std::optional<std::string> stored_background_path();
@@ -32,4 +28,4 @@ base::Result<nlohmann::json> get_background_image_base64();
 nlohmann::json get_background_image_path();
 base::Status delete_background_image();
 
-}  // namespace corvane::app
+}  // namespace corvane::storage

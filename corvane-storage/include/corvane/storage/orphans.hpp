@@ -13,7 +13,7 @@
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/base/error.hpp"
 
-namespace corvane::app {
+namespace corvane::storage {
 
 struct OrphanedFolder {
   std::string path;
@@ -43,4 +43,4 @@ inline base::Result<std::uint64_t> delete_orphaned_folder(const std::string& pat
 }
 base::Result<std::uint64_t> delete_all_orphaned_folders();
 
-}  // namespace corvane::app
+}  // namespace corvane::storage

@@ -14,7 +14,7 @@
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/base/error.hpp"
 
-namespace corvane::app {
+namespace corvane::storage {
 
 struct LauncherLogEntry {
   std::string timestamp;
@@ -42,4 +42,4 @@ base::Result<std::vector<LauncherLogEntry>> read_launcher_logs(std::optional<std
 inline base::Result<std::string> get_current_log_path() { return current_log_file(); }
 base::Result<std::uint64_t> clear_logs();
 
-}  // namespace corvane::app
+}  // namespace corvane::storage

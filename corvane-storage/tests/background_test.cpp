@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "paths/background.hpp"
+#include "corvane/storage/background.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "data_folder_fixture.hpp"
+#include "corvane/platform/crypto.hpp"
+#include "corvane/testing/data_folder_test.hpp"
 
-namespace corvane::app {
+namespace corvane::storage {
 namespace {
 
 using testing::read_file;
@@ -28,6 +29,7 @@ class BackgroundTest : public testing::DataFolderTest {
   }
 };
 
+// The data address of the stored picture is written by the platform's encoder.
 TEST(Base64, Rfc4648Vectors) {
   for (auto [in, out] : {std::pair{"", ""},
                          {"f", "Zg=="},
@@ -38,7 +40,9 @@ TEST(Base64, Rfc4648Vectors) {
                          {"foobar", "Zm9vYmFy"},
                          {"\xff\xfe", "//4="}}) {
     const std::string_view s(in);
-    EXPECT_EQ(base64_encode({reinterpret_cast<const unsigned char*>(s.data()), s.size()}), out) << in;
+    EXPECT_EQ(platform::crypto::base64_encode({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}),
+              out)
+        << in;
   }
 }
 
@@ -86,4 +90,4 @@ TEST_F(BackgroundTest, StoredFilesPlacedByHand) {
 }
 
 }  // namespace
-}  // namespace corvane::app
+}  // namespace corvane::storage

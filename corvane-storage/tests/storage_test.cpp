@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "paths/storage.hpp"
+#include "corvane/storage/storage.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,9 +9,9 @@
 
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/base/log.hpp"
-#include "data_folder_fixture.hpp"
+#include "corvane/testing/data_folder_test.hpp"
 
-namespace corvane::app {
+namespace corvane::storage {
 namespace {
 
 using testing::quoted;
@@ -203,4 +203,4 @@ TEST_F(StorageTest, AppPathsNameTheLayout) {
 }
 
 }  // namespace
-}  // namespace corvane::app
+}  // namespace corvane::storage

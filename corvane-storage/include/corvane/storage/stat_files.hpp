@@ -9,7 +9,7 @@
 
 #include "corvane/base/error.hpp"
 
-namespace corvane::app {
+namespace corvane::storage {
 
 // The folders the page may ask about: the data folder and every instance's
 // own folder as the instances table records it.
@@ -21,4 +21,4 @@ base::Result<std::vector<std::filesystem::path>> stat_allowed_roots();
 // fails the whole call with InvalidConfig and nothing is examined.
 base::Result<std::vector<std::uint64_t>> stat_files_batch(const std::vector<std::string>& paths);
 
-}  // namespace corvane::app
+}  // namespace corvane::storage

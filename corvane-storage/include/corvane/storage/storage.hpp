@@ -16,7 +16,7 @@
 #include "corvane/base/error.hpp"
 #include "corvane/platform/open_path.hpp"
 
-namespace corvane::app {
+namespace corvane::storage {
 
 inline constexpr std::string_view kPathsLog = "corvane_lib::paths";
 
@@ -121,4 +121,4 @@ inline base::Status open_app_folder(const std::string& folder_type) {
 }
 base::Result<std::uint64_t> clear_cache();
 
-}  // namespace corvane::app
+}  // namespace corvane::storage

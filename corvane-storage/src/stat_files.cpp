@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "utils/stat_files.hpp"
+#include "corvane/storage/stat_files.hpp"
 
 #include <sys/stat.h>
 
@@ -9,7 +9,7 @@
 #include "corvane/base/paths.hpp"
 #include "corvane/db/pool.hpp"
 
-namespace corvane::app {
+namespace corvane::storage {
 
 namespace fs = std::filesystem;
 using base::LauncherError;
@@ -40,12 +40,6 @@ std::optional<fs::path> resolved(const fs::path& path) {
   return out;
 }
 
-bool lies_within(const fs::path& path, const fs::path& root) {
-  auto [root_end, path_at] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
-  (void)path_at;
-  return root_end == root.end();
-}
-
 }  // namespace
 
 Result<std::vector<std::uint64_t>> stat_files_batch(const std::vector<std::string>& paths) {
@@ -62,7 +56,7 @@ Result<std::vector<std::uint64_t>> stat_files_batch(const std::vector<std::strin
     const auto target = path.is_absolute() ? resolved(path) : std::nullopt;
     const bool allowed =
         target && std::any_of(resolved_roots.begin(), resolved_roots.end(),
-                              [&](const fs::path& root) { return lies_within(*target, root); });
+                              [&](const fs::path& root) { return base::is_within(*target, root); });
     if (!allowed) {
       return std::unexpected(
           LauncherError::invalid_config(fmt::format("Path is outside the launcher's folders: {}", text)));
@@ -76,4 +70,4 @@ Result<std::vector<std::uint64_t>> stat_files_batch(const std::vector<std::strin
   return sizes;
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::storage

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "utils/stat_files.hpp"
+#include "corvane/storage/stat_files.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "data_folder_fixture.hpp"
+#include "corvane/testing/data_folder_test.hpp"
 
-namespace corvane::app {
+namespace corvane::storage {
 namespace {
 
 using testing::write_file;
@@ -50,4 +50,4 @@ TEST_F(StatFilesTest, AnyPathOutsideTheLaunchersFoldersFailsTheCall) {
 }
 
 }  // namespace
-}  // namespace corvane::app
+}  // namespace corvane::storage

@@ -1,22 +1,31 @@
 // SPDX-License-Identifier: MIT
-// The data-folder commands as the page reaches them, through the dispatcher.
+// The storage commands as the page reaches them: through their rows, which
+// decode the arguments and write the answers.
+#include "corvane/storage/commands.hpp"
+
 #include <gtest/gtest.h>
 
-#include <future>
+#include <algorithm>
 
-#include "data_folder_fixture.hpp"
-#include "lib/dispatch.hpp"
+#include "corvane/testing/data_folder_test.hpp"
 
-namespace corvane::app {
+namespace corvane::storage {
 namespace {
 
 class DataCommandsTest : public testing::DataFolderTest {
  protected:
-  static Answer call(const std::string& name, nlohmann::json args) {
-    std::promise<Answer> answered;
-    auto channel = std::make_shared<base::command::AnswerChannel>([&](Answer a) { answered.set_value(a); });
-    EXPECT_TRUE(dispatch_command(CommandCall{name, std::move(args), "main", channel})) << name;
-    return answered.get_future().get();
+  // Runs the row's handler on this thread, whatever the row's mode.
+  static base::command::Answer call(const std::string& name, nlohmann::json args) {
+    const auto rows = command_rows();
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.name == name; });
+    EXPECT_NE(row, rows.end()) << name;
+    if (row == rows.end()) return {};
+    base::command::Answer answered;
+    auto channel = std::make_shared<base::command::AnswerChannel>(
+        [&](base::command::Answer a) { answered = std::move(a); });
+    row->handler(base::command::CommandCall{name, std::move(args), "main", channel});
+    EXPECT_TRUE(channel->answered()) << name;
+    return answered;
   }
 };
 
@@ -71,4 +80,4 @@ TEST_F(DataCommandsTest, JavaCommandsAskTheRuntimeFeatureWhichMajorAnInstanceNee
 }
 
 }  // namespace
-}  // namespace corvane::app
+}  // namespace corvane::storage

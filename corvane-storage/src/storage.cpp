@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "paths/storage.hpp"
+#include "corvane/storage/storage.hpp"
 
 #include <sys/stat.h>
 
@@ -16,7 +16,7 @@
 #include "corvane/base/utils.hpp"
 #include "corvane/db/pool.hpp"
 
-namespace corvane::app {
+namespace corvane::storage {
 
 namespace fs = std::filesystem;
 using base::LauncherError;
@@ -278,4 +278,4 @@ Result<std::uint64_t> clear_cache() {
   return size;
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::storage

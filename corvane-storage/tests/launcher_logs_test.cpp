@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "paths/launcher_logs.hpp"
+#include "corvane/storage/launcher_logs.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include "data_folder_fixture.hpp"
-#include "lib/dispatch.hpp"
+#include "corvane/base/command/row.hpp"
+#include "corvane/testing/data_folder_test.hpp"
 
-namespace corvane::app {
+namespace corvane::storage {
 namespace {
 
 using testing::write_file;
@@ -119,4 +119,4 @@ TEST_F(LauncherLogsTest, ClearLogsKeepsOnlyTheCurrentFile) {
 }
 
 }  // namespace
-}  // namespace corvane::app
+}  // namespace corvane::storage

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "paths/orphans.hpp"
+#include "corvane/storage/orphans.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/base/log.hpp"
-#include "data_folder_fixture.hpp"
+#include "corvane/testing/data_folder_test.hpp"
 
-namespace corvane::app {
+namespace corvane::storage {
 namespace {
 
 using testing::write_file;
@@ -119,4 +119,4 @@ TEST_F(OrphansTest, DeleteAllRemovesEveryOrphanAndKeepsInstances) {
 }
 
 }  // namespace
-}  // namespace corvane::app
+}  // namespace corvane::storage

@@ -12,9 +12,9 @@
 
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/base/error.hpp"
-#include "paths/storage.hpp"
+#include "corvane/storage/storage.hpp"
 
-namespace corvane::app {
+namespace corvane::storage {
 
 // The Java major version a game version needs (the Java runtime feature's
 // answer; it never fails).
@@ -63,4 +63,4 @@ base::Result<SharedResourcesBreakdown> get_shared_resources_breakdown_command();
 base::Result<std::uint64_t> cleanup_java_version_command(std::string version);
 base::Result<std::uint64_t> cleanup_all_unused_java_command();
 
-}  // namespace corvane::app
+}  // namespace corvane::storage

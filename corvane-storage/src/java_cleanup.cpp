@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "paths/java_cleanup.hpp"
+#include "corvane/storage/java_cleanup.hpp"
 
 #include <fmt/ranges.h>
 
@@ -15,9 +15,9 @@
 #include "corvane/base/utils.hpp"
 #include "corvane/db/pool.hpp"
 #include "corvane/game/java_requirement.hpp"
-#include "paths/storage.hpp"
+#include "corvane/storage/storage.hpp"
 
-namespace corvane::app {
+namespace corvane::storage {
 
 namespace fs = std::filesystem;
 using base::LauncherError;
@@ -173,4 +173,4 @@ Result<std::uint64_t> cleanup_all_unused_java_command() {
   return cleanup_all_unused_java(game::required_java_major);
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::storage

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "paths/launcher_logs.hpp"
+#include "corvane/storage/launcher_logs.hpp"
 
 #include <fstream>
 #include <iterator>
@@ -7,9 +7,9 @@
 #include "corvane/base/paths.hpp"
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/base/utils.hpp"
-#include "paths/storage.hpp"
+#include "corvane/storage/storage.hpp"
 
-namespace corvane::app {
+namespace corvane::storage {
 
 namespace fs = std::filesystem;
 using base::LauncherError;
@@ -160,4 +160,4 @@ Result<std::uint64_t> clear_logs() {
   return total;
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::storage

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "paths/orphans.hpp"
+#include "corvane/storage/orphans.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -9,9 +9,9 @@
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/base/utils.hpp"
 #include "corvane/db/pool.hpp"
-#include "paths/storage.hpp"
+#include "corvane/storage/storage.hpp"
 
-namespace corvane::app {
+namespace corvane::storage {
 
 namespace fs = std::filesystem;
 using base::LauncherError;
@@ -41,7 +41,6 @@ bool is_inside_instances_dir(const fs::path& path, const fs::path& instances) {
   const std::string name = parts.back();
   parts.pop_back();
   if (parts != components(instances)) return false;
-  if (name == "." || name == ".." || name == "/") return false;
   return base::is_valid_utf8(name) && base::is_plain_file_name(name);
 }
 
@@ -125,4 +124,4 @@ Result<std::uint64_t> delete_all_orphaned_folders() {
   return total;
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::storage

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "paths/background.hpp"
+#include "corvane/storage/background.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -10,9 +10,10 @@
 #include "corvane/base/log.hpp"
 #include "corvane/base/paths.hpp"
 #include "corvane/base/utils.hpp"
-#include "paths/storage.hpp"
+#include "corvane/platform/crypto.hpp"
+#include "corvane/storage/storage.hpp"
 
-namespace corvane::app {
+namespace corvane::storage {
 
 namespace fs = std::filesystem;
 using base::LauncherError;
@@ -70,26 +71,6 @@ std::string_view background_mime_type(std::string_view extension) {
   return "application/octet-stream";
 }
 
-std::string base64_encode(std::span<const unsigned char> bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const unsigned v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-    out += {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63], kAlphabet[(v >> 6) & 63], kAlphabet[v & 63]};
-  }
-  const std::size_t rest = bytes.size() - i;
-  if (rest > 0) {
-    const unsigned v = (bytes[i] << 16) | (rest == 2 ? bytes[i + 1] << 8 : 0);
-    out += kAlphabet[v >> 18];
-    out += kAlphabet[(v >> 12) & 63];
-    out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
-
 Result<std::string> copy_background_image(const std::string& source_path) {
   const fs::path source(source_path);
   std::error_code ec;
@@ -135,11 +116,11 @@ Result<nlohmann::json> get_background_image_base64() {
   const std::string ext = base::is_valid_utf8(extension_of(path)) ? extension_of(path) : std::string();
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::unexpected(LauncherError::from_errno(errno, path_to_string_lossy(path)));
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return std::unexpected(LauncherError::from_errno(errno, path_to_string_lossy(path)));
   base::log::info(kPathsLog, "Loaded background image as base64: {} ({} bytes)", path_to_string_lossy(path),
                   bytes.size());
-  return fmt::format("data:{};base64,{}", background_mime_type(ext), base64_encode(bytes));
+  return fmt::format("data:{};base64,{}", background_mime_type(ext), platform::crypto::base64_encode(bytes));
 }
 
 std::optional<std::string> stored_background_path() {
@@ -163,4 +144,4 @@ Status delete_background_image() {
   return {};
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::storage
