@@ -19,9 +19,9 @@
 #include "corvane/instances/record.hpp"
 #include "corvane/instances/repair.hpp"
 #include "corvane/logs/crash_analysis.hpp"
+#include "corvane/p2p/activity.hpp"
 #include "game_settings/game_settings.hpp"
 #include "lib/app_handle.hpp"
-#include "p2p/activity.hpp"
 #include "secrets/secrets.hpp"
 #include "server/client_mod_scan.hpp"
 #include "server/console.hpp"
@@ -206,14 +206,15 @@ void AppInstanceHost::on_game_stopped() {
 }
 
 void AppInstanceHost::set_now_playing(const instances::Instance& instance) {
-  push_activity(instance.id,
-                PeerActivity{.modpack_name = instance.name,
-                             .mc_version = instance.version,
-                             .loader = std::string(db::to_string(instance.loader)),
-                             .server_address = server_address_from_game_args(instance.game_args)});
+  p2p::push_activity(
+      instance.id,
+      p2p::PeerActivity{.modpack_name = instance.name,
+                        .mc_version = instance.version,
+                        .loader = std::string(db::to_string(instance.loader)),
+                        .server_address = p2p::server_address_from_game_args(instance.game_args)});
 }
 
-void AppInstanceHost::clear_now_playing(const std::string& instance_id) { remove_activity(instance_id); }
+void AppInstanceHost::clear_now_playing(const std::string& instance_id) { p2p::remove_activity(instance_id); }
 
 base::Status AppInstanceHost::apply_game_settings(std::filesystem::path instance_dir) {
   return app::apply_game_settings(instance_dir);

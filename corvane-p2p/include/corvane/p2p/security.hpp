@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace corvane::app {
+namespace corvane::p2p {
 
 // The server's state holds one made for 60 requests per 60 seconds; copies
 // share one table, so every connection counts against the same record.
@@ -48,4 +48,4 @@ class PeerRateLimiter {
   Clock::duration period_;
 };
 
-}  // namespace corvane::app
+}  // namespace corvane::p2p

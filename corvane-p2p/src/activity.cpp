@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "p2p/activity.hpp"
+#include "corvane/p2p/activity.hpp"
 
 #include <algorithm>
 #include <shared_mutex>
@@ -8,7 +8,7 @@
 
 #include "corvane/base/utils.hpp"
 
-namespace corvane::app {
+namespace corvane::p2p {
 namespace {
 
 struct ActivityEntry {
@@ -128,4 +128,4 @@ void PresenceReceiver::mark_seen() { seen_ = signal_->version(); }
 
 PresenceReceiver subscribe_presence_changes() { return PresenceReceiver(presence_changed()); }
 
-}  // namespace corvane::app
+}  // namespace corvane::p2p

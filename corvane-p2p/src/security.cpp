@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "p2p/security.hpp"
+#include "corvane/p2p/security.hpp"
 
 #include <mutex>
 
 #include "corvane/base/log.hpp"
 
-namespace corvane::app {
+namespace corvane::p2p {
 
 namespace {
 constexpr std::string_view kTarget = "corvane_lib::p2p::security";
@@ -48,4 +48,4 @@ std::size_t PeerRateLimiter::peer_count() const {
   return table_->requests.size();
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::p2p

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
+#include "corvane/p2p/security.hpp"
+
 #include <gtest/gtest.h>
 
 #include "corvane/base/log.hpp"
-#include "p2p/security.hpp"
 
-namespace corvane::app {
+namespace corvane::p2p {
 namespace {
 
 using namespace std::chrono_literals;
@@ -44,4 +45,4 @@ TEST(PeerRateLimiter, PruningForgetsPeersWhoseRequestsAreAllOld) {
 }
 
 }  // namespace
-}  // namespace corvane::app
+}  // namespace corvane::p2p

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "corvane/p2p/activity.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,11 +12,8 @@
 #include <vector>
 
 #include "corvane/base/codec/codec.hpp"
-#include "corvane/instances/record.hpp"
-#include "instances/host.hpp"
-#include "p2p/activity.hpp"
 
-namespace corvane::app {
+namespace corvane::p2p {
 namespace {
 
 using namespace std::chrono_literals;
@@ -189,30 +188,5 @@ TEST(PresenceSignal, WakesEveryWaiterAndEndsOnCancellation) {
   EXPECT_EQ(first.wait_until(far, token), Wake::Cancelled);
 }
 
-TEST(NowPlaying, TheHostPublishesTheInstanceAndTakesItBack) {
-  AppInstanceHost host{nullptr};
-  instances::Instance instance;
-  instance.id = "now-playing-1";
-  instance.name = "Sky Factory";
-  instance.version = "1.20.1";
-  instance.loader = instances::LoaderType::NeoForge;
-  instance.game_args = "--fullscreen --server play.example.org --port 25570";
-  host.set_now_playing(instance);
-  EXPECT_EQ(current_activity(),
-            (PeerActivity{"Sky Factory", "1.20.1", "neoforge", "play.example.org:25570"}));
-
-  instances::Instance vanilla;
-  vanilla.id = "now-playing-2";
-  vanilla.name = "Plain";
-  vanilla.version = "1.21";
-  host.set_now_playing(vanilla);
-  EXPECT_EQ(current_activity(), (PeerActivity{"Plain", "1.21", "vanilla", std::nullopt}));
-
-  host.clear_now_playing("now-playing-2");
-  EXPECT_EQ(current_activity()->modpack_name, "Sky Factory");
-  host.clear_now_playing("now-playing-1");
-  EXPECT_EQ(current_activity(), std::nullopt);
-}
-
 }  // namespace
-}  // namespace corvane::app
+}  // namespace corvane::p2p

@@ -16,7 +16,7 @@
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/base/rt/cancellation.hpp"
 
-namespace corvane::app {
+namespace corvane::p2p {
 
 // What a peer is playing. Peers that leave the address off the end of the
 // array form, or send it as nil, mean "no server".
@@ -91,4 +91,4 @@ class PresenceReceiver {
 // A receiver of `presence_changed()`, for the presence broadcaster.
 PresenceReceiver subscribe_presence_changes();
 
-}  // namespace corvane::app
+}  // namespace corvane::p2p
