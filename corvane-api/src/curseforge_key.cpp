@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include <cstdlib>
+#include "corvane/api/curseforge_key.hpp"
 
-#include "corvane/base/net.hpp"
+#include <cstdlib>
 
 // The build supplies the configured key (empty unless the build sets one).
 #ifndef CORVANE_CURSEFORGE_API_KEY
 #define CORVANE_CURSEFORGE_API_KEY ""
 #endif
 
-namespace corvane::base::net {
+namespace corvane::api {
 
 const std::string& curseforge_api_key() {
   static const std::string key = [] {
@@ -18,4 +18,4 @@ const std::string& curseforge_api_key() {
   return key;
 }
 
-}  // namespace corvane::base::net
+}  // namespace corvane::api
