@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The command tables: the rows of the commands the application still answers
-// itself (one row per interface command, with its mode and its handler; keep
-// them sorted by name), then the rows each library declares beside its code.
+// The command tables: the rows each library declares beside its code, and the
+// rows of the commands the application still answers itself (one row per
+// interface command, with its mode and its handler; keep them sorted by name).
 #include "corvane/instances/commands.hpp"
 
 #include <array>
@@ -234,8 +234,11 @@ constexpr std::array kCommands = {
 }  // namespace
 
 std::span<const std::span<const CommandRow>> command_tables() {
-  static const std::array tables = {std::span<const CommandRow>(kCommands), logs::command_rows(),
-                                    storage::command_rows()};
+  // The page's generated type names are numbered in the order the rows are
+  // read (two records are called SystemInfo); the libraries' rows come first
+  // so the log analysis keeps the plain name.
+  static const std::array tables = {logs::command_rows(), storage::command_rows(),
+                                    std::span<const CommandRow>(kCommands)};
   return tables;
 }
 
