@@ -13,6 +13,7 @@
 #include <memory>
 #include <utility>
 
+#include "corvane/base/paths.hpp"
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/base/utils.hpp"
 
@@ -45,17 +46,18 @@ std::string level_name(std::string_view properties) {
 }
 
 // The archive name of `file` below `base`; none when it lies elsewhere or
-// would climb out through "." or "..".
+// would climb out through "." or "..". The rest of each name is kept as
+// written: on Linux a "\" belongs to a file name, so the relative-path
+// helpers, which split at it, would leave such files out of the backup.
 std::optional<std::string> entry_name(const fs::path& base, const fs::path& file) {
-  auto [base_end, file_at] = std::mismatch(base.begin(), base.end(), file.begin(), file.end());
-  if (base_end != base.end() || file_at == file.end()) return std::nullopt;
+  if (!base::is_within(file, base)) return std::nullopt;
   std::string name;
-  for (auto it = file_at; it != file.end(); ++it) {
-    const std::string part = it->native();
-    if (part.empty()) continue;
-    if (part == "." || part == "..") return std::nullopt;
+  for (const auto& part : file.lexically_relative(base)) {
+    const std::string& text = part.native();
+    if (text.empty()) continue;
+    if (text == "." || text == "..") return std::nullopt;
     if (!name.empty()) name += '/';
-    name += part;
+    name += text;
   }
   if (name.empty()) return std::nullopt;
   return name;

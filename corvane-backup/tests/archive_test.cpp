@@ -83,6 +83,18 @@ TEST_F(BackupArchiveTest, ArchiveIsListedByTarAndReadsBackIdentically) {
   EXPECT_EQ(read_archive(target()), files);
 }
 
+TEST_F(BackupArchiveTest, NamesKeepTheirBackslashesAndDotsAndFilesAtTheBaseAreLeftOut) {
+  write_file(inst() / "mods" / "odd\\name.jar", "odd");
+  write_file(inst() / "saves" / "..world" / "level.dat", "w");
+  fs::create_directories(target().parent_path());
+  const std::vector<fs::path> list = {inst() / "mods" / "odd\\name.jar",
+                                      inst() / "saves" / "..world" / "level.dat", inst(),
+                                      inst() / "." / "mods" / "odd\\name.jar"};
+  ASSERT_TRUE(write_backup_archive(inst(), list, target()).has_value());
+  EXPECT_EQ(read_archive(target()), (std::map<std::string, std::string>{{"mods/odd\\name.jar", "odd"},
+                                                                        {"saves/..world/level.dat", "w"}}));
+}
+
 TEST_F(BackupArchiveTest, AFailedWriteLeavesTheTargetAsItWasAndNoPartFile) {
   write_file(inst() / "mods" / "a.jar", "new");
   fs::create_directories(inst() / "config");
