@@ -47,12 +47,6 @@ Result<fs::path> instance_subdir(std::string_view id, std::string_view name) {
   return *dir / name;
 }
 
-bool is_within(const fs::path& candidate, const fs::path& base) {
-  auto [base_end, candidate_at] = std::mismatch(base.begin(), base.end(), candidate.begin(), candidate.end());
-  (void)candidate_at;
-  return base_end == base.end();
-}
-
 }  // namespace
 
 namespace detail {
@@ -165,6 +159,12 @@ Status validate_instance_id(std::string_view id) {
     return std::unexpected(LauncherError::invalid_config("Invalid instance ID: absolute path detected"));
   }
   return {};
+}
+
+bool is_within(const fs::path& candidate, const fs::path& base) {
+  auto [base_end, candidate_at] = std::mismatch(base.begin(), base.end(), candidate.begin(), candidate.end());
+  (void)candidate_at;
+  return base_end == base.end();
 }
 
 Result<fs::path> resolve_within(const fs::path& target, const fs::path& base) {

@@ -11,8 +11,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-
-#include "file_reader.hpp"
+#include <span>
 
 namespace corvane::base {
 
@@ -361,47 +360,6 @@ std::string percent_encode(std::string_view text) {
     }
   }
   return out;
-}
-
-std::uint32_t murmur2(std::span<const std::uint8_t> bytes, std::uint32_t seed) {
-  constexpr std::uint32_t m = 0x5bd1e995;
-  constexpr int r = 24;
-  std::uint32_t h = seed ^ static_cast<std::uint32_t>(bytes.size());
-  std::size_t i = 0;
-  for (; i + 4 <= bytes.size(); i += 4) {
-    std::uint32_t k = static_cast<std::uint32_t>(bytes[i]) | (static_cast<std::uint32_t>(bytes[i + 1]) << 8) |
-                      (static_cast<std::uint32_t>(bytes[i + 2]) << 16) |
-                      (static_cast<std::uint32_t>(bytes[i + 3]) << 24);
-    k *= m;
-    k ^= k >> r;
-    k *= m;
-    h *= m;
-    h ^= k;
-  }
-  std::size_t tail = bytes.size() - i;
-  if (tail == 3) h ^= static_cast<std::uint32_t>(bytes[i + 2]) << 16;
-  if (tail >= 2) h ^= static_cast<std::uint32_t>(bytes[i + 1]) << 8;
-  if (tail >= 1) {
-    h ^= bytes[i];
-    h *= m;
-  }
-  h ^= h >> 13;
-  h *= m;
-  h ^= h >> 15;
-  return h;
-}
-
-std::optional<std::uint32_t> compute_curseforge_fingerprint(const std::filesystem::path& path) {
-  detail::FileReader reader(path);
-  std::vector<std::uint8_t> data;
-  std::array<std::uint8_t, 64 * 1024> buffer{};
-  auto read = reader.stream(buffer, [&](std::span<const std::uint8_t> piece) {
-    for (auto b : piece) {
-      if (b != 9 && b != 10 && b != 13 && b != 32) data.push_back(b);
-    }
-  });
-  if (!read) return std::nullopt;
-  return murmur2(data, 1);
 }
 
 // ---- versions -----------------------------------------------------------------------

@@ -27,8 +27,8 @@ TEST(SharedClient, SendsItsUserAgentAndKeepsConnectionsAlive) {
   EXPECT_EQ(ports[0], ports[1]);
 }
 
-// The user-agent slot and the key are process-wide and fixed at first use, so
-// each case runs in a fresh child process.
+// The user-agent slot is process-wide and fixed at first use, so each case
+// runs in a fresh child process.
 class ProcessWide : public ::testing::Test {
  protected:
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -49,23 +49,6 @@ TEST_F(ProcessWide, UserAgentDefaultsAndIsWrittenOnce) {
         (void)shared_http_client();
         set_user_agent("Late/1");
         std::exit(shared_http_client().settings().user_agent == "VelmoraDev/corvane" ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
-}
-
-TEST_F(ProcessWide, CatalogueKeyComesFromTheEnvironmentFirst) {
-  EXPECT_EXIT(
-      {
-        ::setenv("CURSEFORGE_API_KEY", "", 1);
-        std::exit(curseforge_api_key().empty() ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
-  EXPECT_EXIT(
-      {
-        ::setenv("CURSEFORGE_API_KEY", "from-env", 1);
-        const bool first = curseforge_api_key() == "from-env";
-        ::setenv("CURSEFORGE_API_KEY", "changed", 1);
-        std::exit(first && curseforge_api_key() == "from-env" ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

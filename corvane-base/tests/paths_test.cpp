@@ -169,6 +169,19 @@ TEST(ResolveWithin, KeepsResultsInsideTheBase) {
   }
 }
 
+TEST(IsWithin, ComparesWholeComponentsAsWritten) {
+  struct Case {
+    fs::path candidate;
+    fs::path base;
+    bool expected;
+  };
+  for (const auto& c :
+       {Case{"/data/x/y", "/data", true}, Case{"/data", "/data", true}, Case{"/database/x", "/data", false},
+        Case{"/data/../etc", "/data", true}, Case{"/etc", "/data", false}, Case{"data/x", "/data", false}}) {
+    EXPECT_EQ(is_within(c.candidate, c.base), c.expected) << c.candidate << " in " << c.base;
+  }
+}
+
 TEST(IsInternalEntryPath, LooksAtTheFirstRealComponent) {
   struct Case {
     std::string_view path;

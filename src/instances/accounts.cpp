@@ -5,8 +5,8 @@
 #include "corvane/accounts/elyby.hpp"
 #include "corvane/accounts/launch_account.hpp"
 #include "corvane/accounts/microsoft.hpp"
-#include "instances/roles.hpp"
 #include "corvane/settings/secrets.hpp"
+#include "instances/roles.hpp"
 
 namespace corvane::app {
 

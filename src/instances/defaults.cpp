@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "instances/roles.hpp"
 #include "corvane/settings/store.hpp"
+#include "instances/roles.hpp"
 
 namespace corvane::app {
 
-base::Result<std::int32_t> AppInstanceDefaults::default_memory_min() { return settings::get_default_memory_min(); }
-base::Result<std::int32_t> AppInstanceDefaults::default_memory_max() { return settings::get_default_memory_max(); }
+base::Result<std::int32_t> AppInstanceDefaults::default_memory_min() {
+  return settings::get_default_memory_min();
+}
+base::Result<std::int32_t> AppInstanceDefaults::default_memory_max() {
+  return settings::get_default_memory_max();
+}
 
 base::Result<std::optional<std::string>> AppInstanceDefaults::java_args_for_version(
     const std::string& game_version) {

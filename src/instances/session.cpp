@@ -3,8 +3,8 @@
 
 #include "corvane/base/log.hpp"
 #include "corvane/instances/record.hpp"
+#include "corvane/p2p/activity.hpp"
 #include "instances/roles.hpp"
-#include "p2p/activity.hpp"
 
 namespace corvane::app {
 namespace {
@@ -39,13 +39,14 @@ void AppGameSession::on_game_stopped() {
 }
 
 void AppGameSession::set_now_playing(const instances::Instance& instance) {
-  push_activity(instance.id,
-                PeerActivity{.modpack_name = instance.name,
-                             .mc_version = instance.version,
-                             .loader = std::string(db::to_string(instance.loader)),
-                             .server_address = server_address_from_game_args(instance.game_args)});
+  p2p::push_activity(
+      instance.id,
+      p2p::PeerActivity{.modpack_name = instance.name,
+                        .mc_version = instance.version,
+                        .loader = std::string(db::to_string(instance.loader)),
+                        .server_address = p2p::server_address_from_game_args(instance.game_args)});
 }
 
-void AppGameSession::clear_now_playing(const std::string& instance_id) { remove_activity(instance_id); }
+void AppGameSession::clear_now_playing(const std::string& instance_id) { p2p::remove_activity(instance_id); }
 
 }  // namespace corvane::app

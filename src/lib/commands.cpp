@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The command table: one row per interface command, with its mode and its
-// handler. A command gets its row when its body is built; keep the rows sorted
-// by name. Libraries that declare their own rows add their table at the end.
+// The command tables: the rows each library declares beside its code, and the
+// rows of the commands the application still answers itself (one row per
+// interface command, with its mode and its handler; keep them sorted by name).
 
 #include "corvane/accounts/commands.hpp"
 
@@ -14,19 +14,15 @@
 #include "corvane/game/java_commands.hpp"
 #include "corvane/game/loader_versions.hpp"
 #include "corvane/instances/commands.hpp"
+#include "corvane/logs/commands.hpp"
 #include "corvane/settings/commands.hpp"
+#include "corvane/storage/commands.hpp"
 #include "corvane/telemetry/commands.hpp"
 #include "corvane/updates/commands.hpp"
 #include "lib/command_bodies.hpp"
 #include "lib/commands_answered.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/links.hpp"
-#include "log_analyzer/commands.hpp"
-#include "paths/background.hpp"
-#include "paths/java_cleanup.hpp"
-#include "paths/launcher_logs.hpp"
-#include "paths/orphans.hpp"
-#include "paths/storage.hpp"
 #include "server/client_mod_scan.hpp"
 #include "server/client_mods.hpp"
 #include "server/console.hpp"
@@ -35,7 +31,6 @@
 #include "server/players_files.hpp"
 #include "server/profiles.hpp"
 #include "server/rcon.hpp"
-#include "utils/stat_files.hpp"
 
 namespace corvane::app {
 namespace {
@@ -55,20 +50,10 @@ using base::command::row;
 
 constexpr std::array kCommands = {
     row<&game::add_custom_java, Param<"path", string>>("add_custom_java", Mode::Task),
-    row<&analyze_instance_log_command, Param<"instanceId", string>, Param<"force", optional<bool>>>(
-        "analyze_instance_log", Mode::Task),
     row<&game::check_java_compatibility_for_path, Param<"javaPath", string>,
         Param<"minecraftVersion", string>>("check_java_compatibility_for_path", Mode::Task),
-    row<&cleanup_all_unused_java_command>("cleanup_all_unused_java", Mode::Task),
-    row<&cleanup_java_version_command, Param<"version", string>>("cleanup_java_version", Mode::Task),
-    row<&clear_cache>("clear_cache", Mode::Task),
-    row<&clear_logs>("clear_logs", Mode::Task),
     row<&srv::clear_server_logs, Param<"instanceId", string>>("clear_server_logs", Mode::Task),
     row<&srv::collect_server_metrics, Param<"instanceId", string>>("collect_server_metrics", Mode::Task),
-    row<&copy_background_image, Param<"sourcePath", string>>("copy_background_image", Mode::Task),
-    row<&delete_all_orphaned_folders>("delete_all_orphaned_folders", Mode::Task),
-    row<&delete_background_image>("delete_background_image", Mode::Task),
-    row<&delete_orphaned_folder, Param<"path", string>>("delete_orphaned_folder", Mode::Task),
     row<&disable_client_mods_for_server, Param<"instanceId", string>>("disable_client_mods_for_server",
                                                                       Mode::Task),
     row<&disable_mod_file, Param<"instanceId", string>, Param<"fileName", string>>("disable_mod_file",
@@ -77,11 +62,7 @@ constexpr std::array kCommands = {
     row<&enable_mod_file, Param<"instanceId", string>, Param<"fileName", string>>("enable_mod_file",
                                                                                   Mode::Task),
     row<&game::fetch_minecraft_versions>("fetch_minecraft_versions", Mode::Task),
-    row<&get_app_paths>("get_app_paths", Mode::Task),
-    row<&get_background_image_base64>("get_background_image_base64", Mode::Task),
-    row<&get_background_image_path>("get_background_image_path", Mode::Task),
     row<&srv::get_command_history, Param<"instanceId", string>>("get_command_history", Mode::Task),
-    row<&get_current_log_path>("get_current_log_path", Mode::Task),
     row<&get_disabled_mods_list, Param<"instanceId", string>>("get_disabled_mods_list", Mode::Task),
     row<&get_firewall_explanation, Param<"udpPort", uint16_t>, Param<"transferPort", uint16_t>>(
         "get_firewall_explanation", Mode::Inline),
@@ -93,16 +74,13 @@ constexpr std::array kCommands = {
         "get_loader_versions", Mode::Task),
     row<&get_mod_file_path, Param<"instanceId", string>, Param<"fileName", string>>("get_mod_file_path",
                                                                                     Mode::Inline),
-    row<&get_orphaned_folders>("get_orphaned_folders", Mode::Task),
     row<&srv::get_player_management, Param<"instanceId", string>>("get_player_management", Mode::Task),
     row<&srv::get_rcon_config, Param<"instanceId", string>>("get_rcon_config", Mode::Task),
     row<&srv::get_server_logs, Param<"instanceId", string>, Param<"sinceTimestamp", optional<int64_t>>,
         Param<"limit", optional<uint64_t>>>("get_server_logs", Mode::Task),
     row<&srv::get_server_metrics, Param<"instanceId", string>>("get_server_metrics", Mode::Task),
     row<&srv::get_server_status, Param<"instanceId", string>>("get_server_status", Mode::Task),
-    row<&get_shared_resources_breakdown_command>("get_shared_resources_breakdown", Mode::Task),
     row<&get_spark_privacy_warning>("get_spark_privacy_warning", Mode::Inline),
-    row<&get_storage_info>("get_storage_info", Mode::Task),
     row<&get_supported_games>("get_supported_games", Mode::Inline),
     row<&srv::get_tps_history, Param<"instanceId", string>>("get_tps_history", Mode::Task),
     row<&srv::ip_ban, Param<"instanceId", string>, Param<"ip", string>, Param<"reason", string>>("ip_ban",
@@ -121,7 +99,6 @@ constexpr std::array kCommands = {
     row<&srv::op_add, Param<"instanceId", string>, Param<"username", string>, Param<"level", std::uint8_t>>(
         "op_add", Mode::Task),
     row<&srv::op_remove, Param<"instanceId", string>, Param<"username", string>>("op_remove", Mode::Task),
-    row<&open_app_folder, Param<"folderType", string>>("open_app_folder", Mode::Task),
     row<&open_link_command, Param<"url", string>, Param<"inApp", bool>>("open_link", Mode::Task),
     row<&srv::player_ban, Param<"instanceId", string>, Param<"username", string>, Param<"reason", string>>(
         "player_ban", Mode::Task),
@@ -129,7 +106,6 @@ constexpr std::array kCommands = {
                                                                                     Mode::Task),
     row<&srv::rcon_get_tps_command, Param<"instanceId", string>>("rcon_get_tps", Mode::Task),
     row<&srv::rcon_list_players_command, Param<"instanceId", string>>("rcon_list_players", Mode::Task),
-    row<&read_launcher_logs, Param<"lines", std::optional<uint64_t>>>("read_launcher_logs", Mode::Task),
     row<&scan_client_mods, Param<"instanceId", string>>("scan_client_mods", Mode::Task),
     row<&game::scan_system_java>("scan_system_java", Mode::Task),
     row<&srv::send_server_command, Param<"instanceId", string>, Param<"command", string>>(
@@ -140,10 +116,7 @@ constexpr std::array kCommands = {
     row<&set_link_opening, Param<"mode", settings::LinkOpening>>("set_link_opening", Mode::Task),
     row<&srv::start_metrics_collection, Param<"instanceId", string>, Param<"pid", uint32_t>>(
         "start_metrics_collection", Mode::Task),
-    row<&stat_files_batch, Param<"paths", std::vector<string>>>("stat_files_batch", Mode::Task),
     row<&srv::stop_metrics_collection, Param<"instanceId", string>>("stop_metrics_collection", Mode::Task),
-    row<&tail_launcher_logs, Param<"fromLine", uint64_t>, Param<"limit", std::optional<uint64_t>>>(
-        "tail_launcher_logs", Mode::Task),
     row<&game::validate_java_path, Param<"path", string>>("validate_java_path", Mode::Task),
     row<&srv::whitelist_add, Param<"instanceId", string>, Param<"username", string>>("whitelist_add",
                                                                                      Mode::Task),
@@ -154,13 +127,13 @@ constexpr std::array kCommands = {
 }  // namespace
 
 std::span<const std::span<const CommandRow>> command_tables() {
-  static const std::array tables = {std::span<const CommandRow>(kCommands),
-                                    settings::command_rows(),
-                                    instances::command_rows(),
-                                    accounts::command_rows(),
-                                    telemetry::command_rows(),
-                                    updates::command_rows(),
-                                    diagnostics::command_rows()};
+  // The page's generated type names are numbered in the order the rows are
+  // read (two records are called SystemInfo); the libraries' rows come first
+  // so the log analysis keeps the plain name.
+  static const std::array tables = {
+      logs::command_rows(),      storage::command_rows(),     settings::command_rows(),
+      instances::command_rows(), accounts::command_rows(),    telemetry::command_rows(),
+      updates::command_rows(),   diagnostics::command_rows(), std::span<const CommandRow>(kCommands)};
   return tables;
 }
 

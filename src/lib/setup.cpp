@@ -21,6 +21,8 @@
 #include "corvane/platform/shell/config.hpp"
 #include "corvane/settings/secrets.hpp"
 #include "corvane/settings/store.hpp"
+#include "corvane/storage/launcher_logs.hpp"
+#include "corvane/storage/storage.hpp"
 #include "corvane/updates/events.hpp"
 #include "corvane/updates/launch_request.hpp"
 #include "instances/roles.hpp"
@@ -28,8 +30,6 @@
 #include "lib/exit.hpp"
 #include "lib/logging.hpp"
 #include "lib/tray.hpp"
-#include "paths/launcher_logs.hpp"
-#include "paths/storage.hpp"
 #include "server/console.hpp"
 #include "server/metrics.hpp"
 
@@ -57,7 +57,7 @@ std::optional<std::chrono::seconds> age_of(const fs::directory_entry& entry) {
 
 void start_background_tasks() {
   base::rt::spawn([] {
-    auto removed = base::rt::run_blocking([] { return cleanup_old_logs(kLogMaxAgeDays); });
+    auto removed = base::rt::run_blocking([] { return storage::cleanup_old_logs(kLogMaxAgeDays); });
     if (!removed) log::warn(kTarget, "Failed to cleanup old logs: {}", removed.error().display());
   });
   base::rt::spawn([] {
@@ -146,7 +146,7 @@ std::expected<void, std::string> setup(AppHandle* app, const SetupOptions& optio
   set_app_handle(app);
   connect_app_events(app);
   updates::init(app_event_sink().get());
-  diagnostics::init(current_log_file);
+  diagnostics::init(storage::current_log_file);
   // The server consoles, RCON and the metrics send their events through the
   // application from the start on.
   server::init_console(app);

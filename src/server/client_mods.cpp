@@ -16,7 +16,7 @@
 #include "corvane/base/log.hpp"
 #include "corvane/base/paths.hpp"
 #include "corvane/base/utils.hpp"
-#include "integrity/manifest.hpp"
+#include "corvane/security/manifest.hpp"
 #include "lib/setup.hpp"
 
 namespace corvane::app {
@@ -260,7 +260,7 @@ void update_manifest_after_rename(const fs::path& mods, const std::string& old_n
   const fs::path parent = mods.parent_path();
   const std::string instance_id = parent.filename().string();
   if (parent.empty() || instance_id.empty() || !base::is_valid_utf8(instance_id)) return;
-  auto updated = update_integrity_manifest_files(
+  auto updated = security::update_integrity_manifest_files(
       instance_id, {base::join_path_string("mods", old_name), base::join_path_string("mods", new_name)});
   if (!updated) {
     log::warn(kClientModsLog, "[integrity] Failed to update manifest after mod rename in {}: {}", instance_id,

@@ -16,9 +16,9 @@
 #include "corvane/base/hash.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/settings/store.hpp"
+#include "corvane/security/manifest.hpp"
 #include "corvane/testing/http_server.hpp"
 #include "data_folder_fixture.hpp"
-#include "integrity/manifest.hpp"
 #include "server/client_mod_scan.hpp"
 #include "server/client_mods.hpp"
 
@@ -31,6 +31,11 @@ using testing::read_file;
 using testing::write_file;
 namespace fs = std::filesystem;
 using base::log::Level;
+using security::DirectRecoverySource;
+using security::FileEntry;
+using security::IntegrityManifest;
+using security::ModrinthRecoverySource;
+using security::RecoverySource;
 
 ModSideInfo info(const std::string& sha1, std::string server_side = "required",
                  ModSideSource source = ModSideSource::Modrinth) {
@@ -415,33 +420,6 @@ TEST_F(ClientModsTest, HandMarksWinOverTheCatalogue) {
   EXPECT_EQ(mark_mod_as_client_only("srv", "gone.jar").error(), "Server not found: gone.jar");
   EXPECT_EQ(mark_mod_as_client_only("srv", "../a.jar").error(),
             "Configuration error: Unsafe mod file name: ../a.jar");
-}
-
-TEST_F(ClientModsTest, ManifestUpdateKeepsToTrackedExistingPaths) {
-  // No manifest: nothing is created.
-  write_file(mods / "a.jar", "a");
-  ASSERT_TRUE(update_integrity_manifest_files("srv", {"mods/a.jar"}));
-  EXPECT_FALSE(fs::exists(manifest_file()));
-
-  // Paths outside mods and config (or climbing out) are not even read for.
-  write_file(manifest_file(), "not json");
-  EXPECT_TRUE(update_integrity_manifest_files("srv", {"saves/x", "Mods/a.jar", "mods/../../x", ""}));
-  EXPECT_FALSE(update_integrity_manifest_files("srv", {"mods/a.jar"}).has_value());
-
-  write_manifest();
-  fs::create_directories(mods / "folder.jar");
-  ASSERT_TRUE(update_integrity_manifest_files("srv", {"mods/a.jar", "mods/folder.jar", "config/keep.toml"}));
-  const IntegrityManifest after = manifest();
-  EXPECT_EQ(after.files.at("mods/a.jar").size, 1u);
-  EXPECT_FALSE(after.files.at("mods/a.jar").recovery_source.has_value());
-  EXPECT_FALSE(after.files.contains("mods/folder.jar"));
-  EXPECT_FALSE(after.files.contains("config/keep.toml"));  // listed and gone
-
-  write_file(manifest_file(), R"({"version":1,"instance_id":"srv","created_at":"","updated_at":"",
-    "files":{"config/x":{"sha256":"00","size":1}}})");
-  ASSERT_TRUE(update_integrity_manifest_files("srv", {"config/x"}));
-  EXPECT_NE(read_file(manifest_file()).find("\"files\": {}"), std::string::npos)
-      << read_file(manifest_file());
 }
 
 }  // namespace

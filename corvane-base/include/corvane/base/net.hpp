@@ -35,10 +35,6 @@ inline constexpr RetryPolicy SHORT_POLICY{.base_delay = std::chrono::millisecond
                                           .max_attempts = 2,
                                           .rate_limit_multiplier = 3};
 
-// The catalogue API key: CURSEFORGE_API_KEY when set (even to the empty text),
-// else the key configured at build time. Resolved once.
-const std::string& curseforge_api_key();
-
 // How a response type is read from JSON text:
 //   static std::expected<T, std::string> decode(std::string_view text);
 // The whole text must be one value (whitespace may follow) nested at most 128

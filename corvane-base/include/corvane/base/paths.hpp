@@ -48,6 +48,10 @@ std::filesystem::path logs_dir();
 // absolute path (InvalidConfig).
 Status validate_instance_id(std::string_view id);
 
+// True when `candidate` is `base` or lies below it, compared component by
+// component as written: links and ".." are the caller's to resolve first.
+bool is_within(const std::filesystem::path& candidate, const std::filesystem::path& base);
+
 // The canonical form of `target` when it lies within `base` (InvalidConfig
 // otherwise). A target that does not exist yet is resolved through its parent.
 Result<std::filesystem::path> resolve_within(const std::filesystem::path& target,

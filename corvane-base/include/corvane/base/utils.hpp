@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Small helpers shared by the features: short random ids, the CurseForge
-// fingerprint, lenient versions and version ranges, safe file names and the
-// checks that keep outside relative paths inside a folder. None of them logs.
+// Small helpers shared by the features: short random ids, lenient versions
+// and version ranges, safe file names and the checks that keep outside
+// relative paths inside a folder. None of them logs.
 #pragma once
 
 #include <compare>
@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,13 +26,6 @@ std::string random_uuid_v4();
 // The text as one URL component: ASCII letters, digits and "-._~" stay, every
 // other byte becomes %XX (upper-case hex).
 std::string percent_encode(std::string_view text);
-
-// 32-bit MurmurHash2 (m = 0x5bd1e995, r = 24).
-std::uint32_t murmur2(std::span<const std::uint8_t> bytes, std::uint32_t seed);
-
-// MurmurHash2 (seed 1) of the file with every tab, LF, CR and space byte
-// removed; none when the file can't be read.
-std::optional<std::uint32_t> compute_curseforge_fingerprint(const std::filesystem::path& path);
 
 // A Semantic Versioning 2.0.0 version.
 struct Version {
