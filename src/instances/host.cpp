@@ -146,8 +146,8 @@ Result<download::DownloadManager> AppInstanceHost::download_manager() {
   if (auto bandwidth = get_bandwidth_limit()) settings.bandwidth_limit = *bandwidth;
   if (auto slots = get_max_concurrent_downloads()) settings.max_concurrent_downloads = *slots;
   settings.disabled_download_mirrors = load_disabled_mirrors();
-  return download::create_download_manager(std::make_shared<EmittingDownloadSink>(emit_), settings,
-                                           mirror_hosts());
+  return download::create_download_manager(
+      download::coalesce_progress(std::make_shared<EmittingDownloadSink>(emit_)), settings, mirror_hosts());
 }
 
 instances::LoaderInstaller AppInstanceHost::loader_installer(download::DownloadManager manager) {
