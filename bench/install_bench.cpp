@@ -11,7 +11,9 @@
 //               durability the install has (every placed file is on disk)
 // The counters vs_curl and vs_curl_sync are the install's time over the
 // other two of the same round; read their median and their spread (min, max,
-// cv) rather than a single round: the machine is shared.
+// cv) rather than a single round: the machine is shared. install_cpu_s is
+// the processor time the program spent on the install, progress_events the
+// "download-progress" events its page received.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -32,6 +34,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,6 +77,21 @@ int run_program(const std::vector<std::string>& args) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The processor time a process has used so far (user and system).
+double cpu_seconds(pid_t pid) {
+  std::ifstream in(fmt::format("/proc/{}/stat", pid));
+  const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // The fields after the command name, which ends at the last ')': state,
+  // then ten others, then utime and stime in clock ticks.
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string skipped;
+  for (int i = 0; i < 11; ++i) fields >> skipped;
+  double user = 0;
+  double system = 0;
+  fields >> user >> system;
+  return (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 // A port on 127.0.0.1 that was free a moment ago.
@@ -216,6 +234,9 @@ class Bench {
     state.counters["curl_sync_s"] = times[2];
     state.counters["vs_curl"] = times[0] / times[1];
     state.counters["vs_curl_sync"] = times[0] / times[2];
+    // What the install cost the program, and the progress events the page got.
+    state.counters["install_cpu_s"] = install_cpu_s_;
+    state.counters["progress_events"] = static_cast<double>(progress_events_);
   }
 
  private:
@@ -312,6 +333,7 @@ class Bench {
 
   bool install() {
     const std::size_t from = program_.events().size();
+    const double cpu_before = cpu_seconds(program_.pid());
     auto [status, body] =
         program_.call("create_instance", corvane::testing::vanilla_instance_request("Bench", kVersion));
     if (status != 200) return false;
@@ -319,6 +341,8 @@ class Bench {
     const std::string created = fmt::format("event: instance-created\ndata: {{\"id\":\"{}\"", *instance_id_);
     const auto ended = program_.events().wait_for_any({created, "event: instance-creation-failed\n"}, from,
                                                       std::chrono::minutes(5));
+    install_cpu_s_ = cpu_seconds(program_.pid()) - cpu_before;
+    progress_events_ = program_.events().count("download-progress", from);
     return ended == 0U;
   }
 
@@ -342,6 +366,8 @@ class Bench {
   corvane::testing::Program program_{root_ / "program"};
   std::optional<std::string> instance_id_;
   int round_ = 0;
+  double install_cpu_s_ = 0;
+  std::size_t progress_events_ = 0;
 };
 
 }  // namespace

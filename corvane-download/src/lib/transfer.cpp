@@ -540,7 +540,13 @@ void run_transfer(Transfer& t) {
   eng.submit(&t);
   finished.wait();
   registration.reset();
-  eng.give_back(easy);
+  // A handle taken off the engine while paused by the bandwidth limit is
+  // not reused: libcurl keeps the pause with it.
+  if (t.paused) {
+    curl_easy_cleanup(easy);
+  } else {
+    eng.give_back(easy);
+  }
   t.easy = nullptr;
 }
 

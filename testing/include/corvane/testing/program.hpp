@@ -73,6 +73,14 @@ class EventStream {
     std::lock_guard lock(mutex_);
     return text_.size();
   }
+  // How many events of the name arrived at or after `from`.
+  std::size_t count(std::string_view name, std::size_t from = 0) const {
+    std::lock_guard lock(mutex_);
+    const std::string head = fmt::format("event: {}\n", name);
+    std::size_t n = 0;
+    for (auto at = text_.find(head, from); at != std::string::npos; at = text_.find(head, at + 1)) ++n;
+    return n;
+  }
   // The payloads of every event of the name, in order.
   std::vector<nlohmann::json> of(std::string_view name) const {
     std::lock_guard lock(mutex_);
@@ -199,6 +207,7 @@ class Program {
   }
 
   EventStream& events() { return events_; }
+  pid_t pid() const { return pid_; }
 
  private:
   std::filesystem::path root_;
