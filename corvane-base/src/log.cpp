@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "corvane/base/log.hpp"
 
-#include <algorithm>
-#include <ctime>
-#include <shared_mutex>
-#include <unordered_map>
-
 #include <spdlog/details/log_msg.h>
 #include <spdlog/formatter.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/dist_sink.h>
+
+#include <algorithm>
+#include <ctime>
+#include <shared_mutex>
+#include <unordered_map>
 
 namespace corvane::base::log {
 namespace {
@@ -56,9 +56,11 @@ struct State {
   std::shared_ptr<spdlog::sinks::dist_sink_mt> dist = std::make_shared<spdlog::sinks::dist_sink_mt>();
 };
 
+// Never destroyed: the runtime's pools outlive static destructors, and their
+// threads may still log while the process ends.
 State& state() {
-  static State s;
-  return s;
+  static State* s = new State();
+  return *s;
 }
 
 }  // namespace
@@ -95,8 +97,8 @@ void set_max_level(Level level) {
 void set_target_level(std::string_view prefix, Level level) {
   auto& s = state();
   std::unique_lock lock(s.mutex);
-  auto it = std::find_if(s.overrides.begin(), s.overrides.end(),
-                         [&](const auto& o) { return o.first == prefix; });
+  auto it =
+      std::find_if(s.overrides.begin(), s.overrides.end(), [&](const auto& o) { return o.first == prefix; });
   if (it != s.overrides.end()) {
     it->second = level;
   } else {

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Downloads against a fixture server on 127.0.0.1: resume, restart, cuts,
-// stalls, statuses, hashes, mirrors, cancellation, slots and progress records.
+// stalls, statuses, hashes, mirrors, cancellation, slots, batches, the
+// schemes a download may reach and progress records.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <future>
 #include <regex>
@@ -156,6 +161,19 @@ TEST_F(DownloadTest, HashMismatchIsRefusedAndNothingIsPlaced) {
   EXPECT_FALSE(std::filesystem::exists(dir / "mod.jar.part"));
 }
 
+// A part file that already holds the whole content (its download was
+// stopped after the last byte, before the rename) is placed as it is.
+TEST_F(DownloadTest, WholePartialFileIsPlacedWithoutARequest) {
+  const std::string body = make_body(1500, 0);
+  auto dest = dir / "asset";
+  write_file(dir / "asset.part", body);
+  ASSERT_TRUE(download_attempt(server.url("/data/1500/w"), manager(), request(dest, sha1_hex(body))));
+  EXPECT_EQ(read_file(dest), body);
+  EXPECT_FALSE(std::filesystem::exists(dir / "asset.part"));
+  EXPECT_TRUE(server.seen().empty());
+  EXPECT_EQ(sink->records().back().status, DownloadStatus::Completed);
+}
+
 struct StatusCase {
   int status;
   const char* text;
@@ -293,6 +311,139 @@ TEST_F(DownloadTest, GlobalSlotsCapConcurrentTransfers) {
   EXPECT_EQ(download_slots_state().limit, 64U);
   EXPECT_EQ(download_slots_state().available, 64U);
 }
+
+// Sees, at the moment each "completed" record is made, whether its file is
+// in place under its final name and no longer under its partial one.
+class PlacementCheckingSink : public DownloadProgressSink {
+ public:
+  explicit PlacementCheckingSink(std::filesystem::path dir) : dir_(std::move(dir)) {}
+  void report(const DownloadProgress& p) override {
+    if (p.status != DownloadStatus::Completed) return;
+    std::lock_guard lock(mutex_);
+    const bool placed =
+        std::filesystem::exists(dir_ / p.name) && !std::filesystem::exists(dir_ / (p.name + ".part"));
+    (placed ? placed_ : early_).push_back(p.name);
+  }
+  std::vector<std::string> placed() const {
+    std::lock_guard lock(mutex_);
+    return placed_;
+  }
+  std::vector<std::string> early() const {
+    std::lock_guard lock(mutex_);
+    return early_;
+  }
+
+ private:
+  std::filesystem::path dir_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> placed_;
+  std::vector<std::string> early_;
+};
+
+// Items added to a running batch start beside the ones still in flight,
+// each group answers for its own items, and a file counts as completed only
+// once it is in place.
+TEST_F(DownloadTest, BatchTakesItemsWhileItRunsAndPlacesEveryFileBeforeReportingIt) {
+  auto placement = std::make_shared<PlacementCheckingSink>(dir.path());
+  DownloadConfig config = testing::fast_config();
+  config.stall_timeout = std::chrono::seconds(20);
+  DownloadManager m(placement, MirrorTable(), config);
+  DownloadBatch batch(m, 8, std::nullopt);
+  std::vector<DownloadItem> slow;
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = "slow" + std::to_string(i);
+    slow.push_back({server.url("/data/4000/" + name + "?delay_ms=1500"), dir / name, name,
+                    sha1_hex(make_body(4000, 0))});
+  }
+  const std::size_t first = batch.add(std::move(slow));
+  while (server.seen().size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  std::vector<DownloadItem> quick;
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "quick" + std::to_string(i);
+    const bool missing = i == 7;
+    quick.push_back({server.url(missing ? "/data/10/missing?status=404" : "/data/3000/" + name), dir / name,
+                     name, missing ? std::nullopt : std::optional(sha1_hex(make_body(3000, 0)))});
+  }
+  const std::size_t second = batch.add(std::move(quick));
+
+  auto quick_outcomes = batch.wait(second);
+  ASSERT_TRUE(quick_outcomes);
+  EXPECT_EQ(quick_outcomes->size(), 20U);
+  EXPECT_EQ(std::count_if(quick_outcomes->begin(), quick_outcomes->end(), [](const Status& s) { return !s; }),
+            1);
+  // The second group ran beside the first, which still waits for its answers.
+  EXPECT_FALSE(std::filesystem::exists(dir / "slow0"));
+  auto slow_outcomes = batch.wait(first);
+  ASSERT_TRUE(slow_outcomes);
+  for (const auto& s : *slow_outcomes) EXPECT_TRUE(s) << s.error().display();
+
+  EXPECT_EQ(read_file(dir / "quick3"), make_body(3000, 0));
+  EXPECT_EQ(read_file(dir / "slow1"), make_body(4000, 0));
+  EXPECT_FALSE(std::filesystem::exists(dir / "quick7"));
+  EXPECT_TRUE(placement->early().empty()) << placement->early().front();
+  EXPECT_EQ(placement->placed().size(), 21U);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+}
+
+// A port on 127.0.0.1 that accepts connections and only tells whether any came.
+class CountingListener {
+ public:
+  CountingListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(fd_, 8);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+  }
+  ~CountingListener() { ::close(fd_); }
+  int port() const { return port_; }
+  bool connected() const {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+struct SchemeCase {
+  const char* name;
+  const char* scheme;
+  bool through_redirect;
+};
+
+class SchemeTest : public DownloadTest, public ::testing::WithParamInterface<SchemeCase> {};
+
+// Downloads speak HTTP and HTTPS only: a local file or an FTP server is never
+// reached, whether the address names it or an HTTP server redirects there.
+TEST_P(SchemeTest, OtherSchemesAreRefused) {
+  CountingListener ftp;
+  write_file(dir / "secret.txt", "local secret");
+  const std::string target = std::string_view(GetParam().scheme) == "file"
+                                 ? "file://" + (dir / "secret.txt").string()
+                                 : fmt::format("ftp://127.0.0.1:{}/secret.txt", ftp.port());
+  const std::string url = GetParam().through_redirect
+                              ? server.url("/data/10/r?location=" + base::percent_encode(target))
+                              : target;
+  auto dest = dir / "out.txt";
+  auto result = manager(1).download_file(url, dest, "out", std::nullopt);
+  EXPECT_FALSE(result);
+  EXPECT_FALSE(std::filesystem::exists(dest));
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.txt.part"));
+  EXPECT_FALSE(ftp.connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Downloads, SchemeTest,
+                         ::testing::Values(SchemeCase{"File", "file", false}, SchemeCase{"Ftp", "ftp", false},
+                                           SchemeCase{"RedirectToFile", "file", true},
+                                           SchemeCase{"RedirectToFtp", "ftp", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The caller's hash is checked on every mirror: a copy that serves other
 // bytes never gets its file placed, and a good copy is found after a bad one.

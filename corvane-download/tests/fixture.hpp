@@ -7,6 +7,7 @@
 //                      &range416=1  answer every Range request with 416
 //                      &status=N    always answer status N
 //                      &delay_ms=D  wait before answering
+//                      &location=U  answer 302 with Location U
 // plus a temporary folder and a progress sink that records every record.
 #pragma once
 
@@ -95,6 +96,11 @@ class FixtureServer {
       ~Leave() { --s->active_; }
     } leave{this};
     if (long d = param("delay_ms"); d > 0) std::this_thread::sleep_for(std::chrono::milliseconds(d));
+    if (req.has_param("location")) {
+      res.status = 302;
+      res.set_header("Location", req.get_param_value("location"));
+      return;
+    }
     long status = options_.status != 0 ? options_.status : param("status");
     if (status > 0) {
       res.status = static_cast<int>(status);

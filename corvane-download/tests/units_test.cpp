@@ -2,10 +2,13 @@
 // The pure parts: mirror table, host ranking, slots, pacing, records, helpers.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "corvane/download/manager.hpp"
 #include "corvane/download/mirrors.hpp"
 #include "corvane/download/slots.hpp"
 #include "corvane/download/utils.hpp"
+#include "fixture.hpp"
 #include "lib/meter.hpp"
 #include "lib/slots_internal.hpp"
 
@@ -168,6 +171,84 @@ TEST(Progress, RecordSerializesInFieldOrder) {
   EXPECT_NE(p.serialize().find(R"("percentage":33.333336,)"), std::string::npos) << p.serialize();
   EXPECT_NE(p.serialize().find(R"(,"source":"modrinth"})"), std::string::npos);
   EXPECT_EQ(progress_percentage(5, 0), 0.0F);
+}
+
+DownloadProgress record(std::string id, DownloadStatus status, std::uint64_t downloaded) {
+  return DownloadProgress{
+      id,     "Asset " + id, downloaded, 1000, 5,       progress_percentage(downloaded, 1000),
+      status, "op",          "inst",     true, "origin"};
+}
+
+// Waits until the sink holds `count` records; the bound only keeps a broken
+// sink from hanging the test.
+bool wait_for_records(const testing::RecordingSink& sink, std::size_t count) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (sink.records().size() < count && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return sink.records().size() >= count;
+}
+
+// A download's burst reaches the sink as its latest record once the interval
+// is over; the end of a download goes through at once, in order, and drops
+// what was held for it; records pass unchanged.
+TEST(Progress, CoalescingForwardsEndsAtOnceAndTheLatestOfABurstLater) {
+  auto inner = std::make_shared<testing::RecordingSink>();
+  // Long enough that nothing of a burst is due while the test checks the ends.
+  const auto interval = std::chrono::milliseconds(300);
+  auto sink = coalesce_progress(inner, interval);
+  sink->report(record("a", DownloadStatus::Connecting, 0));
+  sink->report(record("a", DownloadStatus::Downloading, 10));
+  sink->report(record("a", DownloadStatus::Downloading, 20));
+  sink->report(record("b", DownloadStatus::Connecting, 0));
+  sink->report(record("b", DownloadStatus::Completed, 1000));
+  sink->report(record("c", DownloadStatus::Failed, 0));
+  sink->report(record("c", DownloadStatus::Failed, 0));
+  auto records = inner->records();
+  ASSERT_EQ(records.size(), 3U);
+  EXPECT_EQ(records[0].serialize(), record("b", DownloadStatus::Completed, 1000).serialize());
+  EXPECT_EQ(records[1].serialize(), record("c", DownloadStatus::Failed, 0).serialize());
+  EXPECT_EQ(records[2].serialize(), record("c", DownloadStatus::Failed, 0).serialize());
+
+  ASSERT_TRUE(wait_for_records(*inner, 4));
+  EXPECT_EQ(inner->records()[3].serialize(), record("a", DownloadStatus::Downloading, 20).serialize());
+  sink->report(record("a", DownloadStatus::Verifying, 1000));
+  sink->report(record("a", DownloadStatus::Cancelled, 1000));
+  std::this_thread::sleep_for(interval * 2);
+  ASSERT_EQ(inner->records().size(), 5U);
+  EXPECT_EQ(inner->records()[4].status, DownloadStatus::Cancelled);
+}
+
+// However fast a download reports, it reaches the sink at most once per
+// interval, and its last state is the last record.
+TEST(Progress, CoalescingPassesAtMostOneRecordPerDownloadPerInterval) {
+  auto inner = std::make_shared<testing::RecordingSink>();
+  const auto interval = std::chrono::milliseconds(40);
+  auto sink = coalesce_progress(inner, interval);
+  const auto started = std::chrono::steady_clock::now();
+  for (std::uint64_t i = 1; i <= 100; ++i) {
+    sink->report(record("a", DownloadStatus::Downloading, i));
+    sink->report(record("b", DownloadStatus::Downloading, i));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  }
+  sink->report(record("a", DownloadStatus::Completed, 1000));
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  ASSERT_TRUE(wait_for_records(*inner, 1));
+  std::this_thread::sleep_for(interval * 3);
+  const auto records = inner->records();
+  const auto bound = static_cast<long>(elapsed / interval) + 2;
+  for (const char* id : {"a", "b"}) {
+    EXPECT_LE(std::count_if(records.begin(), records.end(), [&](const auto& r) { return r.id == id; }), bound)
+        << id;
+  }
+  std::vector<DownloadProgress> of_a;
+  std::copy_if(records.begin(), records.end(), std::back_inserter(of_a),
+               [](const auto& r) { return r.id == "a"; });
+  EXPECT_EQ(of_a.back().status, DownloadStatus::Completed);
+  std::vector<DownloadProgress> of_b;
+  std::copy_if(records.begin(), records.end(), std::back_inserter(of_b),
+               [](const auto& r) { return r.id == "b"; });
+  ASSERT_FALSE(of_b.empty());
+  EXPECT_EQ(of_b.back().downloaded, 100U);
 }
 
 TEST(PartialPath, AddsPartToTheExtension) {

@@ -62,10 +62,10 @@ Status ensure_version_record(std::string_view version_id, const fs::path& record
                                   record_sha1_from_url(*url));
 }
 
-// The game JAR, downloaded when absent or when its content no longer matches
-// the record, so that a repair replaces a damaged JAR.
-Status ensure_game_jar(const VersionJson& version, std::string_view version_id, bool server,
-                       const download::DownloadManager& downloader) {
+// Queues the game JAR when absent or when its content no longer matches the
+// record, so that a repair replaces a damaged JAR.
+Status queue_game_jar(const VersionJson& version, std::string_view version_id, bool server,
+                      std::vector<DownloadItem>& queue) {
   const fs::path jar = server ? base::server_jar_path(version_id) : base::version_jar_path(version_id);
   const char* side = server ? "Server" : "Client";
   const std::optional<DownloadInfo>* entry = nullptr;
@@ -79,15 +79,17 @@ Status ensure_game_jar(const VersionJson& version, std::string_view version_id, 
     return std::unexpected(LauncherError::download_failed("No downloads in version JSON"));
   if (!*entry)
     return std::unexpected(LauncherError::download_failed(fmt::format("{} JAR not available", side)));
-  return downloader.download_file((*entry)->url, jar, fmt::format("Minecraft {} {}", version_id, side),
-                                  (*entry)->sha1);
+  queue.push_back({.url = (*entry)->url,
+                   .dest = jar,
+                   .name = fmt::format("Minecraft {} {}", version_id, side),
+                   .sha1 = (*entry)->sha1});
+  return {};
 }
 
-// Runs one batch; answers the results or the batch's own failure.
-base::Result<std::pair<std::size_t, std::optional<LauncherError>>> run_batch(
-    std::vector<DownloadItem> queue, std::size_t limit, const download::DownloadManager& downloader,
-    const std::optional<rt::CancellationToken>& cancel) {
-  auto results = downloader.download_batch(std::move(queue), limit, cancel);
+// How many of a group's downloads failed, and the first failure.
+base::Result<std::pair<std::size_t, std::optional<LauncherError>>> group_outcome(
+    download::DownloadBatch& batch, std::size_t group) {
+  auto results = batch.wait(group);
   if (!results) return std::unexpected(std::move(results.error()));
   std::size_t failed = 0;
   std::optional<LauncherError> first;
@@ -99,10 +101,9 @@ base::Result<std::pair<std::size_t, std::optional<LauncherError>>> run_batch(
   return std::pair{failed, std::move(first)};
 }
 
-Status install_libraries(const VersionJson& version, const download::DownloadManager& downloader,
-                         const std::optional<rt::CancellationToken>& cancel, const platform::GameOs& os) {
+void queue_libraries(const VersionJson& version, const platform::GameOs& os,
+                     std::vector<DownloadItem>& queue) {
   const fs::path libraries = base::libraries_dir();
-  std::vector<DownloadItem> queue;
   for (const Library& library : version.libraries) {
     if (!rules_allow(library.rules, os)) continue;
     if (const auto& artifact = library.downloads.artifact) {
@@ -114,38 +115,27 @@ Status install_libraries(const VersionJson& version, const download::DownloadMan
                              fmt::format("{} (natives)", library.name), *natives, queue);
     }
   }
-  if (queue.empty()) return {};
-  const std::size_t total = queue.size();
-  auto outcome = run_batch(std::move(queue), kLibraryDownloadLimit, downloader, cancel);
-  if (!outcome) return std::unexpected(std::move(outcome.error()));
-  if (outcome->first == 0) return {};
-  log::error(kLogTarget, "{}/{} library downloads failed", outcome->first, total);
-  return std::unexpected(std::move(*outcome->second));
 }
 
-Status install_assets(const VersionJson& version, const download::DownloadManager& downloader,
-                      const std::optional<rt::CancellationToken>& cancel) {
-  if (!version.asset_index) return std::unexpected(LauncherError::invalid_config("Asset index not found"));
-  const AssetIndex& asset_index = *version.asset_index;
-  if (auto named = check_plain_name("asset index id", asset_index.id); !named) return named;
-  const fs::path assets = base::assets_dir();
-  const fs::path indexes = assets / "indexes";
-  if (auto made = create_dirs(indexes); !made) return made;
-  const fs::path index_path = indexes / (asset_index.id + ".json");
-  if (auto fetched = downloader.download_file(
-          asset_index.url, index_path, fmt::format("Asset Index {}", asset_index.id), asset_index.sha1);
-      !fetched) {
-    return fetched;
-  }
+// Once the asset index is in, the objects it lists that are not on disk yet
+// join the running batch.
+struct AssetsQueued {
+  std::size_t group = 0;
+  std::size_t count = 0;
+  fs::path objects;
+  std::vector<AssetEntry> virtual_entries;
+};
+
+base::Result<AssetsQueued> queue_assets(const fs::path& index_path, download::DownloadBatch& batch) {
   auto text = detail::read_utf8_file(index_path);
   if (!text) return std::unexpected(std::move(text.error()));
   auto index = AssetIndexJson::from_json_slice(*text);
   if (!index) return std::unexpected(LauncherError::json(std::move(index.error())));
 
-  const fs::path objects = assets / "objects";
+  AssetsQueued queued;
+  queued.objects = base::assets_dir() / "objects";
   const std::string resources = settings::endpoint_address(base::endpoints::kGameResources);
-  std::vector<AssetEntry> virtual_entries;
-  if (index->is_virtual) virtual_entries.reserve(index->objects.size());
+  if (index->is_virtual) queued.virtual_entries.reserve(index->objects.size());
   std::vector<DownloadItem> queue;
   for (const auto& [name, object] : index->objects) {
     if (!is_valid_asset_hash(object.hash)) {
@@ -153,26 +143,31 @@ Status install_assets(const VersionJson& version, const download::DownloadManage
       continue;
     }
     const std::string prefix = object.hash.substr(0, 2);
-    const fs::path path = objects / prefix / object.hash;
-    if (index->is_virtual) virtual_entries.push_back({name, object.hash});
+    const fs::path path = queued.objects / prefix / object.hash;
+    if (index->is_virtual) queued.virtual_entries.push_back({name, object.hash});
     if (detail::path_exists(path) && matches_on_pool(path, object.hash)) continue;
     queue.push_back({.url = resources + prefix + "/" + object.hash,
                      .dest = path,
                      .name = fmt::format("Asset {}", object.hash),
                      .sha1 = object.hash});
   }
-  if (!queue.empty()) {
-    const std::size_t total = queue.size();
-    auto outcome = run_batch(std::move(queue), kAssetDownloadLimit, downloader, cancel);
+  queued.count = queue.size();
+  queued.group = batch.add(std::move(queue));
+  return queued;
+}
+
+Status finish_assets(AssetsQueued queued, const AssetIndex& asset_index, download::DownloadBatch& batch) {
+  if (queued.count > 0) {
+    auto outcome = group_outcome(batch, queued.group);
     if (!outcome) return std::unexpected(std::move(outcome.error()));
     if (outcome->first > 0) {
       log::warn(kLogTarget, "{}/{} asset downloads failed (non-critical, game may still work)",
-                outcome->first, total);
+                outcome->first, queued.count);
     }
   }
-  if (index->is_virtual && !virtual_entries.empty()) {
-    auto built =
-        materialize_virtual_assets(std::move(virtual_entries), objects, assets / "virtual" / asset_index.id);
+  if (!queued.virtual_entries.empty()) {
+    auto built = materialize_virtual_assets(std::move(queued.virtual_entries), queued.objects,
+                                            base::assets_dir() / "virtual" / asset_index.id);
     if (!built)
       log::warn(kLogTarget, "Failed to materialize virtual assets tree: {}", built.error().display());
   }
@@ -205,12 +200,50 @@ Status install_version_files(std::string_view version_id, bool server,
   auto version = read_version_file(record_path);
   if (!version) return std::unexpected(std::move(version.error()));
 
-  if (auto jar = ensure_game_jar(*version, version_id, server, downloader); !jar) return jar;
+  std::vector<DownloadItem> required;
+  if (auto jar = queue_game_jar(*version, version_id, server, required); !jar) return jar;
   if (auto ok = check_cancel(cancel); !ok) return ok;
-  if (auto libraries = install_libraries(*version, downloader, cancel, os); !libraries) return libraries;
-  if (server) return {};
-  if (auto ok = check_cancel(cancel); !ok) return ok;
-  return install_assets(*version, downloader, cancel);
+  queue_libraries(*version, os, required);
+
+  // One running batch: the asset index is fetched beside the JAR and the
+  // libraries, and the objects it lists join them as soon as it is in, so
+  // the network never waits for one step to end.
+  const AssetIndex* asset_index = nullptr;
+  fs::path index_path;
+  if (!server) {
+    if (!version->asset_index) return std::unexpected(LauncherError::invalid_config("Asset index not found"));
+    asset_index = &*version->asset_index;
+    if (auto named = check_plain_name("asset index id", asset_index->id); !named) return named;
+    const fs::path indexes = base::assets_dir() / "indexes";
+    if (auto made = create_dirs(indexes); !made) return made;
+    index_path = indexes / (asset_index->id + ".json");
+  }
+  download::DownloadBatch batch(downloader, kInstallDownloadLimit, cancel);
+  const std::size_t required_count = required.size();
+  const std::size_t required_group = batch.add(std::move(required));
+  std::optional<base::Result<AssetsQueued>> assets;
+  if (asset_index) {
+    // Fetched here while the batch runs: the objects can't be queued before
+    // it is in, so it is placed on its own rather than with the batch's next
+    // round.
+    if (auto fetched =
+            downloader.download_file(asset_index->url, index_path,
+                                     fmt::format("Asset Index {}", asset_index->id), asset_index->sha1)) {
+      assets = queue_assets(index_path, batch);
+    } else {
+      assets = std::unexpected(std::move(fetched.error()));
+    }
+  }
+
+  auto outcome = group_outcome(batch, required_group);
+  if (!outcome) return std::unexpected(std::move(outcome.error()));
+  if (outcome->first > 0) {
+    log::error(kLogTarget, "{}/{} library downloads failed", outcome->first, required_count);
+    return std::unexpected(std::move(*outcome->second));
+  }
+  if (!assets) return {};
+  if (!*assets) return std::unexpected(std::move(assets->error()));
+  return finish_assets(std::move(**assets), *asset_index, batch);
 }
 
 }  // namespace corvane::game

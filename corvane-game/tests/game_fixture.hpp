@@ -8,12 +8,15 @@
 #include <httplib.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -98,20 +101,40 @@ class GameServices {
         key += separator + name + "=" + value;
         separator = '&';
       }
+      std::function<void(const std::string&)> hook;
+      {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(key);
+        hook = before_answer_;
+      }
+      if (hook) hook(key);
       std::lock_guard lock(mutex_);
-      requests_.push_back(key);
       auto it = bodies_.find(key);
       if (it == bodies_.end()) {
         res.status = 404;
         return;
       }
-      res.set_content(it->second, "application/octet-stream");
+      if (!stalled_.contains(key)) {
+        res.set_content(it->second, "application/octet-stream");
+        return;
+      }
+      auto body = std::make_shared<const std::string>(it->second);
+      res.set_content_provider(body->size(), "application/octet-stream",
+                               [this, body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 const std::size_t half = body->size() / 2;
+                                 if (offset < half)
+                                   return sink.write(body->data() + offset, std::min(length, half - offset));
+                                 while (!stalls_released_)
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                 return false;
+                               });
     });
     server_.set_keep_alive_max_count(1);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = corvane::testing::serve_in_background(server_);
   }
   ~GameServices() {
+    stalls_released_ = true;
     server_.stop();
     thread_.join();
   }
@@ -134,6 +157,24 @@ class GameServices {
   std::size_t total() const {
     std::lock_guard lock(mutex_);
     return requests_.size();
+  }
+  // Answers the path with the first half of its body, then sends nothing
+  // more until release_stalls(): a download of it stays half done.
+  void stall_midway(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    stalled_.insert(path);
+  }
+  // Ends the stalled answers (their connections drop) and serves those paths whole again.
+  void release_stalls() {
+    stalls_released_ = true;
+    std::lock_guard lock(mutex_);
+    stalled_.clear();
+  }
+  // Runs before each answer, with the request's key, outside the server's
+  // lock: a test holds a request back with it.
+  void before_answer(std::function<void(const std::string&)> hook) {
+    std::lock_guard lock(mutex_);
+    before_answer_ = std::move(hook);
   }
   void forget_requests() {
     std::lock_guard lock(mutex_);
@@ -170,6 +211,9 @@ class GameServices {
   mutable std::mutex mutex_;
   std::map<std::string, std::string> bodies_;
   std::vector<std::string> requests_;
+  std::function<void(const std::string&)> before_answer_;
+  std::set<std::string> stalled_;
+  std::atomic<bool> stalls_released_{false};
 };
 
 }  // namespace corvane::game::testing

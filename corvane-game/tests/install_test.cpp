@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "corvane/base/endpoints.hpp"
 #include "corvane/base/log.hpp"
@@ -388,6 +391,34 @@ TEST_F(InstallTest, RepairReplacesDamagedFilesAndKeepsGoodOnes) {
   // Intact files are not fetched again; the index is, on every run.
   EXPECT_EQ(services.count("/maven/org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives-linux.jar"), 0u);
   EXPECT_EQ(services.count("/indexes/5.json"), 1u);
+}
+
+// The asset index and the objects it lists are fetched while a library is
+// still on its way, not after every library is in.
+TEST_F(InstallTest, AssetsDownloadWhileALibraryIsStillInFlight) {
+  publish({new_style_record()});
+  std::atomic<bool> assets_came_first{false};
+  services.before_answer([&](const std::string& key) {
+    if (key != "/maven/org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1.jar") return;
+    // Holds the library back until every object was asked for, or long
+    // enough to tell that they only come after it.
+    auto all_asked = [&] {
+      return std::all_of(served_objects.begin(), served_objects.end(),
+                         [&](const Served& o) { return services.count("/resources/" + o.path) > 0; });
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!all_asked() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    assets_came_first = all_asked();
+  });
+  download::DownloadConfig config;
+  config.stall_timeout = std::chrono::seconds(30);
+  config.max_retries = 0;
+  const download::DownloadManager patient(std::make_shared<NullSink>(), download::MirrorTable(), config);
+  ASSERT_TRUE(install_version_files("1.20.1", false, patient, std::nullopt));
+  services.before_answer({});
+  EXPECT_TRUE(assets_came_first);
+  expect_served_files_present();
 }
 
 TEST_F(InstallTest, ARecordWhoseContentDiffersFromItsAddressIsRefused) {

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "corvane/download/events.hpp"
+#include "corvane/download/progress.hpp"
 #include "corvane/settings/mirrors.hpp"
 #include "corvane/settings/store.hpp"
 #include "instances/roles.hpp"
@@ -17,8 +18,9 @@ base::Result<download::DownloadManager> AppDownloads::download_manager() {
   if (auto bandwidth = settings::get_bandwidth_limit()) settings.bandwidth_limit = *bandwidth;
   if (auto slots = settings::get_max_concurrent_downloads()) settings.max_concurrent_downloads = *slots;
   settings.disabled_download_mirrors = settings::load_disabled_mirrors();
-  return download::create_download_manager(download::progress_events(events_), settings,
-                                           settings::mirror_hosts());
+  // A burst of progress is merged per download before it becomes events.
+  return download::create_download_manager(download::coalesce_progress(download::progress_events(events_)),
+                                           settings, settings::mirror_hosts());
 }
 
 }  // namespace corvane::app

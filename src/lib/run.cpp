@@ -354,7 +354,13 @@ int run(int argc, char** argv, const shell::AssetTable& assets) {
   run_exit_sequence();
   claim->listener->stop();
   (*bridge)->stop();
-  return code;
+  // Work left on the runtime's pools is never joined: it ends with the
+  // process. It still reaches the bridge, the window and the other objects of
+  // this frame through the application's hooks, so the process ends here,
+  // with its output flushed, instead of destroying them under that work.
+  base::log::flush();
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 }  // namespace corvane::app

@@ -12,6 +12,7 @@
 #include "corvane/base/log.hpp"
 #include "corvane/download/manager.hpp"
 #include "corvane/download/mirrors.hpp"
+#include "lib/commit.hpp"
 #include "lib/slots_internal.hpp"
 #include "lib/transfer.hpp"
 
@@ -54,6 +55,38 @@ Status sync_and_close(int fd, const std::filesystem::path& part) {
     return std::unexpected(LauncherError::from_errno(err, part.string()));
   }
   if (::close(fd) != 0) return std::unexpected(LauncherError::from_errno(errno, part.string()));
+  return {};
+}
+
+// The file is whole and verified under its partial name (`fd` open on it, or
+// -1): a batch's download hands it to the batch, whose next round syncs and
+// places it with the others; any other download syncs and places it now.
+Status place(const DownloadManager& manager, const DownloadRequest& req, int fd, std::uint64_t downloaded,
+             std::uint64_t total) {
+  const std::filesystem::path part = partial_path(req.dest);
+  // The network part is done: the slots go to the next download while the
+  // disk makes this file durable. On a busy disk the sync takes longer than
+  // a small file's whole transfer.
+  if (req.slots) req.slots->release();
+  if (req.staging) {
+    if (fd >= 0) ::close(fd);
+    req.staging->queue->stage(
+        {req.staging->item, part, req.dest, req.download_id, req.name, req.operation_id, downloaded, total});
+    req.staging->staged = true;
+    return {};
+  }
+  if (fd < 0) fd = ::open(part.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(LauncherError::from_errno(errno, part.string()));
+  if (auto synced = sync_and_close(fd, part); !synced) return synced;
+  std::error_code ec;
+  std::filesystem::rename(part, req.dest, ec);
+  if (ec) {
+    base::log::error(kTarget, "Failed to rename {} to {}: {}", part.string(), req.dest.string(),
+                     ec.message());
+    return std::unexpected(LauncherError::from_error_code(ec, req.dest.string()));
+  }
+  manager.report_progress(req.download_id, req.name, downloaded, total, 0, req.operation_id, std::nullopt,
+                          DownloadStatus::Completed);
   return {};
 }
 
@@ -126,21 +159,7 @@ Status complete(Transfer& t, std::optional<StreamingHash>& hash) {
     base::log::debug(kTarget, "Hash verified for {}", name);
   }
 
-  // The network part is done: the slots go to the next download while the
-  // disk makes this file durable. On a busy disk the sync takes longer than
-  // a small file's whole transfer.
-  if (req.slots) req.slots->release();
-  if (auto synced = sync_and_close(fd, t.part); !synced) return synced;
-  std::error_code ec;
-  std::filesystem::rename(t.part, req.dest, ec);
-  if (ec) {
-    base::log::error(kTarget, "Failed to rename {} to {}: {}", t.part.string(), req.dest.string(),
-                     ec.message());
-    return std::unexpected(LauncherError::from_error_code(ec, req.dest.string()));
-  }
-  t.manager.report_progress(req.download_id, name, t.downloaded, final_total, 0, req.operation_id,
-                            std::nullopt, DownloadStatus::Completed);
-  return {};
+  return place(t.manager, req, fd, t.downloaded, final_total);
 }
 
 }  // namespace
@@ -168,6 +187,7 @@ Status download_attempt(std::string_view url, const DownloadManager& manager,
     std::error_code ec;
     std::filesystem::create_directories(request.dest.parent_path(), ec);
     if (ec) return std::unexpected(LauncherError::from_error_code(ec, request.dest.parent_path().string()));
+    if (request.staging) request.staging->queue->watch(request.dest.parent_path());
   }
   const std::filesystem::path part = partial_path(request.dest);
   std::uint64_t resume = partial_size(part);
@@ -179,6 +199,13 @@ Status download_attempt(std::string_view url, const DownloadManager& manager,
   if (hash && resume != 0 && !hash->update_from_file(part, resume)) {
     hash->reset();
     resume = 0;
+  }
+  // A partial file that already holds the expected content was left by a
+  // download stopped between its last byte and its rename (a crash while the
+  // batch waited for its sync): it only needs placing.
+  if (hash && resume != 0 && hash_matches(*request.expected_hash, hash->hex_digest())) {
+    base::log::info(kTarget, "Partial file of {} is already whole ({} bytes), placing it", name, resume);
+    return place(manager, request, -1, resume, resume);
   }
 
   manager.report_progress(request.download_id, name, resume, 0, 0, request.operation_id,

@@ -4,8 +4,12 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_map>
+
+#include "corvane/base/rt/timer.hpp"
 
 namespace corvane::download {
 
@@ -41,7 +45,62 @@ std::string json_float(float f) {
   return fmt::format("{}", f);
 }
 
+bool ends_download(DownloadStatus status) {
+  return status == DownloadStatus::Completed || status == DownloadStatus::Failed ||
+         status == DownloadStatus::Cancelled;
+}
+
+class CoalescingSink final : public DownloadProgressSink,
+                             public std::enable_shared_from_this<CoalescingSink> {
+ public:
+  CoalescingSink(std::shared_ptr<DownloadProgressSink> inner, std::chrono::milliseconds interval)
+      : inner_(std::move(inner)), interval_(interval) {}
+
+  void report(const DownloadProgress& progress) override {
+    if (ends_download(progress.status)) {
+      std::lock_guard forwarding(forward_mutex_);
+      {
+        std::lock_guard lock(mutex_);
+        held_.erase(progress.id);
+      }
+      inner_->report(progress);
+      return;
+    }
+    std::lock_guard lock(mutex_);
+    held_.insert_or_assign(progress.id, progress);
+    if (flush_due_) return;
+    flush_due_ = true;
+    base::rt::run_after(interval_, [self = shared_from_this()] { self->flush(); });
+  }
+
+ private:
+  void flush() {
+    // Held under the forwarding lock, so a download's end, forwarded by
+    // another thread, never overtakes the record held before it.
+    std::lock_guard forwarding(forward_mutex_);
+    std::unordered_map<std::string, DownloadProgress> held;
+    {
+      std::lock_guard lock(mutex_);
+      held.swap(held_);
+      flush_due_ = false;
+    }
+    for (const auto& [id, progress] : held) inner_->report(progress);
+  }
+
+  std::shared_ptr<DownloadProgressSink> inner_;
+  std::chrono::milliseconds interval_;
+  std::mutex forward_mutex_;
+  std::mutex mutex_;
+  std::unordered_map<std::string, DownloadProgress> held_;
+  bool flush_due_ = false;
+};
+
 }  // namespace
+
+std::shared_ptr<DownloadProgressSink> coalesce_progress(std::shared_ptr<DownloadProgressSink> inner,
+                                                        std::chrono::milliseconds interval) {
+  return std::make_shared<CoalescingSink>(std::move(inner), interval);
+}
 
 std::string DownloadProgress::serialize() const {
   std::string out = fmt::format(

@@ -14,6 +14,7 @@
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/base/utils.hpp"
 #include "corvane/download/manager.hpp"
+#include "lib/commit.hpp"
 #include "lib/slots_internal.hpp"
 
 namespace corvane::download {
@@ -56,6 +57,18 @@ std::uint64_t saturating_speed(double v) {
     return std::numeric_limits<std::uint64_t>::max();
   }
   return static_cast<std::uint64_t>(v);
+}
+
+// The size of the file a successful attempt delivered: in place, or still
+// under its partial name while its batch has not placed it yet.
+std::uint64_t delivered_size(const DownloadRequest& request) {
+  std::error_code ec;
+  if (request.staging) {
+    auto size = std::filesystem::file_size(partial_path(request.dest), ec);
+    if (!ec) return size;
+  }
+  auto size = std::filesystem::file_size(request.dest, ec);
+  return ec ? 0 : size;
 }
 
 Status direct_attempts(const DownloadManager& manager, std::string_view url, const DownloadRequest& request) {
@@ -111,9 +124,7 @@ Status download_across_mirrors(const std::vector<std::string>& urls, const Downl
     if (first) {
       double elapsed =
           std::max(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 0.001);
-      std::error_code ec;
-      auto size = std::filesystem::file_size(request.dest, ec);
-      record_host_result(url, true, saturating_speed(ec ? 0.0 : static_cast<double>(size) / elapsed));
+      record_host_result(url, true, saturating_speed(static_cast<double>(delivered_size(request)) / elapsed));
       return {};
     }
     if (is_cancelled(first)) return first;
@@ -163,7 +174,7 @@ Status download_with_retry(const DownloadManager& manager, std::string_view url,
                            const std::filesystem::path& dest, std::string_view name,
                            const std::optional<std::string>& expected_hash,
                            const std::optional<std::string>& operation_id,
-                           const std::optional<CancellationToken>& cancel_token) {
+                           const std::optional<CancellationToken>& cancel_token, CommitStage* staging) {
   const ResourceType type = resource_type_from_url(url);
   const std::optional<std::string> effective_operation = operation_id ? operation_id : manager.operation_id();
   const std::optional<CancellationToken>& parent = cancel_token ? cancel_token : manager.cancel_token();
@@ -201,8 +212,8 @@ Status download_with_retry(const DownloadManager& manager, std::string_view url,
       }
       slots->curseforge_last_start = std::chrono::steady_clock::now();
     }
-    DownloadRequest request{dest, std::string(name),   download_id,    expected_hash,
-                            own,  effective_operation, &transfer_slots};
+    DownloadRequest request{dest, std::string(name),   download_id,     expected_hash,
+                            own,  effective_operation, &transfer_slots, staging};
     if (type == ResourceType::Mojang || type == ResourceType::Forge || type == ResourceType::NeoForge ||
         type == ResourceType::Java) {
       return download_across_mirrors(manager.mirrors().candidate_urls(url), manager, request);
@@ -253,67 +264,121 @@ Status DownloadManager::download_java_runtime(std::string_view url, const std::f
   return result;
 }
 
+struct DownloadBatch::Impl {
+  Impl(const DownloadManager& m, std::size_t limit)
+      : manager(m),
+        concurrency(std::max<std::size_t>(limit, 1)),
+        commits(manager, pool,
+                [this](std::size_t item, Status outcome) {
+                  std::lock_guard lock(mutex);
+                  record(item, std::move(outcome));
+                }),
+        // One more thread than transfers, for the rounds that place files.
+        pool("download-batch", concurrency + 1, std::chrono::milliseconds(500)) {}
+
+  struct Entry {
+    DownloadItem item;
+    std::size_t group;
+  };
+  struct Group {
+    std::size_t remaining = 0;
+    std::vector<Status> outcomes;
+  };
+
+  // Starts queued items while there are places; called with the lock held.
+  void start_more() {
+    while (next < entries.size() && in_flight < concurrency && !abandon.is_cancelled()) {
+      const std::size_t index = next++;
+      ++in_flight;
+      pool.post([this, index] { run(index); });
+    }
+  }
+
+  void run(std::size_t index) {
+    const DownloadItem* item = nullptr;
+    {
+      std::lock_guard lock(mutex);
+      item = &entries[index].item;  // a deque keeps its elements where they are
+    }
+    CommitStage stage{&commits, index};
+    Status outcome = download_with_retry(manager, item->url, item->dest, item->name, item->sha1, std::nullopt,
+                                         std::nullopt, &stage);
+    std::lock_guard lock(mutex);
+    --in_flight;
+    // A staged file's outcome comes from the round that places it.
+    if (!outcome || !stage.staged) record(index, std::move(outcome));
+    start_more();
+  }
+
+  // Called with the lock held.
+  void record(std::size_t index, Status outcome) {
+    Group& group = groups[entries[index].group];
+    group.outcomes.push_back(std::move(outcome));
+    --group.remaining;
+    done.notify_all();
+  }
+
+  // The items' copy: its abandon token stops them wherever they wait.
+  DownloadManager manager;
+  CancellationToken abandon;
+  std::size_t concurrency;
+  std::mutex mutex;
+  std::condition_variable done;
+  std::deque<Entry> entries;
+  std::vector<Group> groups;
+  std::size_t next = 0;
+  std::size_t in_flight = 0;
+  base::rt::CancelRegistration wake;
+  base::rt::CancelRegistration link;
+  CommitQueue commits;
+  // Last, so it goes first: its end waits for the items and rounds that use the rest.
+  base::rt::Pool pool;
+};
+
+DownloadBatch::DownloadBatch(const DownloadManager& manager, std::size_t concurrency,
+                             const std::optional<CancellationToken>& cancel)
+    : impl_(std::make_unique<Impl>(manager, concurrency)) {
+  Impl& b = *impl_;
+  b.manager.abandon_token_ = b.abandon;
+  b.wake = b.abandon.on_cancel([&b] {
+    std::lock_guard lock(b.mutex);
+    b.done.notify_all();
+  });
+  if (cancel) b.link = cancel->on_cancel([abandon = b.abandon] { abandon.cancel(); });
+}
+
+DownloadBatch::~DownloadBatch() {
+  impl_->link.reset();
+  // Whatever still runs is stopped; the pool's end then waits for it.
+  impl_->abandon.cancel();
+  impl_->wake.reset();
+}
+
+std::size_t DownloadBatch::add(std::vector<DownloadItem> items) {
+  Impl& b = *impl_;
+  std::lock_guard lock(b.mutex);
+  const std::size_t group = b.groups.size();
+  b.groups.push_back({items.size(), {}});
+  b.groups.back().outcomes.reserve(items.size());
+  for (auto& item : items) b.entries.push_back({std::move(item), group});
+  b.start_more();
+  return group;
+}
+
+Result<std::vector<Status>> DownloadBatch::wait(std::size_t group) {
+  Impl& b = *impl_;
+  std::unique_lock lock(b.mutex);
+  b.done.wait(lock, [&] { return b.groups[group].remaining == 0 || b.abandon.is_cancelled(); });
+  if (b.groups[group].remaining != 0) return std::unexpected(LauncherError::operation_cancelled());
+  return std::move(b.groups[group].outcomes);
+}
+
 Result<std::vector<Status>> DownloadManager::download_batch(
     std::vector<DownloadItem> items, std::size_t concurrency,
     const std::optional<CancellationToken>& cancel) const {
   if (cancel && cancel->is_cancelled()) return std::unexpected(LauncherError::operation_cancelled());
-  concurrency = std::max<std::size_t>(concurrency, 1);
-
-  // Each item runs on a thread of the batch's own pool only while it is in
-  // flight; the transfers themselves all share the engine.
-  struct Shared {
-    std::mutex mutex;
-    std::condition_variable cv;
-    std::deque<Status> finished;
-  } shared;
-  CancellationToken abandon;
-  DownloadManager item_manager = *this;
-  item_manager.abandon_token_ = abandon;
-  std::vector<Status> outcomes;
-  outcomes.reserve(items.size());
-  bool abandoned = false;
-  {
-    base::rt::CancelRegistration wake = abandon.on_cancel([&shared] {
-      std::lock_guard lock(shared.mutex);
-      shared.cv.notify_all();
-    });
-    base::rt::CancelRegistration link;
-    if (cancel) link = cancel->on_cancel([abandon] { abandon.cancel(); });
-    base::rt::Pool pool("download-batch", concurrency, std::chrono::milliseconds(500));
-    std::size_t next = 0;
-    std::size_t in_flight = 0;
-    std::unique_lock lock(shared.mutex);
-    for (;;) {
-      if (abandon.is_cancelled()) {
-        abandoned = true;
-        break;
-      }
-      while (next < items.size() && in_flight < concurrency) {
-        const DownloadItem* item = &items[next++];
-        ++in_flight;
-        pool.post([item, &item_manager, &shared] {
-          Status s = item_manager.download_file(item->url, item->dest, item->name, item->sha1);
-          std::lock_guard l(shared.mutex);
-          shared.finished.push_back(std::move(s));
-          shared.cv.notify_all();
-        });
-      }
-      if (in_flight == 0) break;
-      shared.cv.wait(lock, [&] { return !shared.finished.empty() || abandon.is_cancelled(); });
-      while (!shared.finished.empty()) {
-        outcomes.push_back(std::move(shared.finished.front()));
-        shared.finished.pop_front();
-        --in_flight;
-      }
-    }
-    lock.unlock();
-    link.reset();
-    wake.reset();
-    // The pool's end waits for the items in flight, which the abandon token
-    // has already told to stop.
-  }
-  if (abandoned) return std::unexpected(LauncherError::operation_cancelled());
-  return outcomes;
+  DownloadBatch batch(*this, concurrency, cancel);
+  return batch.wait(batch.add(std::move(items)));
 }
 
 }  // namespace corvane::download

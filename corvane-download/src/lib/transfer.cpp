@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "corvane/base/log.hpp"
 #include "corvane/base/net/client.hpp"
@@ -283,21 +285,22 @@ Clock::time_point deadline_of(const Transfer& t) {
   return std::max(t.wait_start, t.resume_at) + t.meter.threshold();
 }
 
+// One transfer thread: a libcurl multi handle that drives the transfers
+// handed to it, with the easy handles it has used kept for the next ones (a
+// handle keeps its receive buffer, so a small file costs no fresh 256 KiB).
 class Engine {
  public:
-  Engine() : multi_(curl_multi_init()) {
+  explicit Engine(std::size_t index) : multi_(curl_multi_init()) {
     curl_multi_setopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
-    thread_ = std::thread([this] { loop(); });
+    thread_ = std::thread([this, index] {
+      const std::string name = fmt::format("corvane-dl-{}", index);
+      pthread_setname_np(pthread_self(), name.c_str());
+      loop();
+    });
   }
-  ~Engine() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    curl_multi_wakeup(multi_);
-    thread_.join();
-    curl_multi_cleanup(multi_);
-  }
+  // Engines live as long as the process: a download may still be running
+  // on one of them while the program ends.
+  ~Engine() = delete;
 
   void submit(Transfer* t) {
     {
@@ -309,13 +312,54 @@ class Engine {
 
   void wake() { curl_multi_wakeup(multi_); }
 
+  // Transfers assigned and not finished yet.
+  std::size_t load() const { return load_.load(std::memory_order_relaxed); }
+  void claim() { load_.fetch_add(1, std::memory_order_relaxed); }
+  void unclaim() { load_.fetch_sub(1, std::memory_order_relaxed); }
+
+  // A handle with the options every download shares; reused when one is idle.
+  CURL* take_handle() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!idle_.empty()) {
+        CURL* easy = idle_.back();
+        idle_.pop_back();
+        return easy;
+      }
+    }
+    CURL* easy = curl_easy_init();
+    if (easy == nullptr) return nullptr;
+    base::net::apply_curl_defaults(easy, base::net::shared_http_client().settings());
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferSize);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
+    return easy;
+  }
+
+  void give_back(CURL* easy) {
+    // The finished transfer's buffer and callbacks' target go with it.
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, nullptr);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
+    {
+      std::lock_guard lock(mutex_);
+      if (idle_.size() < kIdleHandles) {
+        idle_.push_back(easy);
+        return;
+      }
+    }
+    curl_easy_cleanup(easy);
+  }
+
  private:
+  static constexpr std::size_t kIdleHandles = 64;
+
   void loop() {
     std::vector<Transfer*> active;
     for (;;) {
       {
         std::lock_guard lock(mutex_);
-        if (stopping_) break;
         for (Transfer* t : incoming_) {
           curl_multi_add_handle(multi_, t->easy);
           active.push_back(t);
@@ -424,19 +468,35 @@ class Engine {
   void finish(std::vector<Transfer*>& active, Transfer* t) {
     curl_multi_remove_handle(multi_, t->easy);
     active.erase(std::find(active.begin(), active.end(), t));
+    unclaim();
     t->done.set_value();
   }
 
   CURLM* multi_;
   std::mutex mutex_;
   std::vector<Transfer*> incoming_;
-  bool stopping_ = false;
+  std::vector<CURL*> idle_;
+  std::atomic<std::size_t> load_{0};
   std::thread thread_;
 };
 
-Engine& engine() {
-  static Engine instance;
-  return instance;
+// The transfer threads: a few, so that writing, hashing and libcurl's own
+// work of many parallel downloads are not all queued on one core.
+std::size_t engine_count() { return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 4, 2, 4); }
+
+// The least busy engine takes the next transfer; it counts it from here.
+Engine& claim_engine() {
+  static const std::vector<Engine*> engines = [] {
+    std::vector<Engine*> out;
+    for (std::size_t i = 0; i < engine_count(); ++i) out.push_back(new Engine(i));
+    return out;
+  }();
+  Engine* best = engines.front();
+  for (Engine* e : engines) {
+    if (e->load() < best->load()) best = e;
+  }
+  best->claim();
+  return *best;
 }
 
 }  // namespace
@@ -444,36 +504,29 @@ Engine& engine() {
 void run_transfer(Transfer& t) {
   static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   (void)initialised;
-  Engine& eng = engine();
-  CURL* easy = curl_easy_init();
+  Engine& eng = claim_engine();
+  CURL* easy = eng.take_handle();
+  if (easy == nullptr) {
+    t.end = TransferEnd::SendFailed;
+    t.send_kind = "request";
+    t.error_text = fmt::format("error sending request for url ({}): out of memory", t.url);
+    eng.unclaim();
+    return;
+  }
   t.easy = easy;
   t.error_buffer.assign(CURL_ERROR_SIZE, '\0');
   curl_easy_setopt(easy, CURLOPT_URL, t.url.c_str());
   curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.error_buffer.data());
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  // The shared client's defaults apply to downloads as to every other request.
-  const auto& client = base::net::shared_http_client().settings();
-  if (!client.user_agent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, client.user_agent.c_str());
-  curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-  curl_easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, static_cast<long>(client.tcp_keepalive.count()));
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferSize);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(
       easy, CURLOPT_CONNECTTIMEOUT_MS,
       static_cast<long>(
           std::chrono::duration_cast<std::chrono::milliseconds>(t.manager.config().stall_timeout).count()));
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-  std::string range;
-  if (t.resume_offset != 0) {
-    range = fmt::format("{}-", t.resume_offset);
-    curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
-  }
-  if (t.url.starts_with("https://")) curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
+  const std::string range = t.resume_offset != 0 ? fmt::format("{}-", t.resume_offset) : std::string();
+  curl_easy_setopt(easy, CURLOPT_RANGE, range.empty() ? nullptr : range.c_str());
+  curl_easy_setopt(easy, CURLOPT_PIPEWAIT, t.url.starts_with("https://") ? 1L : 0L);
 
   base::rt::CancelRegistration registration;
   if (t.request.cancel_token) {
@@ -487,7 +540,13 @@ void run_transfer(Transfer& t) {
   eng.submit(&t);
   finished.wait();
   registration.reset();
-  curl_easy_cleanup(easy);
+  // A handle taken off the engine while paused by the bandwidth limit is
+  // not reused: libcurl keeps the pause with it.
+  if (t.paused) {
+    curl_easy_cleanup(easy);
+  } else {
+    eng.give_back(easy);
+  }
   t.easy = nullptr;
 }
 

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The transfer engine: libcurl's multi interface drives every download's HTTP
-// transfer on one thread, with connections kept alive and HTTP/2 streams
-// multiplexed where the server offers them. A download's own thread hands its
-// transfer in and waits; the engine answers the response, writes the body to
-// the partial file, feeds the digest, paces, reports progress and watches the
-// read time-out, then hands back how the transfer ended.
+// transfer on one of a few transfer threads, with connections kept alive and
+// HTTP/2 streams multiplexed where the server offers them. A download's own
+// thread hands its transfer to the least busy one and waits; that thread
+// answers the response, writes the body to the partial file, feeds the
+// digest, paces, reports progress and watches the read time-out, then hands
+// back how the transfer ended.
 #pragma once
 
 #include <atomic>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The download manager: every file the launcher fetches goes through it. A
 // file is written to a ".part" file beside its destination, resumed with a
-// Range request after an interruption, verified, and only then renamed into
-// place. Downloads are blocking calls that callers run on the worker pool; the
-// transfers themselves run on a shared libcurl engine.
+// Range request after an interruption, verified, synced to disk and only then
+// renamed into place. Downloads are blocking calls that callers run on the
+// worker pool; the transfers themselves run on a shared libcurl engine.
 #pragma once
 
 #include <chrono>
@@ -50,6 +50,7 @@ struct DownloadSettings {
 };
 
 class TransferSlots;
+struct CommitStage;
 
 // One download as every attempt and the mirror loop see it.
 struct DownloadRequest {
@@ -62,6 +63,9 @@ struct DownloadRequest {
   // The download slots its attempts transfer under; none for the downloads
   // that take no slot (Java runtime archives, direct attempts in tests).
   TransferSlots* slots = nullptr;
+  // Set for a download of a batch: its verified file is handed to the batch,
+  // which syncs and places it with the others.
+  CommitStage* staging = nullptr;
 };
 
 struct DownloadItem {
@@ -99,7 +103,7 @@ class DownloadManager {
   // Downloads every item with at most `concurrency` (0 counts as 1) in flight;
   // one outcome per item in the order they finished. Ends early with
   // OperationCancelled when `cancel` fires: the downloads in flight are stopped
-  // and no further item starts.
+  // and no further item starts. (A DownloadBatch with one group.)
   Result<std::vector<Status>> download_batch(std::vector<DownloadItem> items, std::size_t concurrency,
                                              const std::optional<CancellationToken>& cancel) const;
 
@@ -120,6 +124,8 @@ class DownloadManager {
   const std::optional<CancellationToken>& abandon_token() const { return abandon_token_; }
 
  private:
+  friend class DownloadBatch;
+
   DownloadConfig config_;
   std::shared_ptr<DownloadProgressSink> progress_sink_;
   std::shared_ptr<const MirrorTable> mirrors_;
@@ -127,6 +133,36 @@ class DownloadManager {
   std::optional<std::string> instance_id_;
   std::optional<CancellationToken> cancel_token_;
   std::optional<CancellationToken> abandon_token_;
+};
+
+// A batch that takes items while it runs, so that one install keeps the
+// network busy from its first file to its last: the asset objects join the
+// libraries as soon as the asset index is in. At most `concurrency` items (0
+// counts as 1) transfer at once, in the order they were added. A finished
+// transfer lets the next item start while its file waits, verified and under
+// its partial name, for the batch's next round: one sync of the file system
+// for every file that arrived meanwhile, then each is renamed into place and
+// reported "completed".
+class DownloadBatch {
+ public:
+  // `cancel` firing stops the items in flight and starts no further one.
+  DownloadBatch(const DownloadManager& manager, std::size_t concurrency,
+                const std::optional<CancellationToken>& cancel);
+  // Stops what still runs or waits to start, then waits for it; files already
+  // verified are still placed.
+  ~DownloadBatch();
+  DownloadBatch(const DownloadBatch&) = delete;
+  DownloadBatch& operator=(const DownloadBatch&) = delete;
+
+  // Queues the items as one group; answers the group's number.
+  std::size_t add(std::vector<DownloadItem> items);
+  // Waits for every item of the group: one outcome per item in the order
+  // they ended, or OperationCancelled when `cancel` fired first.
+  Result<std::vector<Status>> wait(std::size_t group);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 // A manager from the user's settings: applies the number of parallel
@@ -146,11 +182,13 @@ Status download_across_mirrors(const std::vector<std::string>& urls, const Downl
                                const DownloadRequest& request);
 
 // Slots, cancellation registration, mirrors or retried direct attempts.
+// With `staging`, a success means the verified file was handed to its batch.
 Status download_with_retry(const DownloadManager& manager, std::string_view url,
                            const std::filesystem::path& dest, std::string_view name,
                            const std::optional<std::string>& expected_hash,
                            const std::optional<std::string>& operation_id,
-                           const std::optional<CancellationToken>& cancel_token);
+                           const std::optional<CancellationToken>& cancel_token,
+                           CommitStage* staging = nullptr);
 
 // Reports "cancelled" for a download that ends without being marked finished.
 class DownloadProgressGuard {

@@ -3,7 +3,9 @@
 // report (events.hpp sends the records to the interface).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,5 +55,19 @@ class DownloadProgressSink {
   virtual ~DownloadProgressSink() = default;
   virtual void report(const DownloadProgress& progress) = 0;
 };
+
+// How long a record that does not end its download may be held back.
+inline constexpr std::chrono::milliseconds kProgressCoalescing{100};
+
+// A sink in front of `inner` that passes on at most one record per download
+// per `interval`: a burst of records of one download (connecting,
+// downloading, verifying, ...) becomes its latest record, forwarded when the
+// interval is over. A record that ends its download ("completed", "failed",
+// "cancelled") is forwarded at once, in the order the records came, and
+// drops what was still held for that download, so a small file that ends
+// within the interval costs one record. Records are forwarded as they came;
+// none is changed.
+std::shared_ptr<DownloadProgressSink> coalesce_progress(
+    std::shared_ptr<DownloadProgressSink> inner, std::chrono::milliseconds interval = kProgressCoalescing);
 
 }  // namespace corvane::download

@@ -2,7 +2,7 @@
 // Installing a game version into the shared folders: record, client or server
 // JAR, libraries and natives JARs, and for clients the asset index, the asset
 // objects and the virtual tree. Present files whose content checks out are
-// kept; everything else is queued and downloaded in batches.
+// kept; everything else is downloaded in one running batch.
 #pragma once
 
 #include <filesystem>
@@ -18,9 +18,9 @@
 
 namespace corvane::game {
 
-// Downloads in flight at once within each batch.
-inline constexpr std::size_t kLibraryDownloadLimit = 16;
-inline constexpr std::size_t kAssetDownloadLimit = 64;
+// Downloads in flight at once within an install's batch (the user's number
+// of parallel downloads bounds them too).
+inline constexpr std::size_t kInstallDownloadLimit = 64;
 
 base::Status install_version_files(std::string_view version_id, bool server,
                                    const download::DownloadManager& downloader,

@@ -99,6 +99,14 @@ class HttpClient {
 // The process-wide client, built on first use with the stored user agent.
 const HttpClient& shared_http_client();
 
+// The options every libcurl easy handle of the program starts from, so the
+// shared client and the download engine follow one network policy: HTTP and
+// HTTPS only, for the first request and for every redirect (a server must
+// not send us to file://, ftp:// or any other scheme), at most 10 redirects,
+// the settings' user agent and TCP keep-alive, and no signals. `easy` is a
+// CURL handle (libcurl declares CURL as void).
+void apply_curl_defaults(void* easy, const ClientSettings& settings);
+
 // Decodes raw body bytes as the charset named in a Content-Type value.
 std::string decode_body_text(std::string raw, std::string_view content_type);
 
