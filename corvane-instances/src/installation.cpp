@@ -23,8 +23,8 @@
 #include "corvane/game/loader_install.hpp"
 #include "corvane/game/loader_versions.hpp"
 #include "corvane/game/manifest.hpp"
-#include "corvane/game/server_install.hpp"
 #include "corvane/instances/events.hpp"
+#include "corvane/server/install.hpp"
 #include "corvane/settings/store.hpp"
 
 namespace corvane::instances {
@@ -118,8 +118,8 @@ Status install_loader_for(const LoaderTarget& target, base::events::EventSink& e
     const auto kind =
         target.loader == LoaderType::Fabric ? game::ServerLoaderType::Fabric : game::ServerLoaderType::Quilt;
     auto installed =
-        game::install_server(target.dir, target.game_version, kind, target.loader_version, *runtime);
-    if (!installed) return std::unexpected(game::to_invalid_config(installed.error()));
+        server::install_server(target.dir, target.game_version, kind, target.loader_version, *runtime);
+    if (!installed) return std::unexpected(server::to_invalid_config(installed.error()));
     return {};
   }
   const game::LoaderInstaller installer{downloads, install_progress_events(events)};

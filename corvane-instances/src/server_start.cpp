@@ -16,6 +16,7 @@
 #include "corvane/base/utils.hpp"
 #include "corvane/instances/eula.hpp"
 #include "corvane/platform/os.hpp"
+#include "corvane/server/properties.hpp"
 
 namespace corvane::instances {
 
@@ -54,7 +55,7 @@ base::Result<std::uint16_t> server_properties_port(const std::filesystem::path& 
   }
   std::stringstream text;
   text << in.rdbuf();
-  const auto properties = parse_properties(text.str());
+  const auto properties = server::parse_properties(text.str());
   auto it = properties.find("server-port");
   if (it == properties.end()) return kDefaultPort;
   std::uint16_t port = 0;

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
+#include "corvane/server/client_mod_scan.hpp"
 #include "instances/roles.hpp"
-#include "server/client_mod_scan.hpp"
 
 namespace corvane::app {
 
 std::expected<std::uint64_t, std::string> AppServerClientMods::prepare_server_client_mods(
     std::filesystem::path mods_dir) {
-  return app::prepare_server_client_mods(mods_dir);
+  return server::prepare_server_client_mods(mods_dir);
 }
 
 }  // namespace corvane::app

@@ -72,7 +72,7 @@ class AppSharedGameOptions final : public instances::SharedGameOptions {
   base::Status capture_game_settings(std::filesystem::path instance_dir) override;
 };
 
-// The server consoles, RCON and metrics of src/server.
+// The server consoles, RCON and metrics of the server library.
 class AppServerConsole final : public instances::ServerConsole {
  public:
   void handle_server_output(std::string instance_id, std::string line) override;
@@ -87,7 +87,7 @@ class AppServerConsole final : public instances::ServerConsole {
   void disconnect_rcon(std::string instance_id) override;
 };
 
-// The client-only mod scan of src/server.
+// The client-only mod scan of the server library.
 class AppServerClientMods final : public instances::ServerClientMods {
  public:
   std::expected<std::uint64_t, std::string> prepare_server_client_mods(

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
+#include "corvane/server/console.hpp"
+#include "corvane/server/metrics.hpp"
+#include "corvane/server/rcon.hpp"
 #include "instances/roles.hpp"
-#include "server/console.hpp"
-#include "server/metrics.hpp"
-#include "server/rcon.hpp"
 
 namespace corvane::app {
 
@@ -22,9 +22,7 @@ void AppServerConsole::unregister_server(std::string instance_id) { server::unre
 
 instances::CommandOutcome AppServerConsole::send_server_command(std::string instance_id,
                                                                 std::string command) {
-  // The reply of an RCON command stays in the console; the caller only learns the way and the outcome.
-  server::CommandResult sent = server::send_command(instance_id, command);
-  return {std::move(sent.method), std::move(sent.error), sent.success};
+  return server::outcome_of(server::send_command(instance_id, command));
 }
 
 void AppServerConsole::start_server_metrics(std::string instance_id, std::uint32_t pid) {

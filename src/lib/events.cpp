@@ -6,6 +6,7 @@
 
 #include "corvane/download/events.hpp"
 #include "corvane/instances/events.hpp"
+#include "corvane/server/events.hpp"
 #include "corvane/telemetry/events.hpp"
 #include "corvane/updates/events.hpp"
 
@@ -32,8 +33,8 @@ class AppEventSink final : public base::events::EventSink {
 }  // namespace
 
 std::span<const std::span<const base::events::EventRow>> event_tables() {
-  static const std::array tables = {download::event_rows(), instances::event_rows(), telemetry::event_rows(),
-                                    updates::event_rows()};
+  static const std::array tables = {download::event_rows(), instances::event_rows(), server::event_rows(),
+                                    telemetry::event_rows(), updates::event_rows()};
   return tables;
 }
 

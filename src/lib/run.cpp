@@ -26,12 +26,12 @@
 #include "corvane/platform/shell/desktop.hpp"
 #include "corvane/platform/shell/link_scheme.hpp"
 #include "corvane/platform/single_instance.hpp"
+#include "corvane/server/client_mods.hpp"
 #include "lib/app_handle.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/exit.hpp"
 #include "lib/setup.hpp"
 #include "lib/tray.hpp"
-#include "server/client_mods.hpp"
 
 namespace corvane::app {
 namespace {
@@ -317,7 +317,7 @@ int run(int argc, char** argv, const shell::AssetTable& assets) {
     };
   }
 #endif
-  register_client_mods_setup();
+  add_setup_task(server::load_side_cache);
   if (auto ready = setup(&app, setup_options); !ready) {
     fmt::print(stderr, "corvane: {}\n", ready.error());
     return 1;

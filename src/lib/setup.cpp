@@ -19,6 +19,7 @@
 #include "corvane/instances/playtime.hpp"
 #include "corvane/logs/patterns.hpp"
 #include "corvane/platform/shell/config.hpp"
+#include "corvane/server/events.hpp"
 #include "corvane/settings/secrets.hpp"
 #include "corvane/settings/store.hpp"
 #include "corvane/storage/launcher_logs.hpp"
@@ -30,8 +31,6 @@
 #include "lib/exit.hpp"
 #include "lib/logging.hpp"
 #include "lib/tray.hpp"
-#include "server/console.hpp"
-#include "server/metrics.hpp"
 
 namespace corvane::app {
 namespace {
@@ -149,8 +148,7 @@ std::expected<void, std::string> setup(AppHandle* app, const SetupOptions& optio
   diagnostics::init(storage::current_log_file);
   // The server consoles, RCON and the metrics send their events through the
   // application from the start on.
-  server::init_console(app);
-  server::set_metrics_app_handle(app);
+  server::init(app_event_sink());
   set_log_line_handler([](const LogLineEvent& line) { emit_app_event(kLogLineEvent, line.to_json()); });
   init_logging(data_dir);
   start_background_tasks();

@@ -13,8 +13,6 @@
 // operation may be called from any thread, concurrently.
 #pragma once
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -30,6 +28,7 @@
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/base/error.hpp"
 #include "corvane/download/manager.hpp"
+#include "corvane/server/channel.hpp"
 #include "corvane/settings/launch_hooks.hpp"
 
 namespace corvane::instances {
@@ -56,46 +55,12 @@ struct LaunchAccount {
 CORVANE_RECORD(LaunchAccount, "LaunchAccount", field(&LaunchAccount::username, "username"),
                field(&LaunchAccount::uuid, "uuid"), field(&LaunchAccount::access_token, "access_token"))
 
-// How a command reached a dedicated server ("rcon" or "stdin").
-struct CommandOutcome {
-  std::string channel;
-  std::optional<std::string> error;
-  bool success = false;
-  bool operator==(const CommandOutcome&) const = default;
-};
-CORVANE_RECORD(CommandOutcome, "CommandOutcome", field(&CommandOutcome::channel, "channel"),
-               field(&CommandOutcome::error, "error"), field(&CommandOutcome::success, "success"))
-
 // The settings keep the defaults every instance inherits.
 using settings::LaunchHooksConfig;
 
-// The write end of a server process's standard input; closed when destroyed.
-class ServerStdin {
- public:
-  ServerStdin() = default;
-  explicit ServerStdin(int fd) : fd_(fd) {}
-  ServerStdin(ServerStdin&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  ServerStdin& operator=(ServerStdin&& other) noexcept {
-    if (this != &other) {
-      close_fd();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  ServerStdin(const ServerStdin&) = delete;
-  ServerStdin& operator=(const ServerStdin&) = delete;
-  ~ServerStdin() { close_fd(); }
-
-  int fd() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  void close_fd() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  int fd_ = -1;
-};
+// The server library says how a running server is reached.
+using server::CommandOutcome;
+using server::ServerStdin;
 
 // A downloader built from the settings (bandwidth, parallel downloads,
 // mirrors); the loader installers download with it too.
