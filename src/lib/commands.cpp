@@ -10,19 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "corvane/desktop/commands.hpp"
 #include "corvane/diagnostics/commands.hpp"
-#include "corvane/game/java_commands.hpp"
-#include "corvane/game/loader_versions.hpp"
+#include "corvane/game/commands.hpp"
 #include "corvane/instances/commands.hpp"
 #include "corvane/logs/commands.hpp"
+#include "corvane/mods/commands.hpp"
+#include "corvane/p2p/commands.hpp"
 #include "corvane/settings/commands.hpp"
 #include "corvane/storage/commands.hpp"
 #include "corvane/telemetry/commands.hpp"
 #include "corvane/updates/commands.hpp"
-#include "lib/command_bodies.hpp"
-#include "lib/commands_answered.hpp"
 #include "lib/dispatch.hpp"
-#include "lib/links.hpp"
 #include "server/client_mod_scan.hpp"
 #include "server/client_mods.hpp"
 #include "server/console.hpp"
@@ -49,9 +48,6 @@ using base::command::Param;
 using base::command::row;
 
 constexpr std::array kCommands = {
-    row<&game::add_custom_java, Param<"path", string>>("add_custom_java", Mode::Task),
-    row<&game::check_java_compatibility_for_path, Param<"javaPath", string>,
-        Param<"minecraftVersion", string>>("check_java_compatibility_for_path", Mode::Task),
     row<&srv::clear_server_logs, Param<"instanceId", string>>("clear_server_logs", Mode::Task),
     row<&srv::collect_server_metrics, Param<"instanceId", string>>("collect_server_metrics", Mode::Task),
     row<&disable_client_mods_for_server, Param<"instanceId", string>>("disable_client_mods_for_server",
@@ -61,27 +57,14 @@ constexpr std::array kCommands = {
     row<&enable_all_disabled_mods, Param<"instanceId", string>>("enable_all_disabled_mods", Mode::Task),
     row<&enable_mod_file, Param<"instanceId", string>, Param<"fileName", string>>("enable_mod_file",
                                                                                   Mode::Task),
-    row<&game::fetch_minecraft_versions>("fetch_minecraft_versions", Mode::Task),
     row<&srv::get_command_history, Param<"instanceId", string>>("get_command_history", Mode::Task),
     row<&get_disabled_mods_list, Param<"instanceId", string>>("get_disabled_mods_list", Mode::Task),
-    row<&get_firewall_explanation, Param<"udpPort", uint16_t>, Param<"transferPort", uint16_t>>(
-        "get_firewall_explanation", Mode::Inline),
-    row<&game::get_installed_java_major_versions>("get_installed_java_major_versions", Mode::Inline),
-    row<&game::get_java_for_version, Param<"majorVersion", uint32_t>>("get_java_for_version", Mode::Inline),
-    row<&game::get_loader_supported_mc_versions, Param<"loader", string>>("get_loader_supported_mc_versions",
-                                                                          Mode::Task),
-    row<&game::get_loader_versions, Param<"minecraftVersion", string>, Param<"loader", string>>(
-        "get_loader_versions", Mode::Task),
-    row<&get_mod_file_path, Param<"instanceId", string>, Param<"fileName", string>>("get_mod_file_path",
-                                                                                    Mode::Inline),
     row<&srv::get_player_management, Param<"instanceId", string>>("get_player_management", Mode::Task),
     row<&srv::get_rcon_config, Param<"instanceId", string>>("get_rcon_config", Mode::Task),
     row<&srv::get_server_logs, Param<"instanceId", string>, Param<"sinceTimestamp", optional<int64_t>>,
         Param<"limit", optional<uint64_t>>>("get_server_logs", Mode::Task),
     row<&srv::get_server_metrics, Param<"instanceId", string>>("get_server_metrics", Mode::Task),
     row<&srv::get_server_status, Param<"instanceId", string>>("get_server_status", Mode::Task),
-    row<&get_spark_privacy_warning>("get_spark_privacy_warning", Mode::Inline),
-    row<&get_supported_games>("get_supported_games", Mode::Inline),
     row<&srv::get_tps_history, Param<"instanceId", string>>("get_tps_history", Mode::Task),
     row<&srv::ip_ban, Param<"instanceId", string>, Param<"ip", string>, Param<"reason", string>>("ip_ban",
                                                                                                  Mode::Task),
@@ -89,8 +72,6 @@ constexpr std::array kCommands = {
     row<&srv::is_rcon_connected, Param<"instanceId", string>>("is_rcon_connected", Mode::Task),
     row<&srv::kick_player, Param<"instanceId", string>, Param<"username", string>, Param<"reason", string>>(
         "kick_player", Mode::Task),
-    row<&link_app, Param<"url", string>>("link_app", Mode::Task),
-    row<&game::list_java_installations>("list_java_installations", Mode::Task),
     row<&srv::lookup_player_uuid, Param<"username", string>>("lookup_player_uuid", Mode::Task),
     row<&mark_mod_as_client_only, Param<"instanceId", string>, Param<"fileName", string>>(
         "mark_mod_as_client_only", Mode::Task),
@@ -99,7 +80,6 @@ constexpr std::array kCommands = {
     row<&srv::op_add, Param<"instanceId", string>, Param<"username", string>, Param<"level", std::uint8_t>>(
         "op_add", Mode::Task),
     row<&srv::op_remove, Param<"instanceId", string>, Param<"username", string>>("op_remove", Mode::Task),
-    row<&open_link_command, Param<"url", string>, Param<"inApp", bool>>("open_link", Mode::Task),
     row<&srv::player_ban, Param<"instanceId", string>, Param<"username", string>, Param<"reason", string>>(
         "player_ban", Mode::Task),
     row<&srv::player_unban, Param<"instanceId", string>, Param<"username", string>>("player_unban",
@@ -107,17 +87,12 @@ constexpr std::array kCommands = {
     row<&srv::rcon_get_tps_command, Param<"instanceId", string>>("rcon_get_tps", Mode::Task),
     row<&srv::rcon_list_players_command, Param<"instanceId", string>>("rcon_list_players", Mode::Task),
     row<&scan_client_mods, Param<"instanceId", string>>("scan_client_mods", Mode::Task),
-    row<&game::scan_system_java>("scan_system_java", Mode::Task),
     row<&srv::send_server_command, Param<"instanceId", string>, Param<"command", string>>(
         "send_server_command", Mode::Task),
     row<&srv::server_say, Param<"instanceId", string>, Param<"message", string>>("server_say", Mode::Task),
-    row<&game::set_active_java, Param<"majorVersion", uint32_t>, Param<"javaPath", string>>("set_active_java",
-                                                                                            Mode::Inline),
-    row<&set_link_opening, Param<"mode", settings::LinkOpening>>("set_link_opening", Mode::Task),
     row<&srv::start_metrics_collection, Param<"instanceId", string>, Param<"pid", uint32_t>>(
         "start_metrics_collection", Mode::Task),
     row<&srv::stop_metrics_collection, Param<"instanceId", string>>("stop_metrics_collection", Mode::Task),
-    row<&game::validate_java_path, Param<"path", string>>("validate_java_path", Mode::Task),
     row<&srv::whitelist_add, Param<"instanceId", string>, Param<"username", string>>("whitelist_add",
                                                                                      Mode::Task),
     row<&srv::whitelist_remove, Param<"instanceId", string>, Param<"username", string>>("whitelist_remove",
@@ -130,10 +105,19 @@ std::span<const std::span<const CommandRow>> command_tables() {
   // The page's generated type names are numbered in the order the rows are
   // read (two records are called SystemInfo); the libraries' rows come first
   // so the log analysis keeps the plain name.
-  static const std::array tables = {
-      logs::command_rows(),      storage::command_rows(),     settings::command_rows(),
-      instances::command_rows(), accounts::command_rows(),    telemetry::command_rows(),
-      updates::command_rows(),   diagnostics::command_rows(), std::span<const CommandRow>(kCommands)};
+  static const std::array tables = {logs::command_rows(),
+                                    storage::command_rows(),
+                                    settings::command_rows(),
+                                    game::command_rows(),
+                                    instances::command_rows(),
+                                    accounts::command_rows(),
+                                    mods::command_rows(),
+                                    p2p::command_rows(),
+                                    desktop::command_rows(),
+                                    telemetry::command_rows(),
+                                    updates::command_rows(),
+                                    diagnostics::command_rows(),
+                                    std::span<const CommandRow>(kCommands)};
   return tables;
 }
 

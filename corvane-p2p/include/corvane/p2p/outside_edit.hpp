@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace corvane::app {
+namespace corvane::p2p {
 
 // One watched file as last seen.
 struct FileStamp {
@@ -35,4 +35,4 @@ struct OutsideEditBaseline {
 // files earliest in path order are the ones whose texts survive.
 void prune_text_cache(OutsideEditBaseline& baseline);
 
-}  // namespace corvane::app
+}  // namespace corvane::p2p

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // App links of installed apps.
+#include "corvane/desktop/app_link.hpp"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 
-#include "coop/app_link.hpp"
-
-namespace corvane::app {
+namespace corvane::desktop {
 namespace {
 
 TEST(AppLinks, GivenOnlyWhenTheAppIsInstalled) {
@@ -31,4 +31,4 @@ TEST(AppLinks, GivenOnlyWhenTheAppIsInstalled) {
 }
 
 }  // namespace
-}  // namespace corvane::app
+}  // namespace corvane::desktop

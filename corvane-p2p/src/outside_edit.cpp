@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "coop/outside_edit.hpp"
+#include "corvane/p2p/outside_edit.hpp"
 
-namespace corvane::app {
+namespace corvane::p2p {
 
 void prune_text_cache(OutsideEditBaseline& baseline) {
   std::map<std::string, std::string> kept;
@@ -16,4 +16,4 @@ void prune_text_cache(OutsideEditBaseline& baseline) {
   baseline.texts = std::move(kept);
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::p2p

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "game_settings/game_settings.hpp"
+#include "corvane/mods/game_settings.hpp"
 
 #include <algorithm>
 #include <array>
@@ -17,7 +17,7 @@
 #include "corvane/base/utils.hpp"
 #include "corvane/settings/settings.hpp"
 
-namespace corvane::app {
+namespace corvane::mods {
 namespace {
 
 namespace fs = std::filesystem;
@@ -248,4 +248,4 @@ Status capture_game_settings(const fs::path& instance_dir) {
                       "Synced instance {} to shared");
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::mods

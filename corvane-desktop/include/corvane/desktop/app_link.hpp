@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace corvane::app {
+namespace corvane::desktop {
 
 // A web link in the app's own scheme.
 struct AppLink {
@@ -26,4 +26,4 @@ using SchemeCheck = std::function<bool(std::string_view)>;
 std::optional<AppLink> app_link_if_installed(std::string_view link, const SchemeCheck& registered);
 std::optional<AppLink> app_link_if_installed(std::string_view link);
 
-}  // namespace corvane::app
+}  // namespace corvane::desktop

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "coop/app_link.hpp"
+#include "corvane/desktop/app_link.hpp"
 
 #include "corvane/base/rt/pool.hpp"
+#include "corvane/desktop/links.hpp"
 #include "corvane/platform/opener.hpp"
-#include "lib/links.hpp"
 
-namespace corvane::app {
+namespace corvane::desktop {
 
 std::optional<AppLink> app_link_if_installed(std::string_view link, const SchemeCheck& registered) {
   auto url = telegram_app_link(link);
@@ -20,4 +20,4 @@ std::optional<AppLink> app_link_if_installed(std::string_view link) {
   return app_link_if_installed(link, &platform::is_scheme_handler_registered);
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::desktop

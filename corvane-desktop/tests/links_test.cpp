@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Link opening: only web addresses reach the system's handler, app links
 // only when their app is installed.
-#include "lib/links.hpp"
+#include "corvane/desktop/links.hpp"
 
 #include <gtest/gtest.h>
 
-namespace corvane::app {
+namespace corvane::desktop {
 namespace {
 
 TEST(LinkOpening, OnlyWebAddressesAreOpened) {
@@ -64,4 +64,4 @@ TEST(LinkOpening, ModeIsReadInItsExactSpelling) {
 }
 
 }  // namespace
-}  // namespace corvane::app
+}  // namespace corvane::desktop

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "lib/command_bodies.hpp"
+#include "corvane/mods/mod_files.hpp"
 
 #include "corvane/base/paths.hpp"
+#include "corvane/base/utils.hpp"
 
-namespace corvane::app {
+namespace corvane::mods {
 
 base::Result<std::string> get_mod_file_path(std::string instance_id, std::string file_name) {
-  if (file_name.find('/') != std::string::npos || file_name.find('\\') != std::string::npos ||
-      file_name.find("..") != std::string::npos) {
+  if (!base::is_plain_file_name(file_name)) {
     return std::unexpected(base::LauncherError::invalid_config("Invalid file name: path traversal detected"));
   }
   auto mods = base::instance_mods_dir(instance_id);
@@ -15,4 +15,4 @@ base::Result<std::string> get_mod_file_path(std::string instance_id, std::string
   return (*mods / file_name).string();
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::mods

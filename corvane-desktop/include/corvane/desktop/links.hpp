@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "coop/app_link.hpp"
 #include "corvane/base/error.hpp"
+#include "corvane/desktop/app_link.hpp"
 #include "corvane/settings/settings.hpp"
 
-namespace corvane::app {
+namespace corvane::desktop {
 
 // Opens a target with the system's default program; the error is its text.
 using Opener = std::function<std::expected<void, std::string>(std::string_view)>;
@@ -36,4 +36,4 @@ base::Status open_link_command(std::string url, bool in_app);
 // `link_app`
 std::optional<std::string> link_app(std::string url);
 
-}  // namespace corvane::app
+}  // namespace corvane::desktop

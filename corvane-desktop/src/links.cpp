@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "lib/links.hpp"
+#include "corvane/desktop/links.hpp"
 
 #include <fmt/format.h>
 
@@ -9,7 +9,7 @@
 #include "corvane/platform/opener.hpp"
 #include "corvane/settings/store.hpp"
 
-namespace corvane::app {
+namespace corvane::desktop {
 namespace {
 
 struct WebLink {
@@ -158,4 +158,4 @@ std::optional<std::string> link_app(std::string url) {
   return resolve_app_link(url, &platform::is_scheme_handler_registered);
 }
 
-}  // namespace corvane::app
+}  // namespace corvane::desktop

@@ -16,7 +16,7 @@
 
 #include "corvane/base/error.hpp"
 
-namespace corvane::app {
+namespace corvane::mods {
 
 // One options.txt: values by key, and the keys in file order.
 struct OptionsDocument {
@@ -53,4 +53,4 @@ base::Status apply_game_settings(const std::filesystem::path& instance_dir);
 // The instance folder's options into the shared folder, which is created.
 base::Status capture_game_settings(const std::filesystem::path& instance_dir);
 
-}  // namespace corvane::app
+}  // namespace corvane::mods

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
+#include "corvane/p2p/outside_edit.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "coop/outside_edit.hpp"
-
-namespace corvane::app {
+namespace corvane::p2p {
 namespace {
 
 constexpr std::size_t kMiB = 1024 * 1024;
@@ -59,4 +59,4 @@ TEST(PruneTextCache, DropsTextsOfFilesNoLongerWatchedAndPassesOverFilesWithoutTe
 }
 
 }  // namespace
-}  // namespace corvane::app
+}  // namespace corvane::p2p
