@@ -105,6 +105,28 @@ export async function openBrowser(profile, { width = 1280, height = 800 } = {}) 
   return { context, page };
 }
 
+// Parts of one test that fail on their own: a failed part is reported with
+// its screenshot, the page is loaded anew for the next, and `finish` fails
+// the test when any part did.
+export function parts(test, page, shot, url) {
+  const failures = [];
+  return {
+    async part(name, body) {
+      try {
+        await body();
+      } catch (e) {
+        failures.push(`${name}: ${e.message.split("\n")[0]}`);
+        console.error(`${test} test, ${name}:`, e);
+        await shot(`failed-${name.replaceAll(" ", "-")}`).catch(() => {});
+        await page.goto(url, { timeout }).catch(() => {});
+      }
+    },
+    finish() {
+      if (failures.length > 0) throw new Error(failures.join("; "));
+    },
+  };
+}
+
 // One browser test: a private home and browser profile, the output folder,
 // and everything torn down whatever happens. `body` gets the folders and
 // answers the line printed on success; each program it started with `start`

@@ -15,7 +15,7 @@
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { gameVersion, startGameServices } from "./game-services.mjs";
-import { browserTest, call, installTimeout, pointAt, quote, registerSystemJava, sql, timeout } from "./harness.mjs";
+import { browserTest, call, installTimeout, parts, pointAt, quote, registerSystemJava, sql, timeout } from "./harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const binary = resolve(process.argv[2] ?? join(here, "../../build/src/corvane"));
@@ -52,17 +52,7 @@ await browserTest("instances", binary, output, async ({ home, start, page, shot,
     await card(name).waitFor({ timeout });
   };
 
-  const failures = [];
-  async function part(name, body) {
-    try {
-      await body();
-    } catch (e) {
-      failures.push(`${name}: ${e.message.split("\n")[0]}`);
-      console.error(`instances test, ${name}:`, e);
-      await shot(`failed-${name.replaceAll(" ", "-")}`).catch(() => {});
-      await page.goto(url, { timeout }).catch(() => {});
-    }
-  }
+  const { part, finish } = parts("instances", page, shot, url);
 
   await part("cancel install", async () => {
     await create("Отменяемая");
@@ -197,6 +187,6 @@ await browserTest("instances", binary, output, async ({ home, start, page, shot,
     if (await byName("Копия")) throw new Error("the deleted copy is still listed");
   });
 
-  if (failures.length > 0) throw new Error(failures.join("; "));
+  finish();
   return "cancel asks and reports, the form's memory is created, fast failures and crashes show as errors, edit/copy/delete work";
 });

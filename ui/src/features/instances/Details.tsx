@@ -73,7 +73,9 @@ function Overview({ instance }: { instance: ListedInstance }) {
   const memory =
     instance.memory_max === null
       ? t("instances.details.memoryDefault")
-      : t("instances.details.memoryValue", { min: instance.memory_min ?? "—", max: instance.memory_max });
+      : instance.memory_min === null
+        ? t("instances.details.memoryUpTo", { max: instance.memory_max })
+        : t("instances.details.memoryValue", { min: instance.memory_min, max: instance.memory_max });
   return (
     <div className="space-y-4">
       <dl className="grid grid-cols-[auto_1fr] gap-x-3 gap-y-1.5 text-sm">

@@ -41,9 +41,11 @@ export function HomeScreen() {
       {selected ? (
         <Details instance={selected} />
       ) : (
-        <aside className="flex w-96 shrink-0 items-center justify-center border-l border-white/10 p-5 text-center text-sm text-white/40">
-          {instances.length > 0 && t("instances.select")}
-        </aside>
+        instances.length > 0 && (
+          <aside className="flex w-96 shrink-0 items-center justify-center border-l border-white/10 p-5 text-center text-sm text-white/40">
+            {t("instances.select")}
+          </aside>
+        )
       )}
       <InstanceDialogs />
     </div>

@@ -32,7 +32,10 @@ function TestResult({ test }: { test: JavaTest | undefined }) {
   const works = !fit || fit.result.status === "Compatible";
   return (
     <div role="status" data-testid="java-test" className={`text-xs ${works ? "text-emerald-300" : "text-amber-200"}`}>
-      <p>{t("java.testFound", { version: java.version, vendor: java.vendor ?? "—" })}</p>
+      <p>
+        {t("java.testFound", { version: java.version })}
+        {java.vendor && ` · ${java.vendor}`}
+      </p>
       {fit && (
         <p>
           {fit.result.status === "Compatible"
