@@ -94,9 +94,10 @@ function answerEly(req, res) {
   });
 }
 
-// Options: the pause between the client jar's chunks, and how many asset
-// files the version has (one by default; a benchmark asks for thousands).
-export async function startGameServices({ chunkDelayMs = 250, assetCount = 1 } = {}) {
+// Options: the pause between the client jar's chunks, how many asset files
+// the version has (one by default; a benchmark asks for thousands), and a
+// pause before each asset file's answer.
+export async function startGameServices({ chunkDelayMs = 250, assetCount = 1, fileDelayMs = 0 } = {}) {
   const bodies = new Map();
   const server = createServer((req, res) => {
     if (req.method === "POST" && req.url === "/elyby/auth/authenticate") {
@@ -109,6 +110,10 @@ export async function startGameServices({ chunkDelayMs = 250, assetCount = 1 } =
       return;
     }
     res.writeHead(200, { "Content-Type": "application/octet-stream", "Content-Length": body.length });
+    if (req.url.startsWith("/resources/") && fileDelayMs > 0) {
+      setTimeout(() => res.end(body), fileDelayMs);
+      return;
+    }
     if (!req.url.endsWith("client.jar")) {
       res.end(body);
       return;
