@@ -1,28 +1,36 @@
 // SPDX-License-Identifier: MIT
-// Asks for a name when the form was sent without one, proposing the loader
-// and the game version.
+// Asks for a name, proposing one: the name of a new instance sent without
+// one, or of a copy.
 import * as Dialog from "@radix-ui/react-dialog";
 import { useEffect, useRef, useState } from "react";
-import { useT } from "../../i18n/language";
+import { useT } from "../i18n/language";
 import { inputClass } from "./fields";
 
-export function NameDialog(props: { proposal: string; onCreate: (name: string) => void; onClose: () => void }) {
+export function NameDialog(props: {
+  title: string;
+  hint: string;
+  label: string;
+  confirm: string;
+  proposal: string;
+  onCreate: (name: string) => void;
+  onClose: () => void;
+}) {
   const t = useT();
   const [name, setName] = useState(props.proposal);
   const field = useRef<HTMLInputElement>(null);
   useEffect(() => field.current?.select(), []);
-  const create = () => name.trim() !== "" && props.onCreate(name);
+  const create = () => name.trim() !== "" && props.onCreate(name.trim());
   return (
     <Dialog.Root open onOpenChange={(open) => !open && props.onClose()}>
       <Dialog.Portal>
         <Dialog.Overlay className="fixed inset-0 z-50 bg-black/60" />
         <Dialog.Content className="fixed top-1/2 left-1/2 z-50 w-96 -translate-x-1/2 -translate-y-1/2 space-y-3 rounded-lg border border-white/10 bg-[#1a1d24] p-5">
-          <Dialog.Title className="font-semibold">{t("create.nameDialogTitle")}</Dialog.Title>
-          <Dialog.Description className="text-sm text-white/60">{t("create.nameDialogHint")}</Dialog.Description>
+          <Dialog.Title className="font-semibold">{props.title}</Dialog.Title>
+          <Dialog.Description className="text-sm text-white/60">{props.hint}</Dialog.Description>
           <input
             ref={field}
             className={inputClass}
-            aria-label={t("create.name")}
+            aria-label={props.label}
             value={name}
             onChange={(e) => setName(e.target.value)}
             onKeyDown={(e) => e.key === "Enter" && create()}
@@ -36,7 +44,7 @@ export function NameDialog(props: { proposal: string; onCreate: (name: string) =
               disabled={name.trim() === ""}
               onClick={create}
             >
-              {t("create.submit")}
+              {props.confirm}
             </button>
           </div>
         </Dialog.Content>
