@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "corvane/api/query_params.hpp"
+#include "corvane/catalog/modrinth/query_params.hpp"
 
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/base/utils.hpp"
 
-namespace corvane::api {
+namespace corvane::catalog {
 
 std::string encode_json_string_list_param(const std::vector<std::string>& values) {
   return base::percent_encode(base::codec::to_json(values));
 }
 
-}  // namespace corvane::api
+}  // namespace corvane::catalog

@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-namespace corvane::api {
+namespace corvane::catalog {
 
 // 32-bit MurmurHash2 (m = 0x5bd1e995, r = 24).
 std::uint32_t murmur2(std::span<const std::uint8_t> bytes, std::uint32_t seed);
@@ -16,4 +16,4 @@ std::uint32_t murmur2(std::span<const std::uint8_t> bytes, std::uint32_t seed);
 // removed; none when the file can't be read. Blocks.
 std::optional<std::uint32_t> compute_curseforge_fingerprint(const std::filesystem::path& path);
 
-}  // namespace corvane::api
+}  // namespace corvane::catalog

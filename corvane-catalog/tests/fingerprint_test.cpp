@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "corvane/api/fingerprint.hpp"
+#include "corvane/catalog/curseforge/fingerprint.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "corvane/testing/files.hpp"
 
-namespace corvane::api {
+namespace corvane::catalog {
 namespace {
 
 using corvane::testing::TempDir;
@@ -45,4 +45,4 @@ TEST(CurseForgeFingerprint, IgnoresWhiteSpaceBytes) {
 }
 
 }  // namespace
-}  // namespace corvane::api
+}  // namespace corvane::catalog

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "corvane/api/fingerprint.hpp"
+#include "corvane/catalog/curseforge/fingerprint.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <vector>
 
-namespace corvane::api {
+namespace corvane::catalog {
 
 std::uint32_t murmur2(std::span<const std::uint8_t> bytes, std::uint32_t seed) {
   constexpr std::uint32_t m = 0x5bd1e995;
@@ -61,4 +61,4 @@ std::optional<std::uint32_t> compute_curseforge_fingerprint(const std::filesyste
   return murmur2(data, 1);
 }
 
-}  // namespace corvane::api
+}  // namespace corvane::catalog

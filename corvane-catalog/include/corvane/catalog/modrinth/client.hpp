@@ -13,7 +13,7 @@
 #include "corvane/base/error.hpp"
 #include "corvane/base/net.hpp"
 
-namespace corvane::api {
+namespace corvane::catalog {
 
 struct ModrinthDependency {
   std::optional<std::string> version_id;
@@ -158,14 +158,14 @@ base::Result<std::vector<ModrinthProject>> fetch_modrinth_projects(const std::ve
 base::Result<std::map<std::string, ModrinthVersion>> fetch_modrinth_versions_by_hashes(
     const std::vector<std::string>& hashes, const std::string& algorithm);
 
-}  // namespace corvane::api
+}  // namespace corvane::catalog
 
 namespace corvane::base::net {
 // Catalogue replies read straight into their records.
 template <class T>
-struct JsonBody<T, std::enable_if_t<std::is_same_v<T, std::vector<api::ModrinthVersion>> ||
-                                    std::is_same_v<T, std::vector<api::ModrinthProject>> ||
-                                    std::is_same_v<T, std::map<std::string, api::ModrinthVersion>>>> {
+struct JsonBody<T, std::enable_if_t<std::is_same_v<T, std::vector<catalog::ModrinthVersion>> ||
+                                    std::is_same_v<T, std::vector<catalog::ModrinthProject>> ||
+                                    std::is_same_v<T, std::map<std::string, catalog::ModrinthVersion>>>> {
   static std::expected<T, std::string> decode(std::string_view text) { return codec::from_json<T>(text); }
 };
 }  // namespace corvane::base::net

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "corvane/api/curseforge_key.hpp"
+#include "corvane/catalog/curseforge/key.hpp"
 
 #include <cstdlib>
 
@@ -8,7 +8,7 @@
 #define CORVANE_CURSEFORGE_API_KEY ""
 #endif
 
-namespace corvane::api {
+namespace corvane::catalog {
 
 const std::string& curseforge_api_key() {
   static const std::string key = [] {
@@ -18,4 +18,4 @@ const std::string& curseforge_api_key() {
   return key;
 }
 
-}  // namespace corvane::api
+}  // namespace corvane::catalog

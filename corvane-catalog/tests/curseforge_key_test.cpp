@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "corvane/api/curseforge_key.hpp"
+#include "corvane/catalog/curseforge/key.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-namespace corvane::api {
+namespace corvane::catalog {
 namespace {
 
 // The key is process-wide and fixed at first use, so each case runs in a
@@ -33,4 +33,4 @@ TEST_F(ProcessWide, CatalogueKeyComesFromTheEnvironmentFirst) {
 }
 
 }  // namespace
-}  // namespace corvane::api
+}  // namespace corvane::catalog

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Version lookups by id against a fixture catalogue on 127.0.0.1, and the
 // query value they send.
-#include "corvane/api/modrinth.hpp"
+#include "corvane/catalog/modrinth/client.hpp"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -9,12 +9,12 @@
 #include <mutex>
 #include <thread>
 
-#include "corvane/api/query_params.hpp"
+#include "corvane/catalog/modrinth/query_params.hpp"
 #include "corvane/base/endpoints.hpp"
 #include "corvane/testing/data_folder.hpp"
 #include "corvane/testing/http_server.hpp"
 
-namespace corvane::api {
+namespace corvane::catalog {
 namespace {
 
 TEST(QueryParamsTest, ListsBecomePercentEncodedJsonArrays) {
@@ -113,4 +113,4 @@ TEST_F(CatalogueTest, FailuresComeBackAsTheRequestsErrors) {
 }
 
 }  // namespace
-}  // namespace corvane::api
+}  // namespace corvane::catalog

@@ -4,10 +4,10 @@
 
 #include <string>
 
-namespace corvane::api {
+namespace corvane::catalog {
 
 // CURSEFORGE_API_KEY when set (even to the empty text), else the key
 // configured at build time. Resolved once.
 const std::string& curseforge_api_key();
 
-}  // namespace corvane::api
+}  // namespace corvane::catalog

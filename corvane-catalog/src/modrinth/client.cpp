@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "corvane/api/modrinth.hpp"
+#include "corvane/catalog/modrinth/client.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include "corvane/api/query_params.hpp"
+#include "corvane/catalog/modrinth/query_params.hpp"
 #include "corvane/base/endpoints.hpp"
 #include "corvane/settings/store.hpp"
 
-namespace corvane::api {
+namespace corvane::catalog {
 
 base::Result<std::vector<ModrinthVersion>> fetch_modrinth_versions_by_ids(
     const std::vector<std::string>& ids) {
@@ -31,4 +31,4 @@ base::Result<std::map<std::string, ModrinthVersion>> fetch_modrinth_versions_by_
   return base::net::post_json_with_retry<std::map<std::string, ModrinthVersion>>(url, body);
 }
 
-}  // namespace corvane::api
+}  // namespace corvane::catalog
