@@ -10,6 +10,7 @@
 
 #include "command_state.hpp"
 #include "corvane/instances/file_utils.hpp"
+#include "corvane/instances/games.hpp"
 #include "corvane/instances/groups.hpp"
 #include "corvane/instances/images.hpp"
 #include "corvane/instances/launch_tracker.hpp"
@@ -48,6 +49,7 @@ constexpr std::array kRows = {
     row<&get_launch_changes_with_snapshot, Param<"instanceId", string>, Param<"snapshotId", string>>(
         "get_launch_changes_with_snapshot", Mode::Task),
     row<&get_playtime_stats>("get_playtime_stats", Mode::Task),
+    row<&get_supported_games>("get_supported_games", Mode::Inline),
     row<&commands::graceful_stop_server, Param<"id", string>>("graceful_stop_server", Mode::Task),
     row<&commands::install_java, Param<"version", std::uint32_t>>("install_java", Mode::Task),
     row<&list_instance_groups>("list_instance_groups", Mode::Task),

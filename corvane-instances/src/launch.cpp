@@ -187,8 +187,10 @@ void monitor_game_exit(MonitorContext context, LaunchShared& shared) {
     }
   }
   if (context.play_session) {
-    end_playtime_session(events, *context.play_session,
-                         user_stop ? PlayOutcome::Stopped : PlayOutcome::Exited, ended_at);
+    // The session ends as the game did: stopped by the user, else crashed, else exited.
+    const PlayOutcome outcome =
+        user_stop ? PlayOutcome::Stopped : (crashed ? PlayOutcome::Crashed : PlayOutcome::Exited);
+    end_playtime_session(events, *context.play_session, outcome, ended_at);
   }
   if (current) {
     roles.session->clear_now_playing(context.id);

@@ -86,6 +86,13 @@ class LaunchTest : public ::testing::Test {
     host_ = std::make_shared<LaunchHost>();
   }
 
+  // How the instance's one closed play session ended; empty when none closed.
+  static std::string session_ends(const std::string& id) {
+    auto outcome = conn()->query_value<std::string>(
+        "SELECT outcome FROM play_sessions WHERE instance_id = ?1 AND ended_at IS NOT NULL", id);
+    return outcome && *outcome ? **outcome : std::string();
+  }
+
   static nlohmann::json served(const std::string& path, const std::string& body) {
     services_->serve(path, body);
     return {{"url", services_->url(path)}, {"sha1", game::testing::sha1_of(body)}, {"size", body.size()}};
@@ -186,10 +193,7 @@ TEST_F(LaunchTest, ClientRunsWithHooksAndEndsStopped) {
   auto snapshot = load_last_launch_snapshot(dir);
   ASSERT_TRUE(snapshot);
   EXPECT_EQ(snapshot->was_successful, true);
-  auto sessions = conn()->query_value<std::int64_t>(
-      "SELECT COUNT(*) FROM play_sessions WHERE instance_id = 'c1' AND ended_at IS NOT NULL");
-  ASSERT_TRUE(sessions && *sessions);
-  EXPECT_EQ(**sessions, 1);
+  EXPECT_EQ(session_ends("c1"), "exited");
 }
 
 // A wrapper that hands the game to a Java process of its own and ends: the
@@ -254,6 +258,8 @@ TEST_F(LaunchTest, CrashingClientReportsTheCrashWithItsOutput) {
   EXPECT_EQ(snapshot->was_successful, false);
   EXPECT_NE(read_file(*base::instance_dir("c2") / "logs" / "latest-stderr.log").find("boom in render thread"),
             std::string::npos);
+  // Its play session closed as a crash, not as an ordinary exit.
+  EXPECT_EQ(session_ends("c2"), "crashed");
 }
 
 TEST_F(LaunchTest, StopsEndARunningGameAsARequestedStop) {

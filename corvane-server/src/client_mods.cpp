@@ -7,7 +7,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "corvane/api/modrinth.hpp"
+#include "corvane/catalog/modrinth/client.hpp"
 #include "corvane/base/atomic_write.hpp"
 #include "corvane/base/codec/codec.hpp"
 #include "corvane/base/hash.hpp"
@@ -172,19 +172,19 @@ std::map<std::string, ModSideInfo> lookup_modrinth_sides(
   std::vector<std::string> hashes;
   for (const auto& [sha1, sha512] : jars) hashes.push_back(sha1);
   if (hashes.empty()) return result;
-  auto versions = api::fetch_modrinth_versions_by_hashes(hashes, "sha1");
+  auto versions = catalog::fetch_modrinth_versions_by_hashes(hashes, "sha1");
   if (!versions) {
     log::warn(kClientModsLog, "Modrinth batch lookup failed: {}", versions.error().display());
     return result;
   }
   std::vector<std::string> project_ids;
   for (const auto& [hash, version] : *versions) project_ids.push_back(version.project_id);
-  auto projects = api::fetch_modrinth_projects(project_ids);
+  auto projects = catalog::fetch_modrinth_projects(project_ids);
   if (!projects) {
     log::warn(kClientModsLog, "Modrinth batch project lookup failed: {}", projects.error().display());
     return result;
   }
-  std::map<std::string, const api::ModrinthProject*> by_id;
+  std::map<std::string, const catalog::ModrinthProject*> by_id;
   for (const auto& project : *projects) by_id.emplace(project.id, &project);
   for (const auto& [hash, version] : *versions) {
     std::string sha512;
@@ -196,7 +196,7 @@ std::map<std::string, ModSideInfo> lookup_modrinth_sides(
     }
     const auto project = by_id.find(version.project_id);
     if (project == by_id.end()) continue;
-    const api::ModrinthProject& p = *project->second;
+    const catalog::ModrinthProject& p = *project->second;
     result.insert_or_assign(hash, ModSideInfo{hash, std::move(sha512), p.client_side, p.server_side, p.slug,
                                               p.title, ModSideSource::Modrinth});
   }

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "corvane/telemetry/profiler.hpp"
 #include "corvane/telemetry/state.hpp"
 
 namespace corvane::telemetry {
@@ -12,6 +13,7 @@ using base::command::Mode;
 using base::command::row;
 
 constexpr std::array kRows = {
+    row<&get_spark_privacy_warning>("get_spark_privacy_warning", Mode::Inline),
     row<&release_first_report>("release_first_report", Mode::Inline),
 };
 

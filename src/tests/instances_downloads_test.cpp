@@ -6,10 +6,10 @@
 #include <algorithm>
 
 #include "corvane/base/endpoints.hpp"
+#include "corvane/settings/store.hpp"
 #include "data_folder_fixture.hpp"
 #include "instances/roles.hpp"
 #include "lib/events.hpp"
-#include "corvane/settings/store.hpp"
 
 namespace corvane::app {
 namespace {
@@ -20,7 +20,8 @@ TEST_F(AppDownloadsTest, DownloadsUseTheMirrorTableOfTheSettings) {
   testing::exec_sql("DELETE FROM settings;");
   ASSERT_TRUE(settings::set_setting(base::endpoints::kMirrorBmclapi, "https://mirror.test"));
   ASSERT_TRUE(settings::set_setting(base::endpoints::kGameData, "https://data.test"));
-  ASSERT_TRUE(settings::set_setting("disabled_download_mirrors", R"([["Mojang", "BMCLAPI (China) — Assets"]])"));
+  ASSERT_TRUE(
+      settings::set_setting("disabled_download_mirrors", R"([["Mojang", "BMCLAPI (China) — Assets"]])"));
   ASSERT_TRUE(settings::set_setting("bandwidth_limit", "250000"));
   auto downloads = AppDownloads(app_event_sink()).download_manager();
   ASSERT_TRUE(downloads);

@@ -29,7 +29,6 @@
 #include "instances/roles.hpp"
 #include "instances_wiring.hpp"
 #include "lib/events.hpp"
-#include "corvane/settings/store.hpp"
 
 namespace corvane::app {
 namespace {

@@ -4,7 +4,9 @@
 // with its true SHA-1, and Fabric's lists of game and loader versions (Fabric
 // supports only the first of the manifest's two versions). The client jar is a real Java program that plays the
 // game: it logs a few lines and stays up until it is stopped. It trickles out
-// slowly so that the page's download progress can be watched.
+// slowly so that the page's download progress can be watched. An Ely.by
+// authentication server answers one account whose password needs a
+// two-factor code.
 import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -70,15 +72,48 @@ function buildClientJar() {
   }
 }
 
-export async function startGameServices() {
+// The Ely.by account of the fixture: its password is taken only with the code.
+export const elyAccount = { username: "ely-user", password: "ely-secret", code: "123456", name: "ElyPlayer" };
+
+function answerEly(req, res) {
+  let text = "";
+  req.on("data", (chunk) => (text += chunk));
+  req.on("end", () => {
+    const { username, password } = JSON.parse(text || "{}");
+    const refuse = (message) =>
+      res.writeHead(401, { "Content-Type": "application/json" }).end(JSON.stringify({ error: "ForbiddenOperationException", errorMessage: message }));
+    if (username !== elyAccount.username || !password?.startsWith(elyAccount.password)) {
+      refuse("Invalid credentials. Invalid nickname or password.");
+    } else if (password !== `${elyAccount.password}:${elyAccount.code}`) {
+      refuse("Account protected with two factor auth.");
+    } else {
+      const profile = { id: "0f3c3e2a7b8d4c51a9e6d2b4c8f1a7e3", name: elyAccount.name };
+      res.writeHead(200, { "Content-Type": "application/json" });
+      res.end(JSON.stringify({ accessToken: "ely-access", availableProfiles: [profile], selectedProfile: profile }));
+    }
+  });
+}
+
+// Options: the pause between the client jar's chunks, how many asset files
+// the version has (one by default; a benchmark asks for thousands), and a
+// pause before each asset file's answer.
+export async function startGameServices({ chunkDelayMs = 250, assetCount = 1, fileDelayMs = 0 } = {}) {
   const bodies = new Map();
   const server = createServer((req, res) => {
+    if (req.method === "POST" && req.url === "/elyby/auth/authenticate") {
+      answerEly(req, res);
+      return;
+    }
     const body = bodies.get(req.url);
     if (body === undefined) {
       res.writeHead(404).end();
       return;
     }
     res.writeHead(200, { "Content-Type": "application/octet-stream", "Content-Length": body.length });
+    if (req.url.startsWith("/resources/") && fileDelayMs > 0) {
+      setTimeout(() => res.end(body), fileDelayMs);
+      return;
+    }
     if (!req.url.endsWith("client.jar")) {
       res.end(body);
       return;
@@ -92,7 +127,7 @@ export async function startGameServices() {
         clearInterval(timer);
         res.end();
       }
-    }, 250);
+    }, chunkDelayMs);
     res.on("close", () => clearInterval(timer));
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
@@ -103,16 +138,22 @@ export async function startGameServices() {
     return { url: base + path, sha1: sha1(bytes), size: bytes.length };
   };
 
-  const asset = '{"language":"en"}';
-  const assetHash = sha1(asset);
-  serve(`/resources/${assetHash.slice(0, 2)}/${assetHash}`, asset);
-  const index = JSON.stringify({ objects: { "minecraft/lang/en_us.json": { hash: assetHash, size: asset.length } } });
+  const objects = {};
+  let assetBytes = 0;
+  for (let i = 0; i < assetCount; i++) {
+    const asset = i === 0 ? '{"language":"en"}' : `{"asset":${i}}`;
+    const assetHash = sha1(asset);
+    serve(`/resources/${assetHash.slice(0, 2)}/${assetHash}`, asset);
+    objects[i === 0 ? "minecraft/lang/en_us.json" : `minecraft/fixture/${i}.json`] = { hash: assetHash, size: asset.length };
+    assetBytes += asset.length;
+  }
+  const index = JSON.stringify({ objects });
   const client = buildClientJar();
   const record = JSON.stringify({
     id: gameVersion,
     type: "release",
     assets: "5",
-    assetIndex: { ...serve("/indexes/5.json", index), id: "5", totalSize: asset.length },
+    assetIndex: { ...serve("/indexes/5.json", index), id: "5", totalSize: assetBytes },
     downloads: { client: serve("/jars/client.jar", client) },
     javaVersion: { component: "java-runtime-gamma", majorVersion: 17 },
     libraries: [],
@@ -169,6 +210,7 @@ export async function startGameServices() {
       endpoint_quilt_meta: `${base}/quilt/v3`,
       endpoint_forge_maven: `${base}/forge`,
       endpoint_neoforge_maven: `${base}/neoforge`,
+      endpoint_elyby_auth: `${base}/elyby`,
     },
     close: () => new Promise((resolve) => server.close(resolve)),
   };

@@ -4,78 +4,18 @@
 // loaders limit the form's versions, create an instance in the form, watch
 // its installation in the downloads panel, see it installed with its play
 // controls, play it as an offline player and stop it, switch the page to
-// English, and see back-end errors in their one-line form.
+// English, and see back-end errors in their one-line form in each language.
 // A screenshot of each step goes to the test output folder.
 //
 //   node tests/main-road.mjs [path to corvane] [output folder]
-import { execFileSync, spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
 import { fabricVersions, gameVersion, olderVersion, startGameServices } from "./game-services.mjs";
-import { privateHomeEnv } from "./private-home.mjs";
+import { browserTest, installTimeout, pointAt, quote, registerSystemJava, sql, timeout } from "./harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const binary = resolve(process.argv[2] ?? join(here, "../../build/src/corvane"));
 const output = resolve(process.argv[3] ?? join(here, "../test-results"));
-const timeout = 30_000;
-const installTimeout = 120_000;
-
-function launch(home) {
-  const child = spawn(binary, ["--headless"], { env: privateHomeEnv(home), stdio: ["ignore", "pipe", "inherit"] });
-  const address = new Promise((resolveAddress, reject) => {
-    let seen = "";
-    child.stdout.on("data", (chunk) => {
-      seen += chunk.toString();
-      const match = seen.match(/^Corvane listening on (http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{64})$/m);
-      if (match) resolveAddress(match[1]);
-    });
-    child.on("exit", (code) => reject(new Error(`corvane exited early with ${code}`)));
-    setTimeout(() => reject(new Error(`no address printed within ${timeout} ms`)), timeout);
-  });
-  return { child, address };
-}
-
-function ended(child) {
-  return new Promise((resolveExit) => {
-    if (child.exitCode !== null) return resolveExit(child.exitCode);
-    child.once("exit", (code) => resolveExit(code));
-    child.kill("SIGTERM");
-  });
-}
-
-function findDatabase(folder) {
-  for (const entry of readdirSync(folder, { withFileTypes: true })) {
-    const path = join(folder, entry.name);
-    if (entry.isFile() && entry.name === "launcher.db") return path;
-    if (entry.isDirectory()) {
-      const found = findDatabase(path);
-      if (found) return found;
-    }
-  }
-  return null;
-}
-
-// The endpoint settings are read on every use, so writing them into the
-// settings table of the running program points it at the fixture.
-const quote = (text) => `'${text.replaceAll("'", "''")}'`;
-
-function sql(home, statement) {
-  const database = findDatabase(home);
-  if (!database) throw new Error("the program made no database");
-  // The program writes its own rows at start-up; wait for its lock as its own
-  // connections do instead of failing at once.
-  execFileSync("sqlite3", ["-cmd", ".timeout 10000", database, statement], { timeout });
-}
-
-function pointAt(home, endpoints) {
-  const rows = Object.entries(endpoints)
-    .map(([key, value]) => `(${quote(key)}, ${quote(value)}, '2024-01-01T00:00:00Z')`)
-    .join(", ");
-  sql(home, `INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES ${rows};`);
-}
 
 // An offline player made active as the accounts screen stores one: the UUID
 // is the name-based offline UUID of the name.
@@ -89,31 +29,24 @@ function activateOfflinePlayer(home, name, uuid) {
   );
 }
 
-// A back-end error as the page shows it: "message. recovery hint".
-function formatted(problem) {
-  if (!problem.message || !problem.recovery_hint) throw new Error(`not an error with a hint: ${JSON.stringify(problem)}`);
-  return `${problem.message}. ${problem.recovery_hint}`;
+// A back-end error as the page shows it, "title. hint" in the page's
+// language from its dictionaries (the back end sends Russian texts whatever
+// the page's language). The codes this road meets:
+const pageTexts = {
+  ru: { API_ERROR: "Ошибка API. Сервис может быть временно недоступен. Попробуйте позже" },
+  en: { API_ERROR: "A service did not answer as expected. It may be down for a while. Try again later" },
+};
+function formatted(problem, language = "ru") {
+  const text = pageTexts[language][problem.code];
+  if (!text) throw new Error(`no page text for ${JSON.stringify(problem)}`);
+  return text;
 }
 
 const services = await startGameServices();
-const home = mkdtempSync(join(tmpdir(), "corvane-road-home-"));
-const profile = mkdtempSync(join(tmpdir(), "corvane-road-profile-"));
-mkdirSync(output, { recursive: true });
-const { child, address } = launch(home);
-let context;
-let page;
-let failed = false;
-try {
-  const url = await address;
+await browserTest("main-road", binary, output, async ({ home, start, page, shot, cleanup }) => {
+  cleanup(() => services.close());
+  const url = await start().address;
   pointAt(home, services.endpoints);
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-sync"],
-    viewport: { width: 1280, height: 800 },
-  });
-  page = context.pages()[0] ?? (await context.newPage());
-  const shot = (name) => page.screenshot({ path: join(output, `main-road-${name}.png`) });
   await page.goto(url, { timeout });
 
   // An empty library in Russian.
@@ -132,13 +65,7 @@ try {
   await dialog.getByRole("button", { name: "Закрыть" }).click();
 
   // Java 17 from this machine, registered as a person does in the Java settings.
-  const added = await page.evaluate(async () => {
-    const call = async (name, args) =>
-      (await fetch(`/ipc/${name}`, { method: "POST", body: JSON.stringify(args) })).json();
-    const found = (await call("scan_system_java", {})).find((j) => j.major_version === 17);
-    return found ? call("add_custom_java", { path: found.path }) : null;
-  });
-  if (!added) throw new Error("no Java 17 found on this machine");
+  await registerSystemJava(url);
 
   // The form: the version list comes from the fixture. NeoForge, chosen at
   // first, has no list there: its error shows and every version stays on offer.
@@ -183,7 +110,7 @@ try {
   await shot("4-installing");
 
   // Installed: the card reads ready and the details pane shows the instance.
-  await card.locator('[data-status="stopped"]').waitFor({ timeout: installTimeout });
+  await card.locator('[data-status="ready"]').waitFor({ timeout: installTimeout });
   await card.click();
   await page.getByTestId("instance-details").getByText(gameVersion).first().waitFor({ timeout });
   await panel.getByText("Сейчас ничего не загружается.").waitFor({ timeout });
@@ -201,7 +128,7 @@ try {
   await detailsPlay.getByText("Остановить").waitFor({ timeout });
   await shot("6-running");
   await detailsPlay.click();
-  await card.locator('[data-status="stopped"]').waitFor({ timeout });
+  await card.locator('[data-status="ready"]').waitFor({ timeout });
   await detailsPlay.getByText("Играть").waitFor({ timeout });
   await shot("7-stopped");
 
@@ -214,20 +141,18 @@ try {
   await card.getByText("Ready").waitFor({ timeout });
   await page.getByRole("heading", { name: "Instances" }).waitFor({ timeout });
   await shot("8-english");
-  console.log("main road test: created, installed and shown an instance, played and stopped it; English texts; one-line errors");
-} catch (e) {
-  failed = true;
-  console.error("main road test failed:", e);
-  await page?.screenshot({ path: join(output, "main-road-failure.png") }).catch(() => {});
-} finally {
-  await context?.close();
-  const code = await ended(child);
-  if (code !== 0 && code !== null) {
-    failed = true;
-    console.error(`corvane exited with ${code}`);
-  }
-  await services.close();
-  rmSync(home, { recursive: true, force: true });
-  rmSync(profile, { recursive: true, force: true });
-}
-process.exit(failed ? 1 : 0);
+
+  // A back-end error in English: the back end sends it in Russian, the page
+  // reads its code in its own language (NeoForge, the form's first loader,
+  // still has no list at the fixture).
+  await page.getByRole("button", { name: "New instance" }).click();
+  const englishDialog = page.getByRole("dialog", { name: "New instance" });
+  const english = await page.evaluate(async () =>
+    (await fetch("/ipc/get_loader_supported_mc_versions", { method: "POST", body: '{"loader":"neoforge"}' })).json(),
+  );
+  if (!/[А-Яа-я]/.test(english.message)) throw new Error(`the back end's error is not in Russian: ${english.message}`);
+  await englishDialog.getByRole("alert").getByText(formatted(english, "en"), { exact: true }).waitFor({ timeout });
+  await shot("9-english-error");
+  await englishDialog.getByRole("button", { name: "Close" }).click();
+  return "created, installed and shown an instance, played and stopped it; English texts; one-line errors in both languages";
+});

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Screens have no addresses: each has an open flag, and opening one closes the others.
 import { create } from "zustand";
+import { readSettingsTab, storageKeys } from "./storage";
 
 export const screens = ["home", "browse", "builder", "collections", "connect", "docs", "settings", "crash", "detail"] as const;
 export type Screen = (typeof screens)[number];
@@ -13,6 +14,8 @@ type OpenFlags = Record<Screen, boolean>;
 const only = (screen: Screen): OpenFlags =>
   Object.fromEntries(screens.map((s) => [s, s === screen])) as OpenFlags;
 
+export type InstanceTab = "overview" | "settings";
+
 interface NavigationState {
   open: OpenFlags;
   show: (screen: Screen) => void;
@@ -20,8 +23,24 @@ interface NavigationState {
   creating: boolean;
   setCreating: (creating: boolean) => void;
   selectedInstance: string | null;
+  instanceTab: InstanceTab;
   selectInstance: (id: string | null) => void;
+  // Shows an instance's details pane on one of its tabs.
+  openInstance: (id: string, tab: InstanceTab) => void;
+  setInstanceTab: (tab: InstanceTab) => void;
+  settingsTab: string;
+  setSettingsTab: (tab: string) => void;
+  // The settings screen on one of its tabs, from anywhere on the page.
+  openSettings: (tab: string) => void;
 }
+
+const keepSettingsTab = (tab: string) => {
+  try {
+    sessionStorage.setItem(storageKeys.settingsTab, tab);
+  } catch {
+    // A page without session storage (unit tests) only forgets it sooner.
+  }
+};
 
 export const useNavigation = create<NavigationState>((set) => ({
   open: only("home"),
@@ -29,7 +48,19 @@ export const useNavigation = create<NavigationState>((set) => ({
   creating: false,
   setCreating: (creating) => set({ creating }),
   selectedInstance: null,
+  instanceTab: "overview",
   selectInstance: (id) => set({ selectedInstance: id }),
+  openInstance: (id, tab) => set({ open: only("home"), selectedInstance: id, instanceTab: tab }),
+  setInstanceTab: (tab) => set({ instanceTab: tab }),
+  settingsTab: typeof sessionStorage === "undefined" ? "general" : readSettingsTab(sessionStorage),
+  setSettingsTab: (tab) => {
+    keepSettingsTab(tab);
+    set({ settingsTab: tab });
+  },
+  openSettings: (tab) => {
+    keepSettingsTab(tab);
+    set({ open: only("settings"), settingsTab: tab });
+  },
 }));
 
 export function highlighted(open: OpenFlags): Screen {

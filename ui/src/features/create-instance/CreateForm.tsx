@@ -2,13 +2,14 @@
 // The creation form inside its dialog: its parts in order, the error of the
 // last attempt and the buttons.
 import * as Dialog from "@radix-ui/react-dialog";
+import { ErrorText } from "../../components/ErrorText";
+import { NameDialog } from "../../components/NameDialog";
 import { useT } from "../../i18n/language";
 import { AdvancedFields } from "./AdvancedFields";
 import { LoaderPicker, TypePicker } from "./ChoicePickers";
 import { Label, inputClass } from "./fields";
 import { withLoader, type Loader } from "./form";
 import { MemoryFields } from "./MemoryFields";
-import { NameDialog } from "./NameDialog";
 import { useCreateForm } from "./useCreateForm";
 import { useVersionChoice } from "./useVersionChoice";
 import { VersionPickers } from "./VersionPickers";
@@ -50,11 +51,7 @@ export function CreateForm({ onDone }: { onDone: (id: string) => void }) {
         <MemoryFields form={form} setForm={setForm} total={total} busy={busy} />
         <AdvancedFields form={form} setForm={setForm} />
       </fieldset>
-      {error !== null && (
-        <p role="alert" data-testid="create-error" className="rounded bg-red-900/40 p-2 text-sm text-red-200">
-          {error}
-        </p>
-      )}
+      {error !== null && <ErrorText error={error} testId="create-error" />}
       <div className="flex justify-end gap-2">
         <Dialog.Close asChild>
           <button type="button" disabled={busy} className="rounded px-4 py-2 text-sm hover:bg-white/10 disabled:opacity-50">
@@ -65,7 +62,17 @@ export function CreateForm({ onDone }: { onDone: (id: string) => void }) {
           {busy ? t("create.creating") : t("create.submit")}
         </button>
       </div>
-      {proposal !== null && <NameDialog proposal={proposal} onCreate={(name) => void create(name)} onClose={dropProposal} />}
+      {proposal !== null && (
+        <NameDialog
+          title={t("create.nameDialogTitle")}
+          hint={t("create.nameDialogHint")}
+          label={t("create.name")}
+          confirm={t("create.submit")}
+          proposal={proposal}
+          onCreate={(name) => void create(name)}
+          onClose={dropProposal}
+        />
+      )}
     </form>
   );
 }

@@ -3,6 +3,7 @@
 // lists, and the switch that offers snapshots too.
 import { useState } from "react";
 import { useT } from "../../i18n/language";
+import { formatError } from "../../lib/errors";
 import { Label, inputClass } from "./fields";
 import { offeredVersions, withVersion, type CreateForm } from "./form";
 import type { SetForm } from "./useCreateForm";
@@ -20,21 +21,23 @@ export function VersionPickers(props: {
   const [snapshots, setSnapshots] = useState(false);
   const vanilla = form.loader === "vanilla";
   const supportedLoading = !vanilla && (supportedList === undefined || supportedList.status === "loading");
-  const versionsLoading = (versions === null && !versionsError) || supportedLoading;
+  const versionsLoading = (versions === null && versionsError === null) || supportedLoading;
   const shown = offeredVersions(versions ?? [], snapshots, supported);
   const loaderVersions = versionList?.status === "ready" ? versionList.items : [];
   const noLoaderVersion = !vanilla && versionList?.status === "ready" && loaderVersions.length === 0;
   // Lists failing for one cause (no network) say so once.
   const listProblems = [
-    ...new Set([
-      versionsError,
-      !vanilla && supportedList?.status === "error" ? supportedList.error : null,
-      !vanilla && versionList?.status === "error" ? versionList.error : null,
-      noLoaderVersion
-        ? t("create.loaderVersionNone", { loader: t(`instances.loaders.${form.loader}`), version: form.version })
-        : null,
-    ]),
-  ].filter((text): text is string => typeof text === "string" && text !== "");
+    ...new Set(
+      [
+        versionsError === null ? null : formatError(versionsError, t),
+        !vanilla && supportedList?.status === "error" ? formatError(supportedList.error, t) : null,
+        !vanilla && versionList?.status === "error" ? formatError(versionList.error, t) : null,
+        noLoaderVersion
+          ? t("create.loaderVersionNone", { loader: t(`instances.loaders.${form.loader}`), version: form.version })
+          : null,
+      ].filter((text): text is string => typeof text === "string" && text !== ""),
+    ),
+  ];
 
   return (
     <>

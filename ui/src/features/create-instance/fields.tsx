@@ -1,21 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The creation form's field pieces: a labelled field and a memory slider.
-import type { ReactNode } from "react";
+// The creation form's memory slider, and the page's field pieces it uses.
+import { Label } from "../../components/fields";
 import { useT } from "../../i18n/language";
 
-export const inputClass =
-  "w-full rounded border border-white/15 bg-black/30 px-3 py-2 text-sm focus:border-emerald-500 focus:outline-none disabled:opacity-50";
-
-export function Label({ text, htmlFor, children }: { text: string; htmlFor?: string; children: ReactNode }) {
-  return (
-    <div className="space-y-1">
-      <label htmlFor={htmlFor} className="block text-sm text-white/70">
-        {text}
-      </label>
-      {children}
-    </div>
-  );
-}
+export { Label, inputClass } from "../../components/fields";
 
 export function Slider(props: {
   id: string;

@@ -9,6 +9,7 @@ import {
   supportedVersions,
   withLoader,
   withMemoryMax,
+  withMemoryDefaults,
   withMemoryMin,
   withVersion,
   type GameVersion,
@@ -19,14 +20,24 @@ import type { ListState } from "./loaderLists";
 const form = { ...initialForm, name: "  Мир  ", version: "1.20.1" };
 
 describe("creation request", () => {
-  it("a client created without touching memory sends no memory field", () => {
+  it("a client sends the memory the form shows, moved or not; its minimum is not shown and not sent", () => {
     expect(buildRequest(form, "minecraft")).toEqual({
       name: "Мир",
       game_type: "minecraft",
       version: "1.20.1",
       loader: "neoforge",
       instance_type: "client",
+      memory_max: 2048,
     });
+    expect(buildRequest(withMemoryMax(form, 6144), "minecraft")).toMatchObject({ memory_max: 6144 });
+  });
+
+  it.each([
+    ["untouched", initialForm, { memoryMin: 1024, memoryMax: 4096 }],
+    ["with the maximum moved", { ...initialForm, memoryMax: 6144, maxTouched: true }, { memoryMin: 1024, memoryMax: 6144 }],
+    ["with the minimum moved", { ...initialForm, memoryMin: 512, minTouched: true }, { memoryMin: 512, memoryMax: 4096 }],
+  ])("the settings' defaults (1024–4096) fill a form %s", (_, before, after) => {
+    expect(withMemoryDefaults(before, 1024, 4096)).toMatchObject(after);
   });
 
   it("the loader version starts at the newest: no loader_version is sent until one is picked", () => {
@@ -38,14 +49,12 @@ describe("creation request", () => {
     });
   });
 
-  it("a server sends its minimum only when moved, but always its port", () => {
+  it("a server sends its minimum and maximum as shown, and its port", () => {
     const server = { ...form, type: "server" as const, username: "Steve", gameArgs: "--x" };
-    expect(buildRequest(server, "minecraft")).toMatchObject({ port: 25565 });
-    expect(buildRequest(server, "minecraft")).not.toHaveProperty("memory_min");
+    expect(buildRequest(server, "minecraft")).toMatchObject({ port: 25565, memory_min: 512, memory_max: 2048 });
     expect(buildRequest(server, "minecraft")).not.toHaveProperty("username");
     const moved = withMemoryMin({ ...server, memoryMin: 512, memoryMax: 2048 }, 1024);
-    expect(buildRequest(moved, "minecraft")).toMatchObject({ memory_min: 1024, port: 25565 });
-    expect(buildRequest(moved, "minecraft")).not.toHaveProperty("memory_max");
+    expect(buildRequest(moved, "minecraft")).toMatchObject({ memory_min: 1024, memory_max: 2048, port: 25565 });
   });
 
   it("server sliders push each other", () => {

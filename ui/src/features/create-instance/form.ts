@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The creation form's values and the request they become. Values the user
-// did not touch stay out of the request, so the back end's defaults apply.
+// The creation form's values and the request they become. The memory the
+// form shows is the memory the instance gets: the request carries it whether
+// the user moved the slider or left the default from the settings.
 import type {
   CachedMinecraftVersion,
   CreateInstanceRequestInput,
@@ -28,10 +29,12 @@ export interface CreateForm {
   javaArgs: string;
   gameArgs: string;
   notes: string;
+  // Moved by the user: the settings' defaults, when they arrive late, leave it.
   minTouched: boolean;
   maxTouched: boolean;
 }
 
+// The memory shown until the settings' defaults arrive (and kept when they cannot be read).
 export const initialForm: CreateForm = {
   name: "",
   version: "",
@@ -63,8 +66,9 @@ export function buildRequest(form: CreateForm, gameType: GameTypeInput): CreateI
     loader: form.loader,
     loader_version: optional(form.loaderVersion),
     instance_type: form.type,
-    memory_min: server && form.minTouched ? form.memoryMin : undefined,
-    memory_max: form.maxTouched ? form.memoryMax : undefined,
+    // A client's form shows no minimum: the back end's own applies.
+    memory_min: server ? form.memoryMin : undefined,
+    memory_max: form.memoryMax,
     java_args: optional(form.javaArgs),
     game_args: server ? undefined : optional(form.gameArgs),
     username: server ? undefined : optional(form.username),
@@ -113,4 +117,13 @@ export function offeredVersions(all: readonly GameVersion[], snapshots: boolean,
 export function keepSupported(form: CreateForm, supported: readonly string[] | null): CreateForm {
   if (supported === null || form.version === "" || supported.includes(form.version)) return form;
   return withVersion(form, "");
+}
+
+// The user's default memory from the settings, over the values not moved yet.
+export function withMemoryDefaults(form: CreateForm, min: number, max: number): CreateForm {
+  return {
+    ...form,
+    memoryMin: form.minTouched ? form.memoryMin : Math.min(min, form.maxTouched ? form.memoryMax : max),
+    memoryMax: form.maxTouched ? form.memoryMax : max,
+  };
 }

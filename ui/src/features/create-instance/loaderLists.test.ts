@@ -4,6 +4,7 @@ import { answers, invoke, resetBridge } from "../../test/fakeBridge";
 
 vi.mock("../../lib/bridge", () => import("../../test/fakeBridge"));
 const { loaderVersionsKey, useLoaderLists } = await import("./loaderLists");
+const { formatError } = await import("../../lib/errors");
 
 const state = () => useLoaderLists.getState();
 type State = ReturnType<typeof state>;
@@ -50,7 +51,7 @@ describe("useLoaderLists", () => {
   it.each([
     ["supported game versions", (s: State) => s.loadSupported("neoforge"), (s: State) => s.supported.neoforge],
     ["loader versions", (s: State) => s.loadVersions("neoforge", "1.21"), (s: State) => s.versions[loaderVersionsKey("neoforge", "1.21")]],
-  ])("a failed list of %s reads as one line and is asked for again next time", async (_, load, entry) => {
+  ])("a failed list of %s keeps its error and is asked for again next time", async (_, load, entry) => {
     const ok = { supported: answers.get("get_loader_supported_mc_versions")!, versions: answers.get("get_loader_versions")! };
     const fail = () => {
       throw offline;
@@ -58,7 +59,9 @@ describe("useLoaderLists", () => {
     answers.set("get_loader_supported_mc_versions", fail);
     answers.set("get_loader_versions", fail);
     await load(state());
-    expect(entry(state())).toEqual({ status: "error", error: "Нет соединения с сервером. Проверьте подключение к интернету" });
+    const failed = entry(state());
+    expect(failed?.status).toBe("error");
+    expect(failed?.status === "error" && formatError(failed.error)).toBe("Нет соединения с сервером. Проверьте подключение к интернету");
 
     answers.set("get_loader_supported_mc_versions", ok.supported);
     answers.set("get_loader_versions", ok.versions);

@@ -5,12 +5,11 @@
 // for again the next time the form needs it.
 import { create } from "zustand";
 import { invoke } from "../../lib/bridge";
-import { formatError } from "../../lib/errors";
 
 export type ListState =
   | { status: "loading" }
   | { status: "ready"; items: string[] }
-  | { status: "error"; error: string };
+  | { status: "error"; error: unknown };
 
 type Table = "supported" | "versions";
 
@@ -37,7 +36,7 @@ export const useLoaderLists = create<LoaderListsState>((set, get) => {
       put(table, key, { status: "ready", items: await load() });
     } catch (e) {
       console.error(`Failed to load the ${table} list of ${key}:`, e);
-      put(table, key, { status: "error", error: formatError(e) });
+      put(table, key, { status: "error", error: e });
     }
   };
 

@@ -3,34 +3,25 @@
 // user's memory defaults, and the way from the sent form to a new instance.
 import { useEffect, useRef, useState } from "react";
 import { invoke } from "../../lib/bridge";
-import { formatError } from "../../lib/errors";
 import { readCurrentGame } from "../../lib/storage";
 import { useT } from "../../i18n/language";
 import { useInstances } from "../instances/store";
-import { buildRequest, FALLBACK_TOTAL_MEMORY, initialForm, memoryStep, type CreateForm } from "./form";
+import { buildRequest, FALLBACK_TOTAL_MEMORY, initialForm, withMemoryDefaults, type CreateForm } from "./form";
 
 export type SetForm = (update: (f: CreateForm) => CreateForm) => void;
 
-// The machine's total memory, and the user's saved defaults for values the
-// user has not moved yet.
+// The machine's total memory, for the sliders' range, and the user's saved
+// defaults for the values the user has not moved yet.
 function useMemoryDefaults(setForm: SetForm) {
   const [total, setTotal] = useState(FALLBACK_TOTAL_MEMORY);
   useEffect(() => {
     invoke("get_total_memory")
       .then((mb) => {
-        if (mb <= 0) return;
-        setTotal(mb);
-        setForm((f) => (f.memoryMin === 512 ? { ...f, memoryMin: memoryStep(mb) } : f));
+        if (mb > 0) setTotal(mb);
       })
       .catch((e) => console.error("Failed to get total memory:", e));
     invoke("get_settings")
-      .then((s) =>
-        setForm((f) => ({
-          ...f,
-          memoryMin: f.memoryMin === 512 ? s.default_memory_min : f.memoryMin,
-          memoryMax: f.memoryMax === 2048 ? s.default_memory_max : f.memoryMax,
-        })),
-      )
+      .then((s) => setForm((f) => withMemoryDefaults(f, s.default_memory_min, s.default_memory_max)))
       .catch((e) => console.error("Failed to get default memory settings:", e));
   }, [setForm]);
   return total;
@@ -43,7 +34,7 @@ export function useCreateForm(onDone: (id: string) => void) {
   const setForm = useRef<SetForm>((update) => setFormState(update)).current;
   const total = useMemoryDefaults(setForm);
   const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useState<unknown>(null);
   // The name proposed when the form was sent without one.
   const [proposal, setProposal] = useState<string | null>(null);
 
@@ -55,9 +46,6 @@ export function useCreateForm(onDone: (id: string) => void) {
       const created = await createInstance(buildRequest({ ...form, name }, readCurrentGame(localStorage)));
       if (created) onDone(created.id);
       else setError(useInstances.getState().error);
-    } catch (e) {
-      console.error("Failed to create instance:", e);
-      setError(formatError(e));
     } finally {
       setBusy(false);
     }

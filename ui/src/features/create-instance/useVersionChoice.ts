@@ -5,18 +5,17 @@
 // changes, and again when the user picks the loader anew after a failure.
 import { useEffect, useState } from "react";
 import { invoke } from "../../lib/bridge";
-import { formatError } from "../../lib/errors";
 import { keepSupported, supportedVersions, type CreateForm, type GameVersion, type Loader } from "./form";
 import { loaderVersionsKey, useLoaderLists } from "./loaderLists";
 import type { SetForm } from "./useCreateForm";
 
 function useGameVersions() {
   const [versions, setVersions] = useState<GameVersion[] | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useState<unknown>(null);
   useEffect(() => {
     invoke("fetch_minecraft_versions")
       .then(setVersions)
-      .catch((e) => setError(formatError(e)));
+      .catch(setError);
   }, []);
   return { versions, versionsError: error };
 }

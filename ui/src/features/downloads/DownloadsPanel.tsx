@@ -54,7 +54,8 @@ function rowName(t: ReturnType<typeof useT>, row: DownloadProgress) {
 
 function CancelButton({ keys, label }: { keys: string[]; label: string }) {
   const t = useT();
-  const { cancelDownload, cancelling } = useDownloads();
+  const cancelDownload = useDownloads((s) => s.cancelDownload);
+  const cancelling = useDownloads((s) => s.cancelling);
   if (keys.length === 0) return null;
   const busy = keys.every((k) => cancelling.has(k));
   return (
@@ -183,7 +184,10 @@ export function DownloadsPanel() {
 // The title bar's entry to the panel: active tasks and overall progress.
 export function DownloadsButton() {
   const t = useT();
-  const { downloads, showDownloadsPanel, setShowDownloadsPanel, activeCount } = useDownloads();
+  const showDownloadsPanel = useDownloads((s) => s.showDownloadsPanel);
+  const setShowDownloadsPanel = useDownloads((s) => s.setShowDownloadsPanel);
+  const activeCount = useDownloads((s) => s.activeCount);
+  const progress = useDownloads((s) => (s.activeCount > 0 ? overallProgress(s.downloads) : 100));
   return (
     <button
       className={`flex items-center gap-2 px-3 py-2 text-xs hover:bg-white/10 ${showDownloadsPanel ? "bg-white/10" : ""}`}
@@ -193,7 +197,7 @@ export function DownloadsButton() {
       data-testid="downloads-button"
     >
       <Download size={14} />
-      {activeCount > 0 && <span>{overallProgress(downloads)}%</span>}
+      {activeCount > 0 && <span>{progress}%</span>}
     </button>
   );
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { answers, fire, invoke, resetBridge } from "../../test/fakeBridge";
+import { answers, fire, invoke, reconnect, resetBridge } from "../../test/fakeBridge";
 import { displayName, groupRows, overallProgress, totalSpeed, type DownloadProgress } from "./rows";
 
 vi.mock("../../lib/bridge", () => import("../../test/fakeBridge"));
@@ -82,40 +82,80 @@ describe("useDownloads", () => {
     vi.useRealTimers();
   });
   const ids = () => useDownloads.getState().downloads.map((r) => `${r.id}:${r.status}`);
+  // The records of one frame, then the frame.
+  const frame = (...records: DownloadProgress[]) => {
+    for (const record of records) fire("download-progress", record);
+    useDownloads.getState().flush();
+  };
 
   it("replaces rows by id, guesses the source and counts active rows", () => {
-    fire("download-progress", row({ id: "m", name: "cdn.modrinth.com/x.jar" }));
-    fire("download-progress", row({ id: "m", name: "cdn.modrinth.com/x.jar", downloaded: 5 }));
+    frame(row({ id: "m", name: "cdn.modrinth.com/x.jar" }));
+    frame(row({ id: "m", name: "cdn.modrinth.com/x.jar", downloaded: 5 }));
     expect(useDownloads.getState().downloads).toEqual([
       row({ id: "m", name: "cdn.modrinth.com/x.jar", downloaded: 5, source: "modrinth" }),
     ]);
     expect(useDownloads.getState().activeCount).toBe(1);
-    fire("download-progress", row({ id: "new", status: "cancelled" }));
+    frame(row({ id: "new", status: "cancelled" }));
     expect(ids()).toEqual(["m:downloading"]);
   });
 
-  it("keeps a failed row 10 seconds and a completed one 3 seconds", () => {
-    fire("download-progress", row({ id: "ok", status: "completed" }));
-    fire("download-progress", row({ id: "bad", status: "failed" }));
+  it("applies a burst of records in one store update, the newest record of each download winning", () => {
+    const updates = vi.fn();
+    const unsubscribe = useDownloads.subscribe(updates);
+    for (let i = 0; i < 3_000; i++) {
+      fire("download-progress", row({ id: `f${i % 1_000}`, downloaded: i, total: 3_000 }));
+    }
+    expect(updates).not.toHaveBeenCalled();
+    // Without animation frames (a hidden page) the fallback timer applies them.
+    vi.advanceTimersByTime(100);
+    expect(updates).toHaveBeenCalledOnce();
+    const rows = useDownloads.getState().downloads;
+    expect(rows).toHaveLength(1_000);
+    expect(rows[0].downloaded).toBe(2_000);
+    expect(rows[999].downloaded).toBe(2_999);
+    unsubscribe();
+  });
+
+  it("keeps a failed row 10 seconds and a completed one 3 seconds, removing rows of one moment together", () => {
+    frame(row({ id: "ok", status: "completed" }), row({ id: "ok2", status: "completed" }), row({ id: "bad", status: "failed" }));
+    const updates = vi.fn();
+    const unsubscribe = useDownloads.subscribe(updates);
     vi.advanceTimersByTime(3_000);
     expect(ids()).toEqual(["bad:failed"]);
+    expect(updates).toHaveBeenCalledOnce();
     vi.advanceTimersByTime(7_000);
     expect(ids()).toEqual([]);
+    unsubscribe();
   });
 
   it("a late record of a cancelled operation does not come back; its final record still updates", () => {
-    fire("download-progress", row({ id: "a", operation_id: "op" }));
+    frame(row({ id: "a", operation_id: "op" }));
     fire("operation-cancelled", { id: "op" });
     expect(ids()).toEqual(["a:cancelled"]);
     vi.advanceTimersByTime(3_000);
-    fire("download-progress", row({ id: "b", operation_id: "op" }));
+    frame(row({ id: "b", operation_id: "op" }));
     expect(ids()).toEqual([]);
 
-    fire("download-progress", row({ id: "c", operation_id: "op2" }));
+    frame(row({ id: "c", operation_id: "op2" }));
     vi.advanceTimersByTime(1_000);
     fire("operation-cancelled", { id: "op2" });
-    fire("download-progress", row({ id: "c", operation_id: "op2", status: "failed" }));
+    frame(row({ id: "c", operation_id: "op2", status: "failed" }));
     expect(ids()).toEqual(["c:failed"]);
+  });
+
+  it("records not drawn yet when their operation is cancelled are applied first", () => {
+    fire("download-progress", row({ id: "a", operation_id: "op" }));
+    fire("operation-cancelled", { id: "op" });
+    expect(ids()).toEqual(["a:cancelled"]);
+  });
+
+  it("after the stream reopens, a row not heard of again leaves; one that is heard of stays", () => {
+    frame(row({ id: "gone" }), row({ id: "alive" }));
+    reconnect();
+    vi.advanceTimersByTime(4_000);
+    frame(row({ id: "alive", downloaded: 1 }));
+    vi.advanceTimersByTime(2_000);
+    expect(ids()).toEqual(["alive:downloading"]);
   });
 
   it("pressing cancel twice quickly sends one cancel_operation", async () => {

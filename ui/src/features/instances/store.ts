@@ -1,76 +1,138 @@
 // SPDX-License-Identifier: MIT
 // The list of game instances and their life: creating, starting, stopping,
-// repairing and deleting, with status and play time followed from the back
-// end's events.
+// repairing, editing and deleting, with status and play time followed from
+// the back end's events.
+//
+// Events and command answers race: an install that fails at once reports its
+// failure before create_instance has answered with the record it made, and a
+// list read before an event may arrive after it. So each read remembers when
+// it was asked, each event when it came, and what came later wins: a read
+// asked before the latest event of an instance keeps that event's status.
 import { create } from "zustand";
 import type { CreateInstanceRequestInput, Instance, UpdateInstanceRequestInput } from "../../generated/backend";
-import { invoke, listen, type EventPayload, type Unlisten } from "../../lib/bridge";
-import { formatError } from "../../lib/errors";
+import { invoke, listen, onConnected, type EventPayload, type Unlisten } from "../../lib/bridge";
+import { errorCode } from "../../lib/errors";
 import { translateNow } from "../../i18n/language";
+import { toast } from "../toasts/store";
+import { useDownloads } from "../downloads/store";
+import { canPlay, shownStatus, type ShownStatus } from "./status";
 
-// The list holds statuses the record's type does not name: the status events
-// also report "crashed" and "restarting".
-export type ListedInstance = Omit<Instance, "status"> & { status: string };
+export type ListedInstance = Omit<Instance, "status"> & { status: ShownStatus };
 
-// An instance that reaches one of these is no longer in the middle of an operation.
-export const finalStatuses = new Set(["running", "stopped", "error", "crashed", "restarting"]);
-const busyStatuses = new Set(["running", "starting", "stopping"]);
-const playtimeStatuses = new Set(["running", "stopped", "crashed"]);
-const SWEEP_MS = 10_000;
+export const installOperation = (id: string) => `instance-install-${id}`;
+const REMOVED_TOAST_MS = 10_000;
 
 interface InstancesState {
   instances: ListedInstance[];
   loading: boolean;
-  error: string | null;
+  // The last failed action's error, as the back end sent it.
+  error: unknown;
+  // Instances with a command of the page under way.
   operatingInstances: Set<string>;
   repairing: Map<string, string>;
   load: () => Promise<void>;
-  createInstance: (req: CreateInstanceRequestInput) => Promise<Instance | null>;
+  refresh: (id: string) => Promise<void>;
+  createInstance: (req: CreateInstanceRequestInput) => Promise<ListedInstance | null>;
   startInstance: (id: string) => Promise<void>;
   stopInstance: (id: string) => Promise<void>;
   relaunchInstance: (id: string) => Promise<void>;
-  deleteInstance: (id: string) => Promise<void>;
+  deleteInstance: (id: string) => Promise<boolean>;
+  duplicateInstance: (id: string, name: string) => Promise<void>;
   repairInstance: (id: string) => Promise<void>;
-  updateInstance: (id: string, updates: UpdateInstanceRequestInput) => Promise<void>;
+  updateInstance: (id: string, updates: UpdateInstanceRequestInput) => Promise<boolean>;
+  cancelInstall: (id: string) => Promise<void>;
   cancelRepair: (id: string) => Promise<void>;
+  clearError: () => void;
   start: () => void;
   stop: () => void;
 }
 
+// A step of the page's own clock: every read is asked and every event heard at one.
+let clock = 0;
+// The latest event about each instance; "removed" once it is gone.
+const heard = new Map<string, { at: number; status: ShownStatus | "removed" }>();
+// When the data shown for each instance was asked for.
+const readAt = new Map<string, number>();
+let latestListRead = 0;
+// Installs the user cancelled, with what their removal takes away.
+const cancelledInstalls = new Map<string, { name: string; dir: string }>();
+
 let unlisteners: Unlisten[] = [];
-let sweepTimer: ReturnType<typeof setInterval> | undefined;
 // Raised by every play-time refresh and play-time event: an answer that
 // comes back under an older count has been overtaken.
 const playtimeRefreshes = new Map<string, number>();
-
-const fetchInstance = (id: string) => invoke("get_instance", { id });
 
 export const useInstances = create<InstancesState>((set, get) => {
   const patch = (id: string, changes: Partial<ListedInstance>) =>
     set({ instances: get().instances.map((i) => (i.id === id ? { ...i, ...changes } : i)) });
 
+  const remove = (id: string) => set({ instances: get().instances.filter((i) => i.id !== id) });
+
+  // The record as read at `askedAt`, with the status of a later event kept;
+  // null when the instance was removed after the read was asked.
+  const fromRead = (record: Instance, askedAt: number): ListedInstance | null => {
+    const event = heard.get(record.id);
+    if (event && event.at > askedAt) {
+      if (event.status === "removed") return null;
+      return { ...record, status: event.status };
+    }
+    return { ...record, status: shownStatus(record.status) };
+  };
+
+  // Puts a read record in the list unless newer data about it is shown.
+  const put = (record: Instance, askedAt: number) => {
+    if ((readAt.get(record.id) ?? 0) > askedAt) return;
+    const listed = fromRead(record, askedAt);
+    if (!listed) return;
+    readAt.set(record.id, askedAt);
+    const present = get().instances.some((i) => i.id === record.id);
+    if (present) set({ instances: get().instances.map((i) => (i.id === record.id ? listed : i)) });
+    else set({ instances: [listed, ...get().instances] });
+  };
+
+  const hear = (id: string, status: ShownStatus | "removed") => {
+    heard.set(id, { at: ++clock, status });
+    if (status === "removed") {
+      remove(id);
+      unmarkRepair(id);
+    } else if (get().instances.some((i) => i.id === id)) {
+      patch(id, { status });
+    } else {
+      void get().refresh(id);
+    }
+  };
+
   const mark = (id: string) => set({ operatingInstances: new Set(get().operatingInstances).add(id) });
   const unmark = (id: string) => {
     const operatingInstances = new Set(get().operatingInstances);
-    const repairing = new Map(get().repairing);
     operatingInstances.delete(id);
+    set({ operatingInstances });
+  };
+  const unmarkRepair = (id: string) => {
+    if (!get().repairing.has(id)) return;
+    const repairing = new Map(get().repairing);
     repairing.delete(id);
-    set({ operatingInstances, repairing });
+    set({ repairing });
   };
   const setRepairText = (id: string, text: string) => set({ repairing: new Map(get().repairing).set(id, text) });
 
-  // Shows an instance with a status, fetching it first when the list lacks it.
-  const showWithStatus = async (id: string, status: string) => {
-    if (get().instances.some((i) => i.id === id)) {
-      patch(id, { status });
-      return;
-    }
+  // Runs a command about one instance, marked as busy meanwhile; a failure is
+  // kept for the page and the instance read again, since the back end's
+  // state is the truth whatever the page assumed while it waited.
+  const operate = async (id: string, log: string, run: () => Promise<unknown>): Promise<boolean> => {
+    if (get().operatingInstances.has(id)) return false;
+    set({ error: null });
+    mark(id);
     try {
-      const instance = await fetchInstance(id);
-      set({ instances: [{ ...instance, status }, ...get().instances.filter((i) => i.id !== id)] });
+      await run();
+      return true;
     } catch (e) {
-      console.error("Failed to fetch instance:", e);
-      await get().load();
+      console.error(log, e);
+      set({ error: e });
+      return false;
+    } finally {
+      unmark(id);
+      void get().refresh(id);
     }
   };
 
@@ -80,7 +142,7 @@ export const useInstances = create<InstancesState>((set, get) => {
     const count = (playtimeRefreshes.get(id) ?? 0) + 1;
     playtimeRefreshes.set(id, count);
     try {
-      const fresh = await fetchInstance(id);
+      const fresh = await invoke("get_instance", { id });
       if (playtimeRefreshes.get(id) !== count) return;
       patch(id, { total_playtime: fresh.total_playtime, last_played: fresh.last_played });
     } catch (e) {
@@ -89,9 +151,9 @@ export const useInstances = create<InstancesState>((set, get) => {
   };
 
   const onStatus = ({ id, status }: EventPayload<"instance-status-changed">) => {
-    void showWithStatus(id, status);
-    if (finalStatuses.has(status)) unmark(id);
-    if (playtimeStatuses.has(status)) void refreshPlaytime(id);
+    hear(id, shownStatus(status));
+    if (status !== "starting" && status !== "running") unmarkRepair(id);
+    if (status === "running" || status === "stopped" || status === "crashed") void refreshPlaytime(id);
   };
 
   const onPlaytime = (p: EventPayload<"playtime-session">) => {
@@ -104,17 +166,25 @@ export const useInstances = create<InstancesState>((set, get) => {
     }
   };
 
-  const sweep = () => {
-    const { operatingInstances, repairing, instances } = get();
-    if (operatingInstances.size === 0 && repairing.size === 0) return;
-    for (const instance of instances) {
-      if (finalStatuses.has(instance.status)) unmark(instance.id);
-    }
+  // The failure's text, when the event carries one, is kept for the details pane.
+  const onFailed = ({ id, status, error }: { id: string; status?: string; error?: string }) => {
+    unmarkRepair(id);
+    cancelledInstalls.delete(id);
+    hear(id, shownStatus(status || "error"));
+    if (error) patch(id, { installation_error: error });
   };
 
-  const fail = (log: string, e: unknown) => {
-    console.error(log, e);
-    set({ error: formatError(e) });
+  const onRemoved = ({ id }: { id: string }) => {
+    hear(id, "removed");
+    const cancelled = cancelledInstalls.get(id);
+    if (!cancelled) return;
+    cancelledInstalls.delete(id);
+    toast(
+      "info",
+      translateNow("instances.cancelInstall.removedTitle", { name: cancelled.name }),
+      translateNow("instances.cancelInstall.removedText", { folder: cancelled.dir }),
+      REMOVED_TOAST_MS,
+    );
   };
 
   return {
@@ -125,60 +195,75 @@ export const useInstances = create<InstancesState>((set, get) => {
     repairing: new Map(),
 
     load: async () => {
-      set({ loading: true, error: null });
+      const askedAt = ++clock;
+      latestListRead = askedAt;
+      set({ loading: true });
       try {
-        set({ instances: await invoke("list_instances") });
+        const list = await invoke("list_instances");
+        if (latestListRead !== askedAt) return;
+        const listedIds = new Set(list.map((i) => i.id));
+        // Gone from the back end, unless the page learned of it after this read was asked.
+        for (const instance of get().instances) {
+          if (!listedIds.has(instance.id) && (readAt.get(instance.id) ?? 0) < askedAt) {
+            const event = heard.get(instance.id);
+            if (!event || event.at < askedAt) remove(instance.id);
+          }
+        }
+        for (const record of list) put(record, askedAt);
+        // The list's own order, newer instances after anything it lacks.
+        const order = new Map(list.map((i, index) => [i.id, index]));
+        set({
+          instances: [...get().instances].sort((a, b) => (order.get(a.id) ?? -1) - (order.get(b.id) ?? -1)),
+        });
       } catch (e) {
-        fail("Failed to load instances:", e);
+        console.error("Failed to load instances:", e);
+        set({ error: e });
       } finally {
-        set({ loading: false });
+        if (latestListRead === askedAt) set({ loading: false });
+      }
+    },
+
+    refresh: async (id) => {
+      const askedAt = ++clock;
+      try {
+        put(await invoke("get_instance", { id }), askedAt);
+      } catch (e) {
+        if (errorCode(e) !== "INSTANCE_NOT_FOUND") {
+          console.error("Failed to read instance:", e);
+          return;
+        }
+        if ((readAt.get(id) ?? 0) > askedAt) return;
+        const event = heard.get(id);
+        if (!event || event.at < askedAt) remove(id);
       }
     },
 
     createInstance: async (req) => {
-      set({ loading: true, error: null });
+      set({ error: null });
+      const askedAt = ++clock;
       try {
         const created = await invoke("create_instance", { req });
-        set({ instances: [created, ...get().instances.filter((i) => i.id !== created.id)] });
-        return created;
+        put(created, askedAt);
+        return get().instances.find((i) => i.id === created.id) ?? null;
       } catch (e) {
-        fail("Failed to create instance:", e);
+        console.error("Failed to create instance:", e);
+        set({ error: e });
         return null;
-      } finally {
-        set({ loading: false });
       }
     },
 
     startInstance: async (id) => {
       const instance = get().instances.find((i) => i.id === id);
-      if (get().operatingInstances.has(id) || (instance && busyStatuses.has(instance.status))) return;
-      set({ error: null });
-      mark(id);
-      patch(id, { status: "starting" });
-      try {
-        await invoke("start_instance", { id });
-      } catch (e) {
-        fail("Failed to start instance:", e);
-        patch(id, { status: "stopped" });
-        unmark(id);
-        return;
-      }
-      try {
-        const fresh = await fetchInstance(id);
-        patch(id, { status: fresh.status, total_playtime: fresh.total_playtime, last_played: fresh.last_played });
-        if (["running", "stopped", "error"].includes(fresh.status)) unmark(id);
-      } catch {
-        // The status events bring the state anyway.
-      }
+      if (get().operatingInstances.has(id) || (instance && !canPlay(instance.status))) return;
+      hear(id, "starting");
+      await operate(id, "Failed to start instance:", () => invoke("start_instance", { id }));
     },
 
     stopInstance: async (id) => {
-      if (get().operatingInstances.has(id)) return;
       const instance = get().instances.find((i) => i.id === id);
-      set({ error: null });
-      mark(id);
-      patch(id, { status: "stopping" });
-      try {
+      if (get().operatingInstances.has(id)) return;
+      hear(id, "stopping");
+      await operate(id, "Failed to stop instance:", async () => {
         // A server is asked to save its world and leave first; the kill is
         // only for a server that does not answer.
         if (instance?.instance_type === "server" && instance.status === "running") {
@@ -189,78 +274,53 @@ export const useInstances = create<InstancesState>((set, get) => {
             console.warn("[useInstances] graceful_stop_server failed, stopping the process:", e);
           }
         }
-        await invoke("stop_instance", { id });
-      } catch (e) {
-        console.error("Failed to stop instance:", e);
-        if (typeof e === "object" && e !== null && (e as { code?: unknown }).code === "INSTANCE_NOT_RUNNING") {
-          patch(id, { status: "stopped" });
-        } else {
-          set({ error: formatError(e) });
-          patch(id, { status: "running" });
+        try {
+          await invoke("stop_instance", { id });
+        } catch (e) {
+          // Already down: nothing to report, the read after it shows the state.
+          if (errorCode(e) !== "INSTANCE_NOT_RUNNING") throw e;
         }
-        unmark(id);
-      }
+      });
     },
 
     relaunchInstance: async (id) => {
       if (get().operatingInstances.has(id)) return;
-      set({ error: null });
-      mark(id);
       // The back end answers only once the new game is up, and its status
       // events arrive meanwhile; "stopping" is shown until the first of them.
-      patch(id, { status: "stopping" });
-      try {
-        await invoke("relaunch_instance", { id });
-      } catch (e) {
-        fail("Failed to relaunch instance:", e);
-        unmark(id);
-        // Either half may have failed; the stored status tells which.
-        try {
-          patch(id, { status: (await fetchInstance(id)).status });
-        } catch {
-          // The next status event corrects it.
-        }
-      }
+      hear(id, "stopping");
+      await operate(id, "Failed to relaunch instance:", () => invoke("relaunch_instance", { id }));
     },
 
     deleteInstance: async (id) => {
-      if (get().operatingInstances.has(id)) return;
-      set({ error: null });
-      mark(id);
-      try {
-        await invoke("delete_instance", { id });
-        set({ instances: get().instances.filter((i) => i.id !== id) });
-      } catch (e) {
-        fail("Failed to delete instance:", e);
-      } finally {
-        unmark(id);
-      }
+      const done = await operate(id, "Failed to delete instance:", () => invoke("delete_instance", { id }));
+      if (done) hear(id, "removed");
+      return done;
+    },
+
+    duplicateInstance: async (id, name) => {
+      await operate(id, "Failed to duplicate instance:", async () => {
+        const askedAt = ++clock;
+        put(await invoke("duplicate_instance", { instanceId: id, newName: name }), askedAt);
+      });
     },
 
     repairInstance: async (id) => {
-      if (get().operatingInstances.has(id) || get().repairing.has(id)) return;
-      set({ error: null });
-      mark(id);
-      try {
-        await invoke("repair_instance", { id });
-        patch(id, { status: "installing" });
-      } catch (e) {
-        fail("Failed to repair instance:", e);
-      } finally {
-        const operatingInstances = new Set(get().operatingInstances);
-        operatingInstances.delete(id);
-        set({ operatingInstances });
-      }
+      if (get().repairing.has(id)) return;
+      await operate(id, "Failed to repair instance:", () => invoke("repair_instance", { id }));
     },
 
-    updateInstance: async (id, updates) => {
-      set({ error: null });
-      try {
-        const updated = await invoke("update_instance", { id, updates });
-        set({ instances: get().instances.map((i) => (i.id === id ? updated : i)) });
-      } catch (e) {
-        fail("Failed to update instance:", e);
-      }
+    updateInstance: async (id, updates) =>
+      operate(id, "Failed to update instance:", async () => {
+        const askedAt = ++clock;
+        put(await invoke("update_instance", { id, updates }), askedAt);
+      }),
+
+    cancelInstall: async (id) => {
+      const instance = get().instances.find((i) => i.id === id);
+      if (instance) cancelledInstalls.set(id, { name: instance.name, dir: instance.dir });
+      await useDownloads.getState().cancelDownload(installOperation(id));
+      // The install may have ended first; then nothing is removed and the read shows why.
+      void get().refresh(id);
     },
 
     cancelRepair: async (id) => {
@@ -271,16 +331,11 @@ export const useInstances = create<InstancesState>((set, get) => {
       }
     },
 
+    clearError: () => set({ error: null }),
+
     start: () => {
       if (unlisteners.length > 0) return;
-      void get().load();
-      const installing = ({ id }: { id: string }) => void showWithStatus(id, "installing");
-      // The failure's text, when the event carries one, is kept for the details pane.
-      const failed = async ({ id, status, error }: { id: string; status?: string; error?: string }) => {
-        unmark(id);
-        await showWithStatus(id, status || "error");
-        if (error) patch(id, { installation_error: error });
-      };
+      const installing = ({ id }: { id: string }) => hear(id, "installing");
       unlisteners = [
         listen("instance-status-changed", onStatus),
         listen("playtime-session", onPlaytime),
@@ -290,32 +345,35 @@ export const useInstances = create<InstancesState>((set, get) => {
           if (get().repairing.has(p.id)) setRepairText(p.id, p.message || p.step);
         }),
         listen("instance-created", ({ id }) => {
-          void showWithStatus(id, "stopped");
-          unmark(id);
+          cancelledInstalls.delete(id);
+          hear(id, "ready");
+          // The install may have filled in fields (the loader's version).
+          void get().refresh(id);
         }),
         listen("instance-repairing", ({ id }) => {
-          patch(id, { status: "installing" });
+          hear(id, "installing");
           setRepairText(id, translateNow("instances.checkingFiles"));
         }),
         listen("instance-repaired", ({ id }) => {
-          patch(id, { status: "stopped" });
-          unmark(id);
+          unmarkRepair(id);
+          hear(id, "ready");
         }),
-        listen("instance-creation-failed", (p) => void failed(p)),
-        listen("instance-repair-failed", (p) => void failed(p)),
-        listen("instance-removed", ({ id }) => {
-          set({ instances: get().instances.filter((i) => i.id !== id) });
-          unmark(id);
-        }),
+        listen("instance-creation-failed", onFailed),
+        listen("instance-repair-failed", onFailed),
+        listen("instance-removed", onRemoved),
+        // Whatever happened while no events could arrive is read anew.
+        onConnected(() => void get().load()),
       ];
-      sweepTimer = setInterval(sweep, SWEEP_MS);
+      void get().load();
     },
 
     stop: () => {
       for (const unlisten of unlisteners) unlisten();
       unlisteners = [];
-      clearInterval(sweepTimer);
       playtimeRefreshes.clear();
+      heard.clear();
+      readAt.clear();
+      cancelledInstalls.clear();
     },
   };
 });

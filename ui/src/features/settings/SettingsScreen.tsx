@@ -3,10 +3,12 @@ import * as Tabs from "@radix-ui/react-tabs";
 import { useEffect, useState } from "react";
 import type { SparkPrivacyWarning } from "../../generated/backend";
 import { invoke } from "../../lib/bridge";
-import { formatError } from "../../lib/errors";
-import { readSettingsTab, storageKeys } from "../../lib/storage";
+import { ErrorText } from "../../components/ErrorText";
+import { useNavigation } from "../../lib/navigation";
 import { dictionaries, languageDisplayName } from "../../i18n";
 import { useLanguage, useT } from "../../i18n/language";
+import { AccountSettings } from "../accounts/AccountSettings";
+import { JavaSettings } from "../java/JavaSettings";
 import { useSettings } from "./store";
 
 const tabs = ["account", "general", "interface", "connect", "game", "mods", "data", "privacy"] as const;
@@ -27,13 +29,11 @@ function DataList({ title, items }: { title: string; items: string[] }) {
 function PrivacyTab() {
   const t = useT();
   const [warning, setWarning] = useState<SparkPrivacyWarning | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useState<unknown>(null);
   useEffect(() => {
-    invoke("get_spark_privacy_warning")
-      .then(setWarning)
-      .catch((e) => setError(formatError(e)));
+    invoke("get_spark_privacy_warning").then(setWarning).catch(setError);
   }, []);
-  if (error !== null) return <p role="alert" className="text-red-300">{error}</p>;
+  if (error !== null) return <ErrorText error={error} />;
   if (warning === null) return <p>{t("common.loading")}</p>;
   return (
     <section data-testid="profiler-privacy" className="space-y-3">
@@ -53,10 +53,10 @@ function GeneralTab() {
   const t = useT();
   const language = useLanguage((s) => s.language);
   const setLanguage = useSettings((s) => s.setLanguage);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useState<unknown>(null);
   const change = (value: string) => {
     setError(null);
-    setLanguage(value).catch((e) => setError(formatError(e)));
+    setLanguage(value).catch(setError);
   };
   return (
     <section className="max-w-md space-y-2">
@@ -75,26 +75,19 @@ function GeneralTab() {
           </option>
         ))}
       </select>
-      {error !== null && (
-        <p role="alert" className="text-sm text-red-300">
-          {error}
-        </p>
-      )}
+      {error !== null && <ErrorText error={error} />}
     </section>
   );
 }
 
 export function SettingsScreen() {
   const t = useT();
-  const [tab, setTab] = useState(() => readSettingsTab(sessionStorage));
-  const select = (value: string) => {
-    setTab(value);
-    sessionStorage.setItem(storageKeys.settingsTab, value);
-  };
+  const tab = useNavigation((s) => s.settingsTab);
+  const setTab = useNavigation((s) => s.setSettingsTab);
   return (
     <div className="space-y-4">
       <h1 className="text-xl font-semibold">{t("settings.title")}</h1>
-      <Tabs.Root value={tab} onValueChange={select}>
+      <Tabs.Root value={tab} onValueChange={setTab}>
         <Tabs.List className="flex gap-1 border-b border-white/10">
           {tabs.map((id) => (
             <Tabs.Trigger
@@ -106,8 +99,14 @@ export function SettingsScreen() {
             </Tabs.Trigger>
           ))}
         </Tabs.List>
+        <Tabs.Content value="account" className="pt-4">
+          <AccountSettings />
+        </Tabs.Content>
         <Tabs.Content value="general" className="pt-4">
           <GeneralTab />
+        </Tabs.Content>
+        <Tabs.Content value="game" className="pt-4">
+          <JavaSettings />
         </Tabs.Content>
         <Tabs.Content value="privacy" className="pt-4">
           <PrivacyTab />

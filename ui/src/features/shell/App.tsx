@@ -3,7 +3,7 @@
 // screen and the overlays above it.
 import * as Tooltip from "@radix-ui/react-tooltip";
 import { useEffect, useState } from "react";
-import { windowAction } from "../../lib/bridge";
+import { hasProgramWindow, windowAction } from "../../lib/bridge";
 import { highlighted, useNavigation, type Screen } from "../../lib/navigation";
 import { useLanguage, useT } from "../../i18n/language";
 import { CreateInstanceDialog } from "../create-instance/CreateInstanceDialog";
@@ -14,6 +14,7 @@ import { useInstances } from "../instances/store";
 import { SettingsScreen } from "../settings/SettingsScreen";
 import { useSettings } from "../settings/store";
 import { Toaster } from "../toasts/Toaster";
+import { ConnectionBanner } from "./ConnectionBanner";
 import { Sidebar } from "./Sidebar";
 import { TitleBar } from "./TitleBar";
 
@@ -24,6 +25,15 @@ async function showMainWindow() {
   } catch (e) {
     console.error("Failed to show window:", e);
   }
+}
+
+// The program's window starts hidden; the page shows it once it can be drawn.
+function useProgramWindow() {
+  const [programWindow, setProgramWindow] = useState(false);
+  useEffect(() => {
+    void hasProgramWindow().then(setProgramWindow);
+  }, []);
+  return programWindow;
 }
 
 function ScreenTitle({ screen }: { screen: Screen }) {
@@ -64,6 +74,7 @@ export function App() {
   const loadSettings = useSettings((s) => s.loadSettings);
   const language = useLanguage((s) => s.language);
   const [ready, setReady] = useState(false);
+  const programWindow = useProgramWindow();
 
   useEffect(() => {
     loadSettings().then(async () => {
@@ -72,9 +83,11 @@ export function App() {
         new Promise((r) => setTimeout(r, 150)),
       ]);
       setReady(true);
-      await showMainWindow();
     });
   }, [loadSettings]);
+  useEffect(() => {
+    if (ready && programWindow) void showMainWindow();
+  }, [ready, programWindow]);
   useSharedStores();
   const showDownloads = useDownloads((s) => s.showDownloadsPanel);
 
@@ -87,7 +100,8 @@ export function App() {
   return (
     <Tooltip.Provider delayDuration={400}>
       <div className="flex h-full flex-col">
-        <TitleBar />
+        <TitleBar programWindow={programWindow} />
+        <ConnectionBanner />
         <div className="flex min-h-0 flex-1">
           <Sidebar />
           <Content />

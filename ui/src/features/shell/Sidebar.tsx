@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The screens of the library and of the system, and the way to a new instance.
+// The screens of the library and of the system, the account the game runs
+// as, and the way to a new instance.
 import * as Tooltip from "@radix-ui/react-tooltip";
 import {
   BookOpen,
@@ -14,6 +15,7 @@ import {
 } from "lucide-react";
 import { useT } from "../../i18n/language";
 import { highlighted, useNavigation, type Screen } from "../../lib/navigation";
+import { AccountSwitcher } from "../accounts/AccountSwitcher";
 
 const library: [Screen, LucideIcon][] = [
   ["home", Home],
@@ -59,13 +61,16 @@ export function Sidebar() {
       {library.map(item)}
       <p className="px-3 pt-4 text-xs uppercase text-white/40">{t("sidebar.system")}</p>
       {system.map(item)}
-      <button
-        className="mt-auto flex items-center gap-2 rounded bg-emerald-700 px-3 py-2 text-sm hover:bg-emerald-600"
-        onClick={() => setCreating(true)}
-      >
-        <Plus size={16} />
-        {t("sidebar.newInstance")}
-      </button>
+      <div className="mt-auto space-y-2">
+        <AccountSwitcher />
+        <button
+          className="flex w-full items-center gap-2 rounded bg-emerald-700 px-3 py-2 text-sm hover:bg-emerald-600"
+          onClick={() => setCreating(true)}
+        >
+          <Plus size={16} />
+          {t("sidebar.newInstance")}
+        </button>
+      </div>
     </nav>
   );
 }

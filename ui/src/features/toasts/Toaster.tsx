@@ -21,7 +21,7 @@ export function Toaster() {
           role={toast.kind === "error" ? "alert" : "status"}
           className={`flex gap-2 rounded border-l-4 bg-[#1f232b] p-3 text-sm shadow-lg ${colours[toast.kind]}`}
         >
-          <div className="flex-1">
+          <div className="min-w-0 flex-1 [overflow-wrap:anywhere]">
             <p className="font-medium">{toast.title}</p>
             {toast.text && <p className="text-white/70">{toast.text}</p>}
           </div>

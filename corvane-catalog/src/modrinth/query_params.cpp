@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: MIT
+#include "corvane/catalog/modrinth/query_params.hpp"
+
+#include "corvane/base/codec/codec.hpp"
+#include "corvane/base/utils.hpp"
+
+namespace corvane::catalog {
+
+std::string encode_json_string_list_param(const std::vector<std::string>& values) {
+  return base::percent_encode(base::codec::to_json(values));
+}
+
+}  // namespace corvane::catalog
