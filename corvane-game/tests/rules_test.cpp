@@ -180,7 +180,7 @@ class ClasspathTest : public ::testing::Test {
 };
 
 TEST_F(ClasspathTest, OneFilePerKeyJoinedWithTheOsSeparator) {
-  const std::string jar = base::version_jar_path("1.20.1").string();
+  const std::string jar = base::version_jar_path("1.20.1")->string();
   testing::write_file(jar, "client");
   const std::string a2 = library("a/b/2.0/b-2.0.jar");
   library("a/b/1.0/b-1.0.jar");
