@@ -154,6 +154,8 @@ Status install_instance(Instance instance, base::events::EventSink& events, Down
   if (instance.loader != LoaderType::Vanilla &&
       base::trim_unicode(instance.loader_version.value_or("")).empty()) {
     if (auto latest = game::latest_loader_version(instance.version, instance.loader)) {
+      // The answer of a loader's server is stored and names files later on.
+      if (auto named = base::validate_loader_version(*latest); !named) return named;
       set_loader_version(instance.id, *latest);
       instance.loader_version = std::move(*latest);
     } else {
