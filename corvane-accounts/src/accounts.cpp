@@ -158,7 +158,8 @@ base::Status activate_account(std::string_view id) {
       if (!marked) return std::unexpected(std::move(marked.error()));
       // Rolling back restores the account that was active before.
       if (*marked == 0) {
-        return std::unexpected(base::LauncherError::invalid_config(fmt::format("Аккаунт не найден: {}", id)));
+        return std::unexpected(
+            base::LauncherError::invalid_config(fmt::format("Аккаунт не найден: {}", base::capped_echo(id))));
       }
       return {};
     });

@@ -85,8 +85,8 @@ base::Status remove_account(std::string account_id, settings::SecretsStore& secr
   auto account = fetch_account_by_id(account_id);
   if (!account) return std::unexpected(std::move(account.error()));
   if (!*account) {
-    return std::unexpected(
-        base::LauncherError::invalid_config(fmt::format("Аккаунт не найден: {}", account_id)));
+    return std::unexpected(base::LauncherError::invalid_config(
+        fmt::format("Аккаунт не найден: {}", base::capped_echo(account_id))));
   }
   if ((*account)->account_type == "ely_by") end_ely_session(**account, secrets);
   return delete_account(**account, secrets);

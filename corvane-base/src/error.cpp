@@ -155,18 +155,18 @@ LauncherError LauncherError::json(std::string m) { return make(ErrorKind::Json, 
 LauncherError LauncherError::archive(std::string m) { return make(ErrorKind::Archive, std::move(m)); }
 LauncherError LauncherError::zip(std::string m) { return make(ErrorKind::Zip, std::move(m)); }
 LauncherError LauncherError::instance_not_found(std::string id) {
-  return make(ErrorKind::InstanceNotFound, std::move(id));
+  return make(ErrorKind::InstanceNotFound, capped_echo(id));
 }
 LauncherError LauncherError::mod_not_found(std::string n) {
-  return make(ErrorKind::ModNotFound, std::move(n));
+  return make(ErrorKind::ModNotFound, capped_echo(n));
 }
 LauncherError LauncherError::mod_already_installed(std::string n) {
-  return make(ErrorKind::ModAlreadyInstalled, std::move(n));
+  return make(ErrorKind::ModAlreadyInstalled, capped_echo(n));
 }
 LauncherError LauncherError::no_compatible_mod_version(std::string mod_name, std::string mc_version,
                                                        std::string loader) {
-  return make(ErrorKind::NoCompatibleModVersion, std::move(mod_name), std::move(mc_version),
-              std::move(loader));
+  return make(ErrorKind::NoCompatibleModVersion, capped_echo(mod_name), capped_echo(mc_version),
+              capped_echo(loader));
 }
 LauncherError LauncherError::mod_download_failed(std::string m) {
   return make(ErrorKind::ModDownloadFailed, std::move(m));
@@ -178,13 +178,13 @@ LauncherError LauncherError::insufficient_disk_space(std::uint64_t required_mb, 
   return e;
 }
 LauncherError LauncherError::java_not_found(std::string v) {
-  return make(ErrorKind::JavaNotFound, std::move(v));
+  return make(ErrorKind::JavaNotFound, capped_echo(v));
 }
 LauncherError LauncherError::minecraft_version_not_found(std::string v) {
-  return make(ErrorKind::MinecraftVersionNotFound, std::move(v));
+  return make(ErrorKind::MinecraftVersionNotFound, capped_echo(v));
 }
 LauncherError LauncherError::loader_version_not_found(std::string loader, std::string game_version) {
-  return make(ErrorKind::LoaderVersionNotFound, std::move(loader), std::move(game_version));
+  return make(ErrorKind::LoaderVersionNotFound, capped_echo(loader), capped_echo(game_version));
 }
 LauncherError LauncherError::invalid_version(std::string m) {
   return make(ErrorKind::InvalidVersion, std::move(m));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane/base/ids.hpp"
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/base/utils.hpp"
 #include "path_parts.hpp"
@@ -45,6 +46,13 @@ Result<fs::path> instance_subdir(std::string_view id, std::string_view name) {
   auto dir = instance_dir(id);
   if (!dir) return dir;
   return *dir / name;
+}
+
+// "{version}/{version}{suffix}" in the shared versions folder.
+Result<fs::path> version_file(std::string_view version, std::string_view suffix) {
+  auto dir = version_dir(version);
+  if (!dir) return dir;
+  return *dir / (std::string(version) + std::string(suffix));
 }
 
 }  // namespace
@@ -125,18 +133,19 @@ Result<fs::path> instance_resourcepacks_dir(std::string_view id) {
 Result<fs::path> instance_shaderpacks_dir(std::string_view id) { return instance_subdir(id, "shaderpacks"); }
 
 fs::path versions_dir() { return shared_dir() / "versions"; }
-fs::path version_dir(std::string_view version) { return versions_dir() / version; }
-fs::path version_jar_path(std::string_view version) {
-  return version_dir(version) / (std::string(version) + ".jar");
+Result<fs::path> version_dir(std::string_view version) {
+  if (auto ok = validate_version_id(version); !ok) return std::unexpected(std::move(ok.error()));
+  return versions_dir() / version;
 }
-fs::path version_json_path(std::string_view version) {
-  return version_dir(version) / (std::string(version) + ".json");
-}
-fs::path server_jar_path(std::string_view version) {
-  return version_dir(version) / (std::string(version) + "-server.jar");
-}
+Result<fs::path> version_jar_path(std::string_view version) { return version_file(version, ".jar"); }
+Result<fs::path> version_json_path(std::string_view version) { return version_file(version, ".json"); }
+Result<fs::path> server_jar_path(std::string_view version) { return version_file(version, "-server.jar"); }
 fs::path libraries_dir() { return shared_dir() / "libraries"; }
 fs::path assets_dir() { return shared_dir() / "assets"; }
+Result<fs::path> asset_index_path(std::string_view id) {
+  if (auto ok = validate_path_id("asset index id", id); !ok) return std::unexpected(std::move(ok.error()));
+  return assets_dir() / "indexes" / (std::string(id) + ".json");
+}
 fs::path java_dir() { return shared_dir() / "java"; }
 fs::path shared_resourcepacks_dir() { return shared_dir() / "resourcepacks"; }
 fs::path shared_shaderpacks_dir() { return shared_dir() / "shaderpacks"; }

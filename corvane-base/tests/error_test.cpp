@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "corvane/base/utils.hpp"
+
 namespace corvane::base {
 namespace {
 
@@ -193,12 +195,30 @@ TEST(LauncherError, EveryVariantHasItsCodeDisplayAndBothLanguages) {
 }
 
 TEST(LauncherError, TheCommandErrorCarriesABoundedDetail) {
-  const auto error = LauncherError::instance_not_found(std::string(10'000'000, 'i'));
+  // A feature's refusal carries its title as given; the message is still cut.
+  const auto error = LauncherError::rejected("TOO_MUCH", std::string(10'000'000, 'i'), "en");
   const auto object = error.to_command_error();
-  EXPECT_EQ(object["code"], "INSTANCE_NOT_FOUND");
+  EXPECT_EQ(object["code"], "TOO_MUCH");
   const auto message = object["message"].get<std::string>();
   EXPECT_LE(message.size(), 1024u + 3u);
   EXPECT_TRUE(message.ends_with("…")) << message.substr(0, 40);
+  const auto details =
+      LauncherError::invalid_config(std::string(10'000'000, 'd')).to_command_error()["details"];
+  EXPECT_LE(details.get<std::string>().size(), 1024u + 3u);
+}
+
+TEST(LauncherError, IdsNamedByAnErrorKeepABoundedEcho) {
+  const std::string huge(10'000'000, 'v');
+  const std::string kept = std::string(kMaxEchoBytes, 'v') + "…";
+  for (const auto& error :
+       {LauncherError::instance_not_found(huge), LauncherError::mod_not_found(huge),
+        LauncherError::mod_already_installed(huge), LauncherError::java_not_found(huge),
+        LauncherError::minecraft_version_not_found(huge), LauncherError::loader_version_not_found(huge, huge),
+        LauncherError::no_compatible_mod_version(huge, huge, huge)}) {
+    EXPECT_EQ(error.text, kept) << error.code();
+    EXPECT_LE(error.display().size(), 3 * kept.size() + 100) << error.code();
+  }
+  EXPECT_EQ(LauncherError::instance_not_found("abc").display(), "Instance not found: abc");
 }
 
 TEST(LauncherError, AnyLanguageValueButZeroIsEnglish) {

@@ -73,12 +73,13 @@ TEST(PathHelpers, BuildTheLayoutBelowTheBaseFolder) {
       {*instance_resourcepacks_dir("abc"), "instances/abc/resourcepacks"},
       {*instance_shaderpacks_dir("abc"), "instances/abc/shaderpacks"},
       {versions_dir(), "shared/versions"},
-      {version_dir("1.20.1"), "shared/versions/1.20.1"},
-      {version_jar_path("1.20.1"), "shared/versions/1.20.1/1.20.1.jar"},
-      {version_json_path("1.20.1"), "shared/versions/1.20.1/1.20.1.json"},
-      {server_jar_path("1.20.1"), "shared/versions/1.20.1/1.20.1-server.jar"},
+      {*version_dir("1.20.1"), "shared/versions/1.20.1"},
+      {*version_jar_path("1.20.1"), "shared/versions/1.20.1/1.20.1.jar"},
+      {*version_json_path("1.20.1"), "shared/versions/1.20.1/1.20.1.json"},
+      {*server_jar_path("1.20.1"), "shared/versions/1.20.1/1.20.1-server.jar"},
       {libraries_dir(), "shared/libraries"},
       {assets_dir(), "shared/assets"},
+      {*asset_index_path("1.20"), "shared/assets/indexes/1.20.json"},
       {java_dir(), "shared/java"},
       {shared_resourcepacks_dir(), "shared/resourcepacks"},
       {shared_shaderpacks_dir(), "shared/shaderpacks"},
@@ -93,8 +94,10 @@ TEST(PathHelpers, BuildTheLayoutBelowTheBaseFolder) {
   };
   for (const auto& c : cases) EXPECT_EQ(c.actual, base / c.relative);
 
-  for (auto result : {instance_dir(".."), instance_mods_dir("a/b"), instance_logs_dir(""),
-                      instance_resourcepacks_dir("C:x"), instance_shaderpacks_dir(".hidden")}) {
+  for (auto result :
+       {instance_dir(".."), instance_mods_dir("a/b"), instance_logs_dir(""),
+        instance_resourcepacks_dir("C:x"), instance_shaderpacks_dir(".hidden"), version_dir("../../x"),
+        version_jar_path("a/b"), version_json_path(".."), server_jar_path(""), asset_index_path("..\\x")}) {
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().kind, ErrorKind::InvalidConfig);
   }

@@ -14,6 +14,7 @@
 
 #include "corvane/base/atomic_write.hpp"
 #include "corvane/base/codec/codec.hpp"
+#include "corvane/base/ids.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/base/paths.hpp"
 #include "corvane/base/time.hpp"
@@ -42,11 +43,9 @@ std::string report_id(std::chrono::system_clock::time_point now) {
   return fmt::format("err_{}_{:03}", stamp, millis);
 }
 
-// An id names a report only when it is a plain file name. A NUL would end
-// the name the system sees early, so an id holding one names nothing either.
-bool plain_file_name(std::string_view id) {
-  return base::is_plain_file_name(id) && id.find('\0') == std::string_view::npos;
-}
+// An id names a report only when it is one plain file name (a NUL, which
+// would end the name the system sees early, included among the refusals).
+bool plain_file_name(std::string_view id) { return base::validate_path_id("report id", id).has_value(); }
 
 std::optional<std::string> read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -156,7 +155,9 @@ Result<std::vector<ErrorReportSummary>> list_error_reports(const fs::path& repor
 }
 
 Result<ErrorReport> get_error_report(const fs::path& reports_dir, std::string_view id) {
-  auto not_found = [&] { return LauncherError::not_found(fmt::format("Error report not found: {}", id)); };
+  auto not_found = [&] {
+    return LauncherError::not_found(fmt::format("Error report not found: {}", base::capped_echo(id)));
+  };
   if (!plain_file_name(id)) return std::unexpected(not_found());
   auto path = reports_dir / (std::string(id) + ".json");
   std::error_code ec;

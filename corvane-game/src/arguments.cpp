@@ -5,6 +5,7 @@
 #include <array>
 #include <utility>
 
+#include "corvane/base/ids.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/base/utils.hpp"
 #include "corvane/game/rules.hpp"
@@ -119,8 +120,11 @@ std::vector<std::string> build_game_arguments(const VersionJson& version, const 
   const std::string index_name = version.assets.value_or("legacy");
   fs::path assets_root = values.game_directory / "resources";
   if (!is_existing_directory(assets_root)) {
+    // The index name comes from the version record: one that can't be a
+    // folder name leaves the game with the assets folder itself.
+    const bool plain = base::validate_path_id("asset index id", index_name).has_value();
     assets_root = values.assets_directory / "virtual" / index_name;
-    if (!is_existing_directory(assets_root)) assets_root = values.assets_directory;
+    if (!plain || !is_existing_directory(assets_root)) assets_root = values.assets_directory;
   }
   const std::string root_text = base::path_to_string_lossy(assets_root);
 

@@ -63,10 +63,10 @@ Status materialize_virtual_assets(std::vector<AssetEntry> entries, const fs::pat
 
 Status materialize_legacy_resources(const VersionJson& version, const fs::path& game_dir) {
   if (!version.assets) return {};
-  const fs::path assets = base::assets_dir();
-  const fs::path index_path = assets / "indexes" / (*version.assets + ".json");
-  if (!detail::path_exists(index_path)) return {};
-  auto text = detail::read_utf8_file(index_path);
+  auto index_path = base::asset_index_path(*version.assets);
+  if (!index_path) return std::unexpected(std::move(index_path.error()));
+  if (!detail::path_exists(*index_path)) return {};
+  auto text = detail::read_utf8_file(*index_path);
   if (!text) return std::unexpected(std::move(text.error()));
   auto index = AssetIndexJson::from_json_slice(*text);
   if (!index) return std::unexpected(LauncherError::json(std::move(index.error())));
@@ -74,7 +74,8 @@ Status materialize_legacy_resources(const VersionJson& version, const fs::path& 
   // `map_to_resources`, other legacy ones `virtual`; games of both read their
   // sounds from the game folder's `resources`.
   if (!index->map_to_resources && !index->is_virtual) return {};
-  return materialize_virtual_assets(asset_entries(*index), assets / "objects", game_dir / "resources");
+  return materialize_virtual_assets(asset_entries(*index), base::assets_dir() / "objects",
+                                    game_dir / "resources");
 }
 
 }  // namespace corvane::game

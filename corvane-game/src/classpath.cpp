@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "corvane/base/hash.hpp"
+#include "corvane/base/ids.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/base/paths.hpp"
 #include "corvane/base/utils.hpp"
@@ -92,9 +93,12 @@ Result<std::string> build_classpath(const VersionJson& version,
 
   if (include_game_jar) {
     const std::string& jar_version = version.inherits_from ? *version.inherits_from : version.id;
+    auto shared_jar = base::version_jar_path(jar_version);
+    if (!shared_jar) return std::unexpected(std::move(shared_jar.error()));
     log::info(kLogTarget, "Looking for JAR of version: {}", jar_version);
-    std::vector<fs::path> candidates{base::version_jar_path(jar_version)};
+    std::vector<fs::path> candidates{std::move(*shared_jar)};
     if (instance_folder) {
+      if (auto named = base::validate_version_id(version.id); !named) return std::unexpected(named.error());
       candidates.push_back(*instance_folder / "versions" / version.id / (version.id + ".jar"));
       candidates.push_back(*instance_folder / "versions" / jar_version / (jar_version + ".jar"));
     }

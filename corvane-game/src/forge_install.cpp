@@ -8,6 +8,7 @@
 
 #include "corvane/base/atomic_write.hpp"
 #include "corvane/base/endpoints.hpp"
+#include "corvane/base/ids.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/base/paths.hpp"
 #include "corvane/base/rt/pool.hpp"
@@ -160,9 +161,8 @@ Result<fs::path> install_legacy_forge(std::string_view instance_id, std::string_
   record.main_class = profile->version_info.main_class;
   record.minecraft_arguments = profile->version_info.minecraft_arguments;
   // The id names a folder and a file, so it must stay one path component.
-  if (!base::is_plain_file_name(record.id)) {
-    return std::unexpected(
-        LauncherError::invalid_config(fmt::format("Invalid Forge version id: {}", record.id)));
+  if (auto named = base::validate_path_id("Forge version id", record.id); !named) {
+    return std::unexpected(std::move(named.error()));
   }
   const fs::path version_folder = dir / "versions" / record.id;
   if (auto made = create_folder(version_folder); !made) return std::unexpected(std::move(made.error()));

@@ -44,13 +44,6 @@ bool matches_on_pool(const fs::path& path, std::string_view expected) {
   return matched && *matched;
 }
 
-// Ids taken from outside (the caller, the record) become folder and file names;
-// anything but one plain name could place files outside the shared folders.
-Status check_plain_name(std::string_view what, std::string_view name) {
-  if (base::is_plain_file_name(name)) return {};
-  return std::unexpected(LauncherError::invalid_config(fmt::format("Invalid {}: {}", what, name)));
-}
-
 // The record, downloaded when absent and checked against the digest its
 // content address names.
 Status ensure_version_record(std::string_view version_id, const fs::path& record_path,
@@ -66,7 +59,9 @@ Status ensure_version_record(std::string_view version_id, const fs::path& record
 // record, so that a repair replaces a damaged JAR.
 Status queue_game_jar(const VersionJson& version, std::string_view version_id, bool server,
                       std::vector<DownloadItem>& queue) {
-  const fs::path jar = server ? base::server_jar_path(version_id) : base::version_jar_path(version_id);
+  auto jar_path = server ? base::server_jar_path(version_id) : base::version_jar_path(version_id);
+  if (!jar_path) return std::unexpected(std::move(jar_path.error()));
+  const fs::path& jar = *jar_path;
   const char* side = server ? "Server" : "Client";
   const std::optional<DownloadInfo>* entry = nullptr;
   if (version.downloads) entry = server ? &version.downloads->server : &version.downloads->client;
@@ -190,12 +185,13 @@ void queue_library_download(const fs::path& dest, std::string_view name, const A
 Status install_version_files(std::string_view version_id, bool server,
                              const download::DownloadManager& downloader,
                              const std::optional<rt::CancellationToken>& cancel, const platform::GameOs& os) {
+  auto folder = base::version_dir(version_id);
+  if (!folder) return std::unexpected(std::move(folder.error()));
   log::info(kLogTarget, "Installing Minecraft version: {}", version_id);
   if (auto ok = check_cancel(cancel); !ok) return ok;
-  if (auto named = check_plain_name("version id", version_id); !named) return named;
-  if (auto made = create_dirs(base::version_dir(version_id)); !made) return made;
+  if (auto made = create_dirs(*folder); !made) return made;
 
-  const fs::path record_path = base::version_json_path(version_id);
+  const fs::path record_path = *base::version_json_path(version_id);
   if (auto record = ensure_version_record(version_id, record_path, downloader); !record) return record;
   auto version = read_version_file(record_path);
   if (!version) return std::unexpected(std::move(version.error()));
@@ -213,10 +209,10 @@ Status install_version_files(std::string_view version_id, bool server,
   if (!server) {
     if (!version->asset_index) return std::unexpected(LauncherError::invalid_config("Asset index not found"));
     asset_index = &*version->asset_index;
-    if (auto named = check_plain_name("asset index id", asset_index->id); !named) return named;
-    const fs::path indexes = base::assets_dir() / "indexes";
-    if (auto made = create_dirs(indexes); !made) return made;
-    index_path = indexes / (asset_index->id + ".json");
+    auto indexed = base::asset_index_path(asset_index->id);
+    if (!indexed) return std::unexpected(std::move(indexed.error()));
+    index_path = std::move(*indexed);
+    if (auto made = create_dirs(index_path.parent_path()); !made) return made;
   }
   download::DownloadBatch batch(downloader, kInstallDownloadLimit, cancel);
   const std::size_t required_count = required.size();

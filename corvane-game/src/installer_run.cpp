@@ -61,28 +61,25 @@ Status copy_if_missing(const fs::path& source, const fs::path& target) {
 
 // The copies of the preparation, run as one blocking job.
 Status copy_vanilla_files(std::string_view version, const fs::path& dir) {
+  auto json_path = base::version_json_path(version);
+  if (!json_path) return std::unexpected(std::move(json_path.error()));
+  auto jar_path = base::version_jar_path(version);
+  if (!jar_path) return std::unexpected(std::move(jar_path.error()));
   const fs::path version_folder = dir / "versions" / version;
   if (auto made = create_folder(version_folder); !made) return made;
-  if (auto json =
-          copy_if_missing(base::version_json_path(version), version_folder / fmt::format("{}.json", version));
-      !json) {
+  if (auto json = copy_if_missing(*json_path, version_folder / fmt::format("{}.json", version)); !json) {
     return json;
   }
-  if (auto jar =
-          copy_if_missing(base::version_jar_path(version), version_folder / fmt::format("{}.jar", version));
-      !jar) {
+  if (auto jar = copy_if_missing(*jar_path, version_folder / fmt::format("{}.jar", version)); !jar) {
     return jar;
   }
   log::info(kLoaderLogTarget, "Copying vanilla libraries for installer patching");
   const fs::path libraries = dir / "libraries";
   if (auto made = create_folder(libraries); !made) return made;
-  std::ifstream in(base::version_json_path(version), std::ios::binary);
-  if (!in) {
-    return std::unexpected(LauncherError::from_errno(errno, base::version_json_path(version).string()));
-  }
+  std::ifstream in(*json_path, std::ios::binary);
+  if (!in) return std::unexpected(LauncherError::from_errno(errno, json_path->string()));
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad())
-    return std::unexpected(LauncherError::from_errno(EIO, base::version_json_path(version).string()));
+  if (in.bad()) return std::unexpected(LauncherError::from_errno(EIO, json_path->string()));
   auto record = VersionJson::from_json_slice(std::string_view(text));
   if (!record) return std::unexpected(LauncherError::json(std::move(record.error())));
   record->retain_safe_libraries();
@@ -231,9 +228,12 @@ Status validate_installer_jar(const fs::path& path, std::string_view label) {
 
 Status prepare_vanilla_for_installer(std::string_view game_version, const fs::path& dir,
                                      const LoaderInstaller& installer) {
+  auto json_path = base::version_json_path(game_version);
+  if (!json_path) return std::unexpected(std::move(json_path.error()));
+  auto jar_path = base::version_jar_path(game_version);
+  if (!jar_path) return std::unexpected(std::move(jar_path.error()));
   log::info(kLoaderLogTarget, "Ensuring vanilla Minecraft {} is available for installer", game_version);
-  if (!exists_quietly(base::version_json_path(game_version)) ||
-      !exists_quietly(base::version_jar_path(game_version))) {
+  if (!exists_quietly(*json_path) || !exists_quietly(*jar_path)) {
     log::info(kLoaderLogTarget, "Vanilla Minecraft {} not found, downloading...", game_version);
     if (auto installed = install_version_files(game_version, false, installer.download_manager, std::nullopt);
         !installed) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "corvane/base/ids.hpp"
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/base/utils.hpp"
 #include "corvane/db/pool.hpp"
@@ -33,7 +34,9 @@ Result<std::vector<JavaInstallation>> list_java_installations() {
 }
 
 Result<DetectedJava> validate_java_path(const std::string& path) {
-  if (!exists_no_throw(path)) return std::unexpected(refusal(fmt::format("Файл не найден: {}", path)));
+  if (!exists_no_throw(path)) {
+    return std::unexpected(refusal(fmt::format("Файл не найден: {}", base::capped_echo(path))));
+  }
   auto version = get_java_version(path);
   if (!version) return std::unexpected(refusal("Не удалось определить версию Java"));
   auto major = parse_java_major(*version);
@@ -44,13 +47,17 @@ Result<DetectedJava> validate_java_path(const std::string& path) {
 }
 
 Result<DetectedJava> add_custom_java(const std::string& path) {
+  // The path is stored and later run, so it is checked before anything else.
+  if (auto program = base::java_program_path(path); !program)
+    return std::unexpected(std::move(program.error()));
   if (!exists_no_throw(path))
-    return std::unexpected(refusal(fmt::format("Java не найдена по пути: {}", path)));
+    return std::unexpected(refusal(fmt::format("Java не найдена по пути: {}", base::capped_echo(path))));
   const std::string expected = java_executable_name().string();
   std::string name = fs::path(path).filename().string();
   if (!base::is_valid_utf8(name)) name.clear();
   if (name != expected) {
-    return std::unexpected(refusal(fmt::format("Ожидается путь к {}, получено: {}", expected, name)));
+    return std::unexpected(
+        refusal(fmt::format("Ожидается путь к {}, получено: {}", expected, base::capped_echo(name))));
   }
   auto version = get_java_version(path);
   if (!version) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "corvane/base/ids.hpp"
 #include "corvane/base/time.hpp"
 #include "corvane/db/pool.hpp"
 #include "corvane/settings/store.hpp"
@@ -75,6 +76,9 @@ std::optional<std::string> get_active_java(std::uint32_t major) {
 }
 
 Status set_active_java(std::uint32_t major_version, const std::string& java_path) {
+  if (auto program = base::java_program_path(java_path); !program) {
+    return std::unexpected(std::move(program.error()));
+  }
   return settings::set_setting(active_java_key(major_version), java_path);
 }
 

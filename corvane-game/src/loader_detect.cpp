@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "corvane/base/codec/codec.hpp"
+#include "corvane/base/ids.hpp"
 #include "corvane/base/time.hpp"
 #include "corvane/base/utils.hpp"
 #include "corvane/db/pool.hpp"
@@ -126,6 +127,10 @@ std::optional<ServerJarInfo> inspect_server_jar(const std::filesystem::path& jar
 
 base::Status record_instance_loader(const std::string& instance_id, const std::string& loader,
                                     const std::optional<std::string>& loader_version) {
+  // Read from the instance's own files, and a path component later on.
+  if (loader_version && !loader_version->empty()) {
+    if (auto named = base::validate_loader_version(*loader_version); !named) return named;
+  }
   auto conn = db::get_pooled_conn();
   if (!conn) return std::unexpected(std::move(conn.error()));
   auto updated = (*conn)->execute(

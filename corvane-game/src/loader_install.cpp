@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "corvane/game/loader_install.hpp"
 
+#include "corvane/base/ids.hpp"
 #include "corvane/base/paths.hpp"
 #include "corvane/game/fabric_install.hpp"
 #include "corvane/game/forge_install.hpp"
@@ -11,8 +12,13 @@ namespace corvane::game {
 base::Result<std::string> resolve_loader_version(const std::optional<std::string>& given,
                                                  std::string_view game_version,
                                                  base::Result<std::string> (*latest)(std::string_view)) {
-  if (given && !given->empty()) return *given;
-  return latest(game_version);
+  // Both name folders and files of the installation; the latest version
+  // comes from the network, so it is checked like a given one.
+  if (auto named = base::validate_version_id(game_version); !named) return std::unexpected(named.error());
+  auto version = given && !given->empty() ? base::Result<std::string>(*given) : latest(game_version);
+  if (!version) return version;
+  if (auto named = base::validate_loader_version(*version); !named) return std::unexpected(named.error());
+  return version;
 }
 
 base::Result<std::filesystem::path> install_loader(std::string_view instance_id,

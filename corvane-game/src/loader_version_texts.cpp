@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "corvane/base/log.hpp"
+#include "corvane/base/utils.hpp"
 #include "corvane/game/maven.hpp"
 #include "corvane/game/version_numbers.hpp"
 #include "version_io.hpp"
@@ -252,7 +253,7 @@ std::expected<ServerLoaderType, std::string> parse_server_loader_type(std::strin
                       ServerLoaderType::NeoForge, ServerLoaderType::Quilt}) {
     if (lower == to_string(loader)) return loader;
   }
-  return std::unexpected(fmt::format("Unknown loader: {}", text));
+  return std::unexpected(fmt::format("Unknown loader: {}", base::capped_echo(text)));
 }
 
 std::optional<base::Version> parse_version_tolerant(std::string_view text) {

@@ -190,7 +190,8 @@ Result<Texts> fetch_stable_game_versions(std::string_view meta_key, const std::s
 Result<db::LoaderType> parse_loader_argument(const std::string& loader) {
   auto parsed = db::parse_loader_type(loader);
   if (!parsed)
-    return std::unexpected(LauncherError::invalid_config(fmt::format("Invalid loader: {}", loader)));
+    return std::unexpected(
+        LauncherError::invalid_config(fmt::format("Invalid loader: {}", base::capped_echo(loader))));
   return *parsed;
 }
 

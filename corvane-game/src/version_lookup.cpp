@@ -26,15 +26,16 @@ Result<VersionJson> load_with(std::string_view id, Locate&& locate, bool explain
   if (!record || !record->inherits_from) return record;
 
   const std::string parent_id = *record->inherits_from;
+  auto parent_path = base::version_json_path(parent_id);
+  if (!parent_path) return std::unexpected(std::move(parent_path.error()));
   log::info(kLogTarget, "Version {} inherits from {}", id, parent_id);
-  const fs::path parent_path = base::version_json_path(parent_id);
-  if (!detail::path_exists(parent_path)) {
+  if (!detail::path_exists(*parent_path)) {
     return std::unexpected(LauncherError::invalid_config(
         explain_missing_parent
             ? fmt::format("Parent version {} not found. Install vanilla {} first.", parent_id, parent_id)
             : fmt::format("Parent version {} not found", parent_id)));
   }
-  auto parent = read_version_file(parent_path);
+  auto parent = read_version_file(*parent_path);
   if (!parent) return std::unexpected(std::move(parent.error()));
   return VersionJson::merge_parent(std::move(*record), std::move(*parent));
 }
@@ -42,8 +43,11 @@ Result<VersionJson> load_with(std::string_view id, Locate&& locate, bool explain
 }  // namespace
 
 Result<fs::path> locate_version_json(std::string_view id) {
-  fs::path shared = base::version_json_path(id);
-  if (detail::path_exists(shared)) return shared;
+  // Checked before the instance folders are searched: the id names the
+  // folder and file there too.
+  auto shared = base::version_json_path(id);
+  if (!shared) return shared;
+  if (detail::path_exists(*shared)) return shared;
 
   const std::string file_name = std::string(id) + ".json";
   std::error_code ec;

@@ -264,7 +264,7 @@ TEST_F(InstallTest, OldStyleVersionInstallsAndLaunchMaterialIsBuilt) {
   ASSERT_TRUE(install_version_files("1.5.2", false, downloader, std::nullopt));
 
   expect_served_files_present();
-  EXPECT_EQ(testing::read_file(base::version_jar_path("1.5.2")), jar_bodies["1.5.2"]);
+  EXPECT_EQ(testing::read_file(*base::version_jar_path("1.5.2")), jar_bodies["1.5.2"]);
   EXPECT_TRUE(fs::is_regular_file(base::assets_dir() / "indexes" / "pre-1.6.json"));
   // Windows-only natives are neither fetched nor written.
   EXPECT_EQ(services.count("/maven/never"), 0u);
@@ -292,7 +292,7 @@ TEST_F(InstallTest, OldStyleVersionInstallsAndLaunchMaterialIsBuilt) {
 
   auto classpath = build_classpath_default(*version);
   ASSERT_TRUE(classpath) << classpath.error().display();
-  EXPECT_EQ(*classpath, base::version_jar_path("1.5.2").string() + ":" +
+  EXPECT_EQ(*classpath, base::version_jar_path("1.5.2")->string() + ":" +
                             lib("org/lwjgl/lwjgl/lwjgl/2.9.0/lwjgl-2.9.0.jar") + ":" +
                             lib("net/minecraft/launchwrapper/1.5/launchwrapper-1.5.jar"));
   EXPECT_EQ(build_jvm_arguments(*version, *classpath, natives),
@@ -328,7 +328,7 @@ TEST_F(InstallTest, NewStyleVersionAndALoaderThatInheritsFromIt) {
                     {{"name", "org.lwjgl:lwjgl:3.3.2"},
                      {"downloads",
                       {{"artifact", artifact("org/lwjgl/lwjgl/3.3.2/lwjgl-3.3.2.jar", "lwjgl 3.3.2")}}}}})}};
-  testing::write_file(base::version_json_path(loader_id), loader.dump());
+  testing::write_file(*base::version_json_path(loader_id), loader.dump());
   for (const Served& l : served_libraries) {
     if (l.path.find("fabric-loader") != std::string::npos || l.path.find("3.3.2") != std::string::npos) {
       testing::write_file(base::libraries_dir() / l.path, l.body);
@@ -345,7 +345,7 @@ TEST_F(InstallTest, NewStyleVersionAndALoaderThatInheritsFromIt) {
   ASSERT_TRUE(classpath) << classpath.error().display();
   // The loader's lwjgl 3.3.2 hides the parent's 3.3.1 (same key); the parent's
   // Linux natives library has its own key and stays.
-  EXPECT_EQ(*classpath, base::version_jar_path("1.20.1").string() + ":" +
+  EXPECT_EQ(*classpath, base::version_jar_path("1.20.1")->string() + ":" +
                             lib("net/fabricmc/fabric-loader/0.14.21/fabric-loader-0.14.21.jar") + ":" +
                             lib("org/lwjgl/lwjgl/3.3.2/lwjgl-3.3.2.jar") + ":" +
                             lib("org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives-linux.jar"));
@@ -377,7 +377,7 @@ TEST_F(InstallTest, NewStyleVersionAndALoaderThatInheritsFromIt) {
 TEST_F(InstallTest, RepairReplacesDamagedFilesAndKeepsGoodOnes) {
   publish({new_style_record()});
   ASSERT_TRUE(install_version_files("1.20.1", false, downloader, std::nullopt));
-  const fs::path jar = base::version_jar_path("1.20.1");
+  const fs::path jar = *base::version_jar_path("1.20.1");
   const fs::path library = base::libraries_dir() / "org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1.jar";
   testing::write_file(jar, "corrupt");
   testing::write_file(library, "corrupt");
@@ -430,7 +430,7 @@ TEST_F(InstallTest, ARecordWhoseContentDiffersFromItsAddressIsRefused) {
   auto installed = install_version_files("1.20.1", false, downloader, std::nullopt);
   ASSERT_FALSE(installed);
   EXPECT_EQ(installed.error().kind, base::ErrorKind::HashMismatch);
-  EXPECT_FALSE(fs::exists(base::version_json_path("1.20.1")));
+  EXPECT_FALSE(fs::exists(*base::version_json_path("1.20.1")));
 }
 
 TEST_F(InstallTest, FailuresOfTheSteps) {
@@ -445,14 +445,14 @@ TEST_F(InstallTest, FailuresOfTheSteps) {
   EXPECT_EQ(missing.error().display(), "Database error: Query returned no rows");
 
   // A record present on disk is used as it is: without a server JAR entry.
-  testing::write_file(base::version_json_path("local"),
+  testing::write_file(*base::version_json_path("local"),
                       R"({"id":"local","type":"release","libraries":[],"mainClass":"M","downloads":{}})");
   auto server = install_version_files("local", true, downloader, std::nullopt);
   ASSERT_FALSE(server);
   EXPECT_EQ(server.error().display(), "Download failed: Server JAR not available");
-  testing::write_file(base::server_jar_path("local"), "any content");
+  testing::write_file(*base::server_jar_path("local"), "any content");
   EXPECT_TRUE(install_version_files("local", true, downloader, std::nullopt));
-  testing::write_file(base::version_jar_path("local"), "any content");
+  testing::write_file(*base::version_jar_path("local"), "any content");
   auto client = install_version_files("local", false, downloader, std::nullopt);
   ASSERT_FALSE(client);
   EXPECT_EQ(client.error().display(), "Invalid configuration: Asset index not found");

@@ -34,12 +34,12 @@ TEST(JavaRequirementTest, LeadingNumberReadsOnlyLeadingDigits) {
 
 TEST(JavaRequirementTest, TheVersionRecordOnDiskWinsOverTheTable) {
   corvane::testing::process_data_root();
-  testing::write_file(base::version_json_path("1.17"),
+  testing::write_file(*base::version_json_path("1.17"),
                       R"({"id":"1.17","type":"release","libraries":[],"mainClass":"M","javaVersion":)"
                       R"({"component":"java-runtime-alpha","majorVersion":16}})");
-  testing::write_file(base::version_json_path("1.18"),
+  testing::write_file(*base::version_json_path("1.18"),
                       R"({"id":"1.18","type":"release","libraries":[],"mainClass":"M"})");
-  testing::write_file(base::version_json_path("1.19"), "not json");
+  testing::write_file(*base::version_json_path("1.19"), "not json");
   base::log::Capture capture;
   EXPECT_EQ(required_java_major("1.17"), 16U);
   EXPECT_EQ(required_java_major_async("1.17"), 16U);

@@ -64,8 +64,8 @@ class LoaderInstallTest : public ::testing::Test {
                                                          {"url", "http://unused.invalid/x"},
                                                          {"sha1", ""},
                                                          {"size", 0}}}}}}})}};
-    write_file(base::version_json_path(version), record.dump());
-    write_file(base::version_jar_path(version), "vanilla client");
+    write_file(*base::version_json_path(version), record.dump());
+    write_file(*base::version_jar_path(version), "vanilla client");
     write_file(base::libraries_dir() / "org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1.jar", "lwjgl");
   }
 

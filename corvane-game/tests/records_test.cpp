@@ -176,7 +176,7 @@ TEST_F(LookupTest, SharedFileFirstThenInstancesAndOneLevelOfInheritance) {
   EXPECT_EQ(load_version_json_async("child").error().display(),
             "Invalid configuration: Parent version parent not found. Install vanilla parent first.");
 
-  write_record(base::version_json_path("parent"), R"({"id":"parent","inheritsFrom":"grandparent","type":"p",
+  write_record(*base::version_json_path("parent"), R"({"id":"parent","inheritsFrom":"grandparent","type":"p",
     "mainClass":"P","assets":"5","javaVersion":{"majorVersion":17},"arguments":{"game":["--parent"],"jvm":["-Dp"]},
     "libraries":[{"name":"a:b:1.0","downloads":{}},{"name":"c:d:1.0","downloads":{}},
       {"name":"bad:path:1","downloads":{"artifact":{"path":"../x","url":"u","sha1":"s","size":1}}}]})");
@@ -194,9 +194,9 @@ TEST_F(LookupTest, SharedFileFirstThenInstancesAndOneLevelOfInheritance) {
     EXPECT_EQ(std::get<std::string>(merged->arguments->game[0]), "--parent");
     EXPECT_EQ(merged->arguments->jvm.size(), 1u);
   }
-  write_record(base::version_json_path("broken"), "{");
+  write_record(*base::version_json_path("broken"), "{");
   EXPECT_EQ(load_version_json("broken").error().kind, base::ErrorKind::Json);
-  write_record(base::version_json_path("latin1"), "{\"id\":\"\xE9\"}");
+  write_record(*base::version_json_path("latin1"), "{\"id\":\"\xE9\"}");
   EXPECT_EQ(load_version_json("latin1").error().display(), "IO error: stream did not contain valid UTF-8");
 }
 

@@ -164,6 +164,12 @@ TEST(Arguments, AssetsRootPrefersResourcesThenTheVirtualTree) {
   EXPECT_EQ(root(), (dir / "assets").string());
   fs::create_directories(dir / "assets" / "virtual" / "legacy");
   EXPECT_EQ(root(), (dir / "assets" / "virtual" / "legacy").string());
+  // An index name that climbs out of the virtual trees is not followed,
+  // even to a folder that exists.
+  const VersionJson climbing = parse(R"({"id":"x","type":"r","mainClass":"M","libraries":[],
+    "assets":"../../outside","minecraftArguments":"${assets_root}"})");
+  fs::create_directories(dir / "outside");
+  EXPECT_EQ(build_game_arguments(climbing, values, kLinux).front(), (dir / "assets").string());
   fs::create_directories(dir / "game" / "resources");
   EXPECT_EQ(build_game_arguments(version, values, kLinux),
             (std::vector<std::string>{(dir / "game" / "resources").string(),
@@ -180,7 +186,7 @@ class ClasspathTest : public ::testing::Test {
 };
 
 TEST_F(ClasspathTest, OneFilePerKeyJoinedWithTheOsSeparator) {
-  const std::string jar = base::version_jar_path("1.20.1").string();
+  const std::string jar = base::version_jar_path("1.20.1")->string();
   testing::write_file(jar, "client");
   const std::string a2 = library("a/b/2.0/b-2.0.jar");
   library("a/b/1.0/b-1.0.jar");

@@ -6,6 +6,7 @@
 #include "clone.hpp"
 #include "corvane/base/atomic_write.hpp"
 #include "corvane/base/endpoints.hpp"
+#include "corvane/base/ids.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/base/paths.hpp"
 #include "corvane/base/rt/pool.hpp"
@@ -76,7 +77,7 @@ Status install_server_loader(base::events::EventSink& events, const Instance& cl
   if (client.loader == LoaderType::Vanilla) return copy_shared_server_jar(client.version, folder);
   const LoaderTarget target{target_id, folder, client.version, client.loader, client.loader_version, true};
   return install_loader_for(target, events, downloads, cancel, [&]() -> Result<fs::path> {
-    if (client.java_path) return fs::path(*client.java_path);
+    if (client.java_path) return base::java_program_path(*client.java_path);
     const game::AdoptiumSource source{settings::endpoint_address(base::endpoints::kAdoptiumApi), {}};
     return game::ensure_java_for_version(client.version, downloads, cancel, target_id, source);
   });
@@ -189,7 +190,8 @@ Result<Instance> convert_to_server(const ServerConversionRoles& roles, std::stri
 Result<Instance> convert_to_client(base::events::EventSink& events, std::string_view id_view,
                                    std::string_view new_name) {
   const std::string id(id_view);
-  base::log::info(kLog, "Converting server instance {} to new client '{}'", id, new_name);
+  if (auto named = check_instance_name(new_name); !named) return std::unexpected(std::move(named.error()));
+  base::log::info(kLog, "Converting server instance {} to new client '{}'", base::capped_echo(id), new_name);
   auto server = read_instance_by_id(id);
   if (!server) return server;
   if (!server->is_server())

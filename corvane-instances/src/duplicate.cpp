@@ -3,6 +3,7 @@
 
 #include "clone.hpp"
 #include "corvane/base/log.hpp"
+#include "corvane/base/utils.hpp"
 #include "corvane/db/types.hpp"
 #include "corvane/instances/events.hpp"
 #include "corvane/instances/store.hpp"
@@ -22,7 +23,8 @@ void progress(base::events::EventSink& events, std::string_view stage, std::stri
 
 Result<Instance> duplicate_instance(std::string_view source_id, const std::string& new_name,
                                     base::events::EventSink& events) {
-  base::log::info(kLog, "Duplicating instance {} as '{}'", source_id, new_name);
+  if (auto named = check_instance_name(new_name); !named) return std::unexpected(std::move(named.error()));
+  base::log::info(kLog, "Duplicating instance {} as '{}'", base::capped_echo(source_id), new_name);
   auto source = read_instance_by_id(source_id);
   if (!source) return std::unexpected(std::move(source.error()));
   if (auto idle = db::ensure_not_busy(source->status, "копированием"); !idle) {

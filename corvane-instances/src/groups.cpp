@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "corvane/base/ids.hpp"
 #include "corvane/base/utils.hpp"
 #include "corvane/db/pool.hpp"
 
@@ -17,11 +18,13 @@ namespace {
 Result<std::string> trimmed_name(std::string_view name) {
   const std::string_view trimmed = base::trim_unicode(name);
   if (trimmed.empty()) return std::unexpected(LauncherError::invalid_config("Group name cannot be empty"));
+  if (auto ok = base::validate_name("Group name", trimmed); !ok)
+    return std::unexpected(std::move(ok.error()));
   return std::string(trimmed);
 }
 
 LauncherError group_not_found(std::string_view id) {
-  return LauncherError::not_found(fmt::format("Instance group '{}' not found", id));
+  return LauncherError::not_found(fmt::format("Instance group '{}' not found", base::capped_echo(id)));
 }
 
 Status changed(Result<std::int64_t> rows) {

@@ -12,6 +12,7 @@
 
 #include "corvane/base/atomic_write.hpp"
 #include "corvane/base/endpoints.hpp"
+#include "corvane/base/ids.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/base/paths.hpp"
 #include "corvane/base/rt/pool.hpp"
@@ -26,6 +27,7 @@
 #include "corvane/instances/events.hpp"
 #include "corvane/server/install.hpp"
 #include "corvane/settings/store.hpp"
+#include "lifecycle_internal.hpp"
 
 namespace corvane::instances {
 namespace {
@@ -65,7 +67,9 @@ Result<fs::path> install_java_branch(const Instance& instance, base::events::Eve
   if (cancel.is_cancelled()) return std::unexpected(base::LauncherError::operation_cancelled());
   fs::path java;
   if (instance.java_path) {
-    java = *instance.java_path;
+    auto own = base::java_program_path(*instance.java_path);
+    if (!own) return std::unexpected(std::move(own.error()));
+    java = std::move(*own);
   } else {
     const game::AdoptiumSource source{settings::endpoint_address(base::endpoints::kAdoptiumApi), {}};
     auto found = game::ensure_java_for_version(instance.version, downloads, cancel, operation_id, source);
@@ -140,6 +144,7 @@ Status install_loader_for(const Instance& instance, base::events::EventSink& eve
 
 Status install_instance(Instance instance, base::events::EventSink& events, Downloads& downloads_role,
                         CancellationToken cancel, std::string operation_id) {
+  if (auto named = check_version_pair(instance.version, instance.loader_version); !named) return named;
   auto manager = downloads_role.download_manager();
   if (!manager) return std::unexpected(std::move(manager.error()));
   const download::DownloadManager downloads = manager->for_operation(operation_id, instance.id, cancel);
@@ -149,6 +154,8 @@ Status install_instance(Instance instance, base::events::EventSink& events, Down
   if (instance.loader != LoaderType::Vanilla &&
       base::trim_unicode(instance.loader_version.value_or("")).empty()) {
     if (auto latest = game::latest_loader_version(instance.version, instance.loader)) {
+      // The answer of a loader's server is stored and names files later on.
+      if (auto named = base::validate_loader_version(*latest); !named) return named;
       set_loader_version(instance.id, *latest);
       instance.loader_version = std::move(*latest);
     } else {
@@ -204,7 +211,9 @@ Status install_instance(Instance instance, base::events::EventSink& events, Down
 }
 
 Status copy_shared_server_jar(std::string_view version, const fs::path& dir) {
-  const fs::path source = base::server_jar_path(version);
+  auto shared = base::server_jar_path(version);
+  if (!shared) return std::unexpected(std::move(shared.error()));
+  const fs::path& source = *shared;
   std::error_code ec;
   fs::copy_file(source, dir / "server.jar", fs::copy_options::overwrite_existing, ec);
   if (!ec) return {};

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "corvane/base/endpoints.hpp"
+#include "corvane/base/ids.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/base/paths.hpp"
 #include "corvane/base/rt/timer.hpp"
@@ -32,6 +33,7 @@
 #include "corvane/instances/store.hpp"
 #include "corvane/instances/utilities.hpp"
 #include "corvane/settings/store.hpp"
+#include "lifecycle_internal.hpp"
 
 namespace corvane::instances {
 namespace {
@@ -422,6 +424,10 @@ Status run_launch(const std::string& id, const LaunchRoles& roles, ChildRegistry
   auto instance = read_instance_by_id(id);
   if (!instance) return std::unexpected(std::move(instance.error()));
   if (auto allowed = check_stored_status(*instance); !allowed) return allowed;
+  // From here the stored version and loader version name folders and files,
+  // and hooks may run: a row written before the checks at entry, or by hand,
+  // stops here.
+  if (auto named = check_version_pair(instance->version, instance->loader_version); !named) return named;
   log::info(kTarget, "Starting instance: {} ({})", instance->name, instance->id);
   log::info(kTarget, "Instance loader: {}, version: {}", loader_display_name(instance->loader),
             instance->version);
@@ -434,8 +440,10 @@ Status run_launch(const std::string& id, const LaunchRoles& roles, ChildRegistry
   log::info(kTarget, "Ensuring Java availability...");
   fs::path java;
   if (instance->java_path) {
+    auto own = base::java_program_path(*instance->java_path);
+    if (!own) return std::unexpected(std::move(own.error()));
     log::info(kTarget, "Using custom Java path: {}", *instance->java_path);
-    java = *instance->java_path;
+    java = std::move(*own);
   } else {
     auto downloads = roles.downloads->download_manager();
     if (!downloads) return std::unexpected(std::move(downloads.error()));

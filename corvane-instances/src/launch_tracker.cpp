@@ -17,9 +17,11 @@
 
 #include "corvane/base/atomic_write.hpp"
 #include "corvane/base/hash.hpp"
+#include "corvane/base/ids.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/base/time.hpp"
+#include "corvane/base/utils.hpp"
 #include "corvane/instances/shared_packs.hpp"
 #include "corvane/instances/store.hpp"
 
@@ -37,13 +39,6 @@ namespace {
 constexpr std::size_t kHashJobsInFlight = 8;
 
 fs::path tracker_dir(const fs::path& instance_dir) { return instance_dir / ".corvane"; }
-
-// A snapshot id names a file in the store; an id that could reach outside
-// it (the page passes ids in) names no snapshot.
-bool plain_snapshot_id(std::string_view id) {
-  return !id.empty() && id.find_first_of("/\\") == std::string_view::npos &&
-         id.find("..") == std::string_view::npos;
-}
 
 std::optional<std::string> read_whole_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -82,7 +77,7 @@ Status make_dirs(const fs::path& dir) {
 void trim_history(const fs::path& instance_dir, SnapshotHistory& history) {
   while (history.snapshots.size() > history.max_snapshots) {
     std::error_code ignored;
-    fs::remove(snapshot_file_path(instance_dir, history.snapshots.back().id), ignored);
+    if (auto file = snapshot_file_path(instance_dir, history.snapshots.back().id)) fs::remove(*file, ignored);
     history.snapshots.pop_back();
   }
 }
@@ -153,7 +148,8 @@ std::string new_snapshot_id() {
   return fmt::format("{}_{:03}", buf, ms);
 }
 
-fs::path snapshot_file_path(const fs::path& instance_dir, std::string_view id) {
+Result<fs::path> snapshot_file_path(const fs::path& instance_dir, std::string_view id) {
+  if (auto ok = base::validate_path_id("snapshot id", id); !ok) return std::unexpected(std::move(ok.error()));
   return tracker_dir(instance_dir) / "snapshots" / fmt::format("{}.json", id);
 }
 
@@ -167,15 +163,16 @@ Status save_snapshot_history(const fs::path& instance_dir, const SnapshotHistory
 }
 
 std::optional<LaunchSnapshot> load_launch_snapshot(const fs::path& instance_dir, std::string_view id) {
-  if (!plain_snapshot_id(id)) return std::nullopt;
-  return read_record<LaunchSnapshot>(snapshot_file_path(instance_dir, id));
+  auto file = snapshot_file_path(instance_dir, id);
+  if (!file) return std::nullopt;
+  return read_record<LaunchSnapshot>(*file);
 }
 
 Status save_launch_snapshot(const fs::path& instance_dir, const LaunchSnapshot& snapshot) {
-  if (auto made = make_dirs(tracker_dir(instance_dir) / "snapshots"); !made) return made;
-  if (auto written = write_record(snapshot_file_path(instance_dir, snapshot.id), "snapshot", snapshot);
-      !written)
-    return written;
+  auto file = snapshot_file_path(instance_dir, snapshot.id);
+  if (!file) return std::unexpected(std::move(file.error()));
+  if (auto made = make_dirs(file->parent_path()); !made) return made;
+  if (auto written = write_record(*file, "snapshot", snapshot); !written) return written;
   SnapshotHistory history = load_snapshot_history(instance_dir);
   history.snapshots.insert(history.snapshots.begin(), SnapshotMeta::from_snapshot(snapshot));
   trim_history(instance_dir, history);
@@ -204,7 +201,8 @@ std::optional<LaunchSnapshot> load_last_launch_snapshot(const fs::path& instance
 Status mark_launch_result(const fs::path& instance_dir, std::string_view id, bool was_successful) {
   if (auto snapshot = load_launch_snapshot(instance_dir, id)) {
     snapshot->was_successful = was_successful;
-    if (auto written = write_record(snapshot_file_path(instance_dir, id), "snapshot", *snapshot); !written)
+    // The load succeeded, so the id names a file.
+    if (auto written = write_record(*snapshot_file_path(instance_dir, id), "snapshot", *snapshot); !written)
       return written;
   }
   SnapshotHistory history = load_snapshot_history(instance_dir);
@@ -613,9 +611,9 @@ Result<LaunchChanges> get_launch_changes(std::string instance_id) {
 }
 
 Result<LaunchChanges> get_launch_changes_with_snapshot(std::string instance_id, std::string snapshot_id) {
-  if (!plain_snapshot_id(snapshot_id))
-    return std::unexpected(
-        LauncherError::invalid_config(fmt::format("Invalid snapshot ID: {}", snapshot_id)));
+  if (!base::validate_path_id("snapshot id", snapshot_id))
+    return std::unexpected(LauncherError::invalid_config(
+        fmt::format("Invalid snapshot ID: {}", base::capped_echo(snapshot_id))));
   return changes_of(instance_id, snapshot_id);
 }
 

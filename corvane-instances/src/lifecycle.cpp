@@ -72,7 +72,12 @@ Result<Instance> create_instance(const CreateInstanceRequest& request,
   const std::string id = base::gen_short_id(12);
   const GameType game_type = request.game_type.value_or(GameType::Minecraft);
   const auto loader = db::parse_loader_type(request.loader);
-  if (!loader) return std::unexpected(LauncherError::invalid_config("Invalid loader: " + request.loader));
+  if (!loader) {
+    return std::unexpected(
+        LauncherError::invalid_config("Invalid loader: " + base::capped_echo(request.loader)));
+  }
+  if (auto checked = check_new_instance(request); !checked)
+    return std::unexpected(std::move(checked.error()));
   const bool is_server = request.instance_type == "server";
   auto folder = base::instance_dir(id);
   if (!folder) return std::unexpected(std::move(folder.error()));

@@ -10,6 +10,7 @@
 #include "corvane/base/cancellation_registry.hpp"
 #include "corvane/base/error.hpp"
 #include "corvane/db/sqlite.hpp"
+#include "corvane/instances/lifecycle.hpp"
 
 namespace corvane::instances {
 
@@ -36,6 +37,16 @@ std::string now_text();
 // text, so a damaged or crafted row must not turn a deletion or a reset into
 // the removal of some other folder of the user (InvalidConfig).
 base::Result<std::filesystem::path> owned_instance_folder(const std::string& dir);
+
+// The stored fields of a new instance, an update or a reset that later name
+// folders and files (version, loader version, Java path) or are shown and
+// written into files (names, player name, notes), checked before anything is
+// stored or touched (InvalidConfig). An empty loader version means "the
+// latest" and passes.
+base::Status check_new_instance(const CreateInstanceRequest& request);
+base::Status check_instance_update(const UpdateInstanceRequest& updates);
+base::Status check_version_pair(std::string_view version, const std::optional<std::string>& loader_version);
+base::Status check_instance_name(std::string_view name);
 
 // Deletes an instance's row with its mods and their dependency rows (the
 // caller holds the transaction).

@@ -10,6 +10,7 @@
 
 #include "corvane/base/cancellation_registry.hpp"
 #include "corvane/base/endpoints.hpp"
+#include "corvane/base/ids.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/base/paths.hpp"
 #include "corvane/base/rt/pool.hpp"
@@ -26,6 +27,7 @@
 #include "corvane/instances/status.hpp"
 #include "corvane/instances/store.hpp"
 #include "corvane/settings/store.hpp"
+#include "lifecycle_internal.hpp"
 
 namespace corvane::instances {
 namespace {
@@ -61,7 +63,7 @@ class RepairRegistration {
 
 Result<fs::path> verify_java(const Instance& instance, const download::DownloadManager& downloads,
                              const CancellationToken& cancel, const std::string& operation_id) {
-  if (instance.java_path) return fs::path(*instance.java_path);
+  if (instance.java_path) return base::java_program_path(*instance.java_path);
   const std::uint32_t major = game::required_java_major_async(instance.version);
   auto found = game::find_installed_java(major);
   if (!found) return std::unexpected(std::move(found.error()));
@@ -206,6 +208,8 @@ Status start_instance_repair(const std::string& instance_id, const RepairRoles& 
 Status verify_and_repair_instance(const Instance& instance, base::events::EventSink& events,
                                   Downloads& downloads_role, const CancellationToken& cancel,
                                   const std::string& operation_id) {
+  // The stored versions name folders and files below.
+  if (auto named = check_version_pair(instance.version, instance.loader_version); !named) return named;
   auto manager = downloads_role.download_manager();
   if (!manager) return std::unexpected(std::move(manager.error()));
   const download::DownloadManager downloads = manager->for_operation(operation_id, instance.id, cancel);

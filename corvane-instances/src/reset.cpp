@@ -9,6 +9,7 @@
 #include "corvane/base/log.hpp"
 #include "corvane/base/paths.hpp"
 #include "corvane/base/rt/pool.hpp"
+#include "corvane/base/utils.hpp"
 #include "corvane/db/pool.hpp"
 #include "corvane/game/java_requirement.hpp"
 #include "corvane/instances/events.hpp"
@@ -170,11 +171,17 @@ Result<Instance> reset_instance_version(std::shared_ptr<base::events::EventSink>
                                         std::optional<std::string> new_loader_version,
                                         InstallPipeline pipeline) {
   const std::string id(id_view);
-  base::log::info(kLog, "Resetting instance {} to version {} with loader {}", id, new_version, new_loader);
-  // Checked first: an unknown loader must not cost the instance its game files.
+  // Checked first: an unknown loader or a version that can't name a folder
+  // must not cost the instance its game files.
   if (!db::parse_loader_type(new_loader)) {
-    return std::unexpected(LauncherError::invalid_config(fmt::format("Invalid loader: {}", new_loader)));
+    return std::unexpected(
+        LauncherError::invalid_config(fmt::format("Invalid loader: {}", base::capped_echo(new_loader))));
   }
+  if (auto checked = check_version_pair(new_version, new_loader_version); !checked) {
+    return std::unexpected(std::move(checked.error()));
+  }
+  base::log::info(kLog, "Resetting instance {} to version {} with loader {}", base::capped_echo(id),
+                  new_version, new_loader);
   auto instance = read_instance_by_id(id);
   if (!instance) return std::unexpected(std::move(instance.error()));
   if (auto idle = db::ensure_not_running(instance->status, "сбросом версии"); !idle) {

@@ -62,6 +62,8 @@ void add_optional(std::vector<Assignment>& out, std::string_view column, const s
 }  // namespace
 
 Result<Instance> update_instance(std::string_view id_view, const UpdateInstanceRequest& updates) {
+  if (auto checked = check_instance_update(updates); !checked)
+    return std::unexpected(std::move(checked.error()));
   const std::string id(id_view);
   std::vector<Assignment> pairs;
   add_optional(pairs, "name", updates.name);

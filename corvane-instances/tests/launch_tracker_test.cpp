@@ -197,7 +197,7 @@ TEST_F(LaunchChangesOnDisk, HistoryKeepsTheNewestAndMovesTheOldSingleFile) {
   ASSERT_TRUE(moved.has_value());
   EXPECT_FALSE(moved->id.empty());
   EXPECT_FALSE(fs::exists(dir / ".corvane/last_launch_snapshot.json"));
-  EXPECT_TRUE(fs::exists(snapshot_file_path(dir, moved->id)));
+  EXPECT_TRUE(fs::exists(*snapshot_file_path(dir, moved->id)));
 
   SnapshotHistory history = load_snapshot_history(dir);
   history.max_snapshots = 2;
@@ -210,12 +210,34 @@ TEST_F(LaunchChangesOnDisk, HistoryKeepsTheNewestAndMovesTheOldSingleFile) {
   history = load_snapshot_history(dir);
   ASSERT_EQ(history.snapshots.size(), 2u);
   EXPECT_EQ(history.snapshots[0].id, "c");
-  EXPECT_FALSE(fs::exists(snapshot_file_path(dir, moved->id)));
+  EXPECT_FALSE(fs::exists(*snapshot_file_path(dir, moved->id)));
 
   write_file(dir / ".corvane/history.json", "{not json");
   EXPECT_TRUE(load_snapshot_history(dir).snapshots.empty());
   EXPECT_EQ(load_snapshot_history(dir).max_snapshots, kDefaultMaxSnapshots);
-  EXPECT_NE(read_file(snapshot_file_path(dir, "c")).back(), '\n');
+  EXPECT_NE(read_file(*snapshot_file_path(dir, "c")).back(), '\n');
+}
+
+TEST_F(LaunchChangesOnDisk, StoredSnapshotIdsNeverNameFilesOutsideTheStore) {
+  // "<dir>/.corvane/snapshots/../../victim.json" is the instance's own file.
+  write_file(dir / "victim.json", "keep");
+  LaunchSnapshot crafted;
+  crafted.instance_id = "inst";
+  crafted.id = "../../victim";
+  SnapshotHistory history;
+  history.max_snapshots = 1;
+  history.snapshots.push_back(SnapshotMeta::from_snapshot(crafted));
+  ASSERT_TRUE(save_snapshot_history(dir, history).has_value());
+
+  LaunchSnapshot next = crafted;
+  next.id = "d";
+  ASSERT_TRUE(save_launch_snapshot(dir, next).has_value());
+  ASSERT_EQ(load_snapshot_history(dir).snapshots.size(), 1u);
+  auto refused = save_launch_snapshot(dir, crafted);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().text, "Invalid snapshot id: ../../victim");
+  EXPECT_FALSE(load_launch_snapshot(dir, crafted.id).has_value());
+  EXPECT_EQ(read_file(dir / "victim.json"), "keep");
 }
 
 }  // namespace

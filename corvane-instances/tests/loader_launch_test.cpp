@@ -107,8 +107,9 @@ class LoaderLaunchTest : public ::testing::Test {
                             {"--username", "${auth_player_name}", "--version", "${version_name}", "--gameDir",
                              "${game_directory}", "--accessToken", "${auth_access_token}"}},
                            {"jvm", {"-Djava.library.path=${natives_directory}", "-cp", "${classpath}"}}}}};
-    write_file(base::version_json_path("1.20.1"), modern.dump());
-    write_file(base::version_jar_path("1.20.1"), game::testing::make_jar({{"vanilla-marker.txt", "1.20.1"}}));
+    write_file(*base::version_json_path("1.20.1"), modern.dump());
+    write_file(*base::version_jar_path("1.20.1"),
+               game::testing::make_jar({{"vanilla-marker.txt", "1.20.1"}}));
 
     const std::string natives =
         game::testing::make_jar({{"liblwjgl.so", "linux native"}, {"META-INF/x", "x"}});
@@ -125,8 +126,8 @@ class LoaderLaunchTest : public ::testing::Test {
            {"extract", {{"exclude", {"META-INF/"}}}},
            {"downloads",
             {{"classifiers", {{"natives-linux", artifact(std::string(kLwjglNatives), natives)}}}}}}}}};
-    write_file(base::version_json_path("1.5.2"), old.dump());
-    write_file(base::version_jar_path("1.5.2"), game::testing::make_jar({{"game-marker.txt", "1.5.2"}}));
+    write_file(*base::version_json_path("1.5.2"), old.dump());
+    write_file(*base::version_jar_path("1.5.2"), game::testing::make_jar({{"game-marker.txt", "1.5.2"}}));
 
     const std::string sound = "grass";
     const std::string hash = game::testing::sha1_of(sound);
@@ -338,7 +339,7 @@ TEST_F(LoaderLaunchTest, ForgeVersionChoice) {
     EXPECT_EQ(has(args, "--add-opens=java.base/java.lang.invoke=ALL-UNNAMED"), !vanilla);
     if (vanilla) {
       EXPECT_TRUE(has(args, "Game"));
-      EXPECT_EQ(value_after(args, "-cp"), base::version_jar_path("1.20.1").string());
+      EXPECT_EQ(value_after(args, "-cp"), base::version_jar_path("1.20.1")->string());
       EXPECT_FALSE(
           std::ranges::any_of(args, [](const std::string& a) { return a.starts_with("-Djava.library"); }));
     } else {

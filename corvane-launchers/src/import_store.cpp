@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "corvane/base/ids.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/base/time.hpp"
@@ -29,6 +30,19 @@ std::int64_t memory_or_default(const std::optional<std::uint32_t>& own,
   return value ? *value : fallback;
 }
 
+// What another launcher's files say is stored like what the page sends, and
+// later names folders and files: it passes the same checks.
+base::Status check_stored_fields(std::string_view name, const LauncherInstance& source,
+                                 const std::optional<std::string>& notes) {
+  if (auto ok = base::validate_name("Instance name", name); !ok) return ok;
+  if (auto ok = base::validate_version_id(source.minecraft_version); !ok) return ok;
+  if (source.loader_version && !source.loader_version->empty()) {
+    if (auto ok = base::validate_loader_version(*source.loader_version); !ok) return ok;
+  }
+  if (notes) return base::validate_notes(*notes);
+  return {};
+}
+
 }  // namespace
 
 std::string import_key(const LauncherInstance& source) {
@@ -41,6 +55,13 @@ std::string import_key(const LauncherInstance& source) {
 ForeignResult<void> insert_imported_instance(const std::string& id, const std::string& name,
                                              const std::filesystem::path& dir, const LauncherInstance& source,
                                              const MemoryDefaults& defaults) {
+  std::optional<std::string> notes;
+  if (source.notes)
+    notes = fmt::format("Imported from {}\n{}", import_display_name(source.source_launcher), *source.notes);
+  if (auto checked = check_stored_fields(name, source, notes); !checked) {
+    return std::unexpected(ForeignLauncherError::invalid_format(checked.error().text));
+  }
+
   const std::string now = base::rfc3339_utc(std::chrono::system_clock::now());
   const std::string dir_text = base::path_to_string_lossy(dir);
   const std::string java_version = std::to_string(game::required_java_major(source.minecraft_version));
@@ -48,10 +69,6 @@ ForeignResult<void> insert_imported_instance(const std::string& id, const std::s
       memory_or_default(source.memory_min, defaults.memory_min, kFallbackMemoryMin);
   const std::int64_t memory_max =
       memory_or_default(source.memory_max, defaults.memory_max, kFallbackMemoryMax);
-  std::optional<std::string> notes;
-  if (source.notes)
-    notes = fmt::format("Imported from {}\n{}", import_display_name(source.source_launcher), *source.notes);
-
   auto conn = db::get_pooled_conn();
   if (!conn) return std::unexpected(ForeignLauncherError::database(conn.error().display()));
   auto inserted = (*conn)->execute(

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "corvane/db/pool.hpp"
 #include "corvane/testing/data_folder.hpp"
 
@@ -115,6 +119,33 @@ TEST_F(ImportStore, AFailedInsertIsADatabaseError) {
   EXPECT_EQ(again.error().kind, ForeignLauncherError::Kind::Database);
   EXPECT_NE(error_text(again.error(), false).find("Database error: "), std::string::npos);
   EXPECT_EQ(column("dup", "name"), "A");
+}
+
+TEST_F(ImportStore, ForeignIdsAndNamesPassTheChecksOfThePage) {
+  struct Case {
+    std::string name;
+    std::string version;
+    std::optional<std::string> loader_version;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"Pack", "../../evil", "0.15.7", "Invalid version id: ../../evil"},
+      {"Pack", "1.20.1", "0.15/../../x", "Invalid loader version: 0.15/../../x"},
+      {"Pa\nck", "1.20.1", "0.15.7", "Instance name contains a control character"},
+  };
+  for (const auto& c : cases) {
+    LauncherInstance s = source();
+    s.minecraft_version = c.version;
+    s.loader_version = c.loader_version;
+    auto stored = insert_imported_instance("bad", c.name, "/d/bad", s, defaults(512, 2048));
+    ASSERT_FALSE(stored.has_value()) << c.text;
+    EXPECT_EQ(stored.error().kind, ForeignLauncherError::Kind::InvalidFormat);
+    EXPECT_EQ(stored.error().payload, c.text);
+    EXPECT_EQ(column("bad", "id"), "NULL");
+  }
+  LauncherInstance latest = source();
+  latest.loader_version = "";
+  EXPECT_TRUE(insert_imported_instance("latest", "Pack", "/d/latest", latest, defaults(512, 2048)));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "corvane/base/endpoints.hpp"
+#include "corvane/base/ids.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/base/net/client.hpp"
 #include "corvane/base/utils.hpp"
@@ -459,6 +460,12 @@ ServerResult<ServerInstallResult> install_server(const fs::path& server_dir, std
                                                  ServerLoaderType loader,
                                                  const std::optional<std::string>& loader_version,
                                                  const fs::path& java) {
+  // Both versions name files and folders of the installation; the loader's
+  // may come from the network. An empty one adds nothing to a name.
+  auto refused = [](base::Status named) {
+    return std::unexpected(GameServerError::make(Kind::Config, std::move(named.error().text)));
+  };
+  if (auto named = base::validate_version_id(game_version); !named) return refused(std::move(named));
   std::error_code ec;
   fs::create_directories(server_dir, ec);
   if (ec) return std::unexpected(GameServerError::io(ec));
@@ -471,6 +478,9 @@ ServerResult<ServerInstallResult> install_server(const fs::path& server_dir, std
     if (!found) return std::unexpected(std::move(found.error()));
     if (!*found) return std::unexpected(no_loader_found(loader, game_version));
     version = std::move(**found);
+  }
+  if (!version.empty()) {
+    if (auto named = base::validate_loader_version(version); !named) return refused(std::move(named));
   }
   switch (loader) {
     case ServerLoaderType::Fabric: return install_fabric_server(server_dir, game_version, version, java);

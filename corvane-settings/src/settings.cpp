@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "corvane/base/utils.hpp"
 #include "corvane/db/pool.hpp"
 #include "corvane/platform/system.hpp"
 #include "corvane/settings/store.hpp"
@@ -88,7 +89,7 @@ Status validate(const Settings& s) {
                               s.default_memory_min, s.default_memory_max));
   }
   if (s.auth_type != "offline" && s.auth_type != "microsoft" && s.auth_type != "ely_by") {
-    return refuse(fmt::format("Invalid auth_type: {}", s.auth_type));
+    return refuse(fmt::format("Invalid auth_type: {}", base::capped_echo(s.auth_type)));
   }
   if (s.download_threads < 1 || s.download_threads > 32) {
     return refuse(fmt::format("download_threads must be 1–32, got {}", s.download_threads));

@@ -118,7 +118,8 @@ Status validate_language_code(std::string_view code) {
   bool valid = code.size() >= 2 && code.size() <= 5;
   for (char c : code) valid = valid && (is_ascii_alnum(c) || c == '-');
   if (!valid)
-    return std::unexpected(LauncherError::invalid_config(fmt::format("Invalid language code: {}", code)));
+    return std::unexpected(
+        LauncherError::invalid_config(fmt::format("Invalid language code: {}", base::capped_echo(code))));
   return {};
 }
 

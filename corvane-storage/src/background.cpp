@@ -81,8 +81,8 @@ Result<std::string> copy_background_image(const std::string& source_path) {
   const std::string ext = lower_extension(source);
   if (std::find(BACKGROUND_IMAGE_EXTENSIONS.begin(), BACKGROUND_IMAGE_EXTENSIONS.end(), ext) ==
       BACKGROUND_IMAGE_EXTENSIONS.end()) {
-    return std::unexpected(LauncherError::invalid_config(
-        fmt::format("Invalid image format: {}. Supported: png, jpg, jpeg, webp, gif", ext)));
+    return std::unexpected(LauncherError::invalid_config(fmt::format(
+        "Invalid image format: {}. Supported: png, jpg, jpeg, webp, gif", base::capped_echo(ext))));
   }
   const fs::path dir = base::backgrounds_dir();
   fs::create_directories(dir, ec);

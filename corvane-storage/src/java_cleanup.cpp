@@ -106,7 +106,8 @@ Result<std::uint64_t> delete_java_version(const std::string& version,
   const auto entry = std::find_if(usage->begin(), usage->end(),
                                   [&](const JavaVersionUsage& u) { return u.version == version; });
   const auto not_found = [&] {
-    return std::unexpected(LauncherError::not_found(fmt::format("Java version {} not found", version)));
+    return std::unexpected(
+        LauncherError::not_found(fmt::format("Java version {} not found", base::capped_echo(version))));
   };
   if (entry == usage->end()) return not_found();
   if (entry->is_used) {

@@ -253,8 +253,8 @@ Status open_app_folder_using(const std::string& folder_type, const FolderOpener&
   const auto found = std::find_if(std::begin(kOpenableFolders), std::end(kOpenableFolders),
                                   [&](const auto& entry) { return entry.first == folder_type; });
   if (found == std::end(kOpenableFolders)) {
-    return std::unexpected(
-        LauncherError::invalid_config(fmt::format("Unknown folder type: {}", folder_type)));
+    return std::unexpected(LauncherError::invalid_config(
+        fmt::format("Unknown folder type: {}", base::capped_echo(folder_type))));
   }
   const fs::path folder = found->second();
   if (!exists_following(folder)) {

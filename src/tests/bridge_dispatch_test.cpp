@@ -7,8 +7,8 @@
 #include <atomic>
 #include <future>
 
-#include "corvane/platform/shell/bridge.hpp"
 #include "lib/dispatch.hpp"
+#include "program_bridge.hpp"
 
 namespace corvane::app {
 namespace {
@@ -60,11 +60,7 @@ class DispatchOverBridge : public ::testing::Test {
 
   std::pair<int, std::string> call(std::string_view name, std::string body,
                                    std::string type = "application/json") const {
-    httplib::Client cli("127.0.0.1", bridge_->port());
-    auto res =
-        cli.Post(fmt::format("/ipc/{}", name), {{"Authorization", "Bearer " + bridge_->token()}}, body, type);
-    if (!res) return {0, ""};
-    return {res->status, res->body};
+    return testing::post_command(*bridge_, name, body, type);
   }
 
   const std::array<std::span<const CommandRow>, 1> test_tables_{kTestCommands};

@@ -13,11 +13,11 @@
 #include "corvane/base/cancellation_registry.hpp"
 #include "corvane/download/events.hpp"
 #include "corvane/instances/events.hpp"
-#include "corvane/platform/shell/bridge.hpp"
 #include "instances_wiring.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/events.hpp"
 #include "lib/setup.hpp"
+#include "program_bridge.hpp"
 
 namespace corvane::app {
 namespace {
@@ -39,12 +39,7 @@ class BridgeApp final : public AppHandle {
 class BridgeEvents : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto started = platform::shell::Bridge::start(
-        {std::nullopt,
-         [](CommandCall call) { return program_commands().dispatch(std::move(call)); },
-         nullptr,
-         "",
-         {}});
+    auto started = testing::start_program_bridge();
     ASSERT_TRUE(started) << started.error();
     bridge_ = std::move(*started);
     app_ = std::make_unique<BridgeApp>(*bridge_);

@@ -213,7 +213,7 @@ class InstancesInstallTest : public testing::DataFolderTest {
 TEST_F(InstancesInstallTest, InstallsVanillaClientThenRepairRestoresBrokenFiles) {
   insert_instance("alpha");
   const fs::path library = base::libraries_dir() / kLibraryPath;
-  const fs::path client_jar = base::version_jar_path(kVersion);
+  const fs::path client_jar = *base::version_jar_path(kVersion);
 
   ASSERT_TRUE(instances::install_instance(instance("alpha"), *roles().events, *roles().downloads,
                                           base::rt::CancellationToken(), "instance-install-alpha"));
@@ -278,7 +278,7 @@ TEST_F(InstancesInstallTest, CreatedInstanceInstallsInTheBackground) {
   const auto installed = instance(created->id);
   EXPECT_EQ(installed.status, InstanceStatus::Stopped);
   EXPECT_EQ(installed.installation_step, std::nullopt);
-  EXPECT_EQ(read_file(base::version_jar_path(kVersion)), client_body);
+  EXPECT_EQ(read_file(*base::version_jar_path(kVersion)), client_body);
 }
 
 TEST_F(InstancesInstallTest, VanillaServerGetsJarAndDefaultFilesOnlyWhenMissing) {

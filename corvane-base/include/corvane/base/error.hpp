@@ -3,15 +3,15 @@
 // the error object interface commands answer with.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
-
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 namespace corvane::base {
 
@@ -154,14 +154,15 @@ class LauncherError {
   static LauncherError json(std::string message);
   static LauncherError archive(std::string message);
   static LauncherError zip(std::string message);
+  // The factories that name an id, a version or a mod keep at most
+  // kMaxEchoBytes of it (capped_echo): those often come straight from the caller.
   static LauncherError instance_not_found(std::string id);
   static LauncherError mod_not_found(std::string name);
   static LauncherError mod_already_installed(std::string name);
   static LauncherError no_compatible_mod_version(std::string mod_name, std::string mc_version,
                                                  std::string loader);
   static LauncherError mod_download_failed(std::string message);
-  static LauncherError insufficient_disk_space(std::uint64_t required_mb,
-                                               std::uint64_t available_mb);
+  static LauncherError insufficient_disk_space(std::uint64_t required_mb, std::uint64_t available_mb);
   static LauncherError java_not_found(std::string version);
   static LauncherError minecraft_version_not_found(std::string version);
   static LauncherError loader_version_not_found(std::string loader, std::string game_version);

@@ -26,12 +26,17 @@ Result<std::filesystem::path> instance_logs_dir(std::string_view id);
 Result<std::filesystem::path> instance_resourcepacks_dir(std::string_view id);
 Result<std::filesystem::path> instance_shaderpacks_dir(std::string_view id);
 std::filesystem::path versions_dir();
-std::filesystem::path version_dir(std::string_view version);
-std::filesystem::path version_jar_path(std::string_view version);
-std::filesystem::path version_json_path(std::string_view version);
-std::filesystem::path server_jar_path(std::string_view version);
+// A version's folder and files in the shared versions folder. The version id
+// comes from records and the page, so it is checked first
+// (`validate_version_id`).
+Result<std::filesystem::path> version_dir(std::string_view version);
+Result<std::filesystem::path> version_jar_path(std::string_view version);
+Result<std::filesystem::path> version_json_path(std::string_view version);
+Result<std::filesystem::path> server_jar_path(std::string_view version);
 std::filesystem::path libraries_dir();
 std::filesystem::path assets_dir();
+// "indexes/{id}.json" in the assets folder, the id checked first.
+Result<std::filesystem::path> asset_index_path(std::string_view id);
 std::filesystem::path java_dir();
 std::filesystem::path shared_resourcepacks_dir();
 std::filesystem::path shared_shaderpacks_dir();

@@ -147,7 +147,10 @@ CORVANE_RECORD(
 
 // "%Y%m%d_%H%M%S_%3f" of the present UTC time.
 std::string new_snapshot_id();
-std::filesystem::path snapshot_file_path(const std::filesystem::path& instance_dir, std::string_view id);
+// A snapshot's file in the store. Ids come from the page and from the stored
+// history, so one that is not a plain file name names no file (InvalidConfig).
+base::Result<std::filesystem::path> snapshot_file_path(const std::filesystem::path& instance_dir,
+                                                       std::string_view id);
 // A missing, unreadable or invalid history reads as the empty one (limit 10).
 SnapshotHistory load_snapshot_history(const std::filesystem::path& instance_dir);
 base::Status save_snapshot_history(const std::filesystem::path& instance_dir, const SnapshotHistory& history);
