@@ -13,6 +13,7 @@
 
 #include "corvane/base/log.hpp"
 #include "corvane/base/paths.hpp"
+#include "corvane/base/utils.hpp"
 #include "corvane/server/players_files.hpp"
 #include "corvane/server/profiles.hpp"
 
@@ -39,7 +40,7 @@ RconResult address_command(RconClient& client, std::string_view verb, std::strin
   auto canonical = canonical_ip_address(ip);
   if (!canonical) {
     return std::unexpected(GameServerError::make(GameServerErrorKind::RconConnectionFailed,
-                                                 fmt::format("Invalid IP address: {}", ip)));
+                                                 fmt::format("Invalid IP address: {}", base::capped_echo(ip))));
   }
   std::string command = fmt::format("{} {}", verb, *canonical);
   if (reason) command += " " + sanitize_rcon_text(*reason);
