@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "corvane/base/error.hpp"
+#include "corvane/base/log.hpp"
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/catalog/cache/api_cache.hpp"
 #include "corvane/catalog/cache/get_or_fetch.hpp"
@@ -133,6 +134,7 @@ TEST_F(CacheTest, KeyLocksArePrunedOnlyFromSixtyFourOn) {
 }
 
 TEST_F(CacheTest, ConcurrentMissesOfOneKeyFetchOnce) {
+  base::log::Capture log;
   std::atomic<int> fetches = 0;
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
@@ -154,6 +156,15 @@ TEST_F(CacheTest, ConcurrentMissesOfOneKeyFetchOnce) {
   }
   EXPECT_EQ(fetches.load(), 1);
   EXPECT_EQ(store().entries.at("k").expires_at, clock_.now() + kLongTtl);
+  // One caller missed; the others found the value, most after waiting for it.
+  int misses = 0;
+  int hits = 0;
+  for (const auto& line : log.lines(kCacheLogTarget)) {
+    if (line.message == "Cache miss for: k") ++misses;
+    if (line.message == "Cache hit after in-flight wait for: k" || line.message == "Cache hit for: k") ++hits;
+  }
+  EXPECT_EQ(misses, 1);
+  EXPECT_EQ(hits, 19);
 }
 
 TEST_F(CacheTest, FailuresAndExpiredEntriesAreFetchedAgain) {
@@ -176,6 +187,7 @@ TEST_F(CacheTest, FailuresAndExpiredEntriesAreFetchedAgain) {
 }
 
 TEST_F(CacheTest, AValueThatCannotBeWrittenIsReturnedButNotStored) {
+  base::log::Capture log;
   int fetches = 0;
   auto fetch = [&]() -> base::Result<std::filesystem::path> {
     ++fetches;
@@ -188,6 +200,7 @@ TEST_F(CacheTest, AValueThatCannotBeWrittenIsReturnedButNotStored) {
   }
   EXPECT_EQ(fetches, 2);
   EXPECT_TRUE(store().entries.empty());
+  EXPECT_TRUE(log.any_contains("Failed to serialize cache value: "));
 }
 
 TEST_F(CacheTest, OnlyAMissTakesAToken) {
@@ -201,19 +214,17 @@ TEST_F(CacheTest, OnlyAMissTakesAToken) {
 }
 
 TEST_F(CacheTest, TheCleanUpPassesRightAwayAndDropsOnlyExpiredEntries) {
+  base::log::Capture log;
   put("stale", 1s);
   put("fresh", 100s);
   clock_.advance(1s);
   base::rt::CancellationToken token;
   run_cache_cleanup(std::chrono::hours(1), cache_, token);
-  for (int i = 0; i < 5000; ++i) {
-    {
-      std::lock_guard lock(cache_.store->mutex);
-      if (!store().entries.contains("stale")) break;
-    }
+  constexpr std::string_view kRemoved = "ApiCache periodic cleanup: removed 1 expired entries";
+  for (int i = 0; i < 5000 && !log.contains(base::log::Level::Debug, kRemoved); ++i)
     std::this_thread::sleep_for(1ms);
-  }
   token.cancel();
+  EXPECT_TRUE(log.contains(base::log::Level::Debug, kRemoved));
   std::lock_guard lock(cache_.store->mutex);
   EXPECT_FALSE(store().entries.contains("stale"));
   EXPECT_TRUE(store().entries.contains("fresh"));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "corvane/base/endpoints.hpp"
+#include "corvane/base/log.hpp"
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/catalog/modrinth/client.hpp"
 #include "corvane/testing/catalogue_server.hpp"
@@ -125,10 +126,15 @@ TEST_F(ModrinthClientTest, ARateLimitedAnswerIsWaitedOutAndRetried) {
       "/v2/project/limited",
       {{429, R"({"error":"ratelimit_error"})", {{"Retry-After", "1"}, {"X-Ratelimit-Remaining", "0"}}},
        {200, replies::project("LIMITED", "limited")}});
+  base::log::Capture log;
   auto project = fetch_modrinth_project("limited");
   ASSERT_TRUE(project.has_value()) << project.error().display();
   EXPECT_EQ(project->id, "LIMITED");
   EXPECT_EQ(server_.count("/v2/project/limited"), 2u);
+  // The second attempt waited the rate-limited back-off.
+  EXPECT_TRUE(log.contains(base::log::Level::Info,
+                           fmt::format("[net] Retrying '{}' (attempt 2/3) after 2.419s (rate limited)",
+                                       url("/v2/project/limited"))));
 }
 
 TEST_F(ModrinthClientTest, SearchesSendTheirFacetsAndAreCachedByAllTheirInputs) {
@@ -240,11 +246,16 @@ TEST_F(ModrinthClientTest, HashLookupsPostTheirDigests) {
   EXPECT_EQ(found->at("a9b4").id, "v1");
 
   server_.reply("/v2/version_files/update", 200, "{}");
+  base::log::Capture log;
   auto none = fetch_modrinth_latest_versions_by_hashes({}, "sha1", {"fabric"}, {"1.20.1"});
   ASSERT_TRUE(none.has_value());
   EXPECT_TRUE(none->empty());
   auto updates = fetch_modrinth_latest_versions_by_hashes({"h1", "h2"}, "sha1", {"fabric"}, {"1.20.1"});
   ASSERT_TRUE(updates.has_value()) << updates.error().display();
+  EXPECT_EQ(log.lines(kModrinthLogTarget).size(), 1u);
+  EXPECT_TRUE(
+      log.contains(base::log::Level::Info,
+                   R"(Modrinth batch update check: 2 hashes, loaders=["fabric"], versions=["1.20.1"])"));
 
   const auto seen = server_.requests();
   ASSERT_EQ(seen.size(), 2u);
