@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Query values of the catalogue requests.
+// Query values of the Modrinth requests: lists sent as their compact JSON
+// text, percent-encoded (ASCII letters, digits and "-._~" stay, every other
+// byte becomes %XX, a space %20).
 #pragma once
 
 #include <string>
@@ -7,8 +9,10 @@
 
 namespace corvane::catalog {
 
-// The compact JSON array of the texts, percent-encoded as one query value:
-// ASCII letters, digits and "-._~" stay, every other byte becomes %XX.
+// A list holding the one text (a game version or loader filter).
+std::string encode_json_string_param(const std::string& value);
 std::string encode_json_string_list_param(const std::vector<std::string>& values);
+// A list of lists (search facets: groups that must all hold, each an OR).
+std::string encode_json_facets_param(const std::vector<std::vector<std::string>>& facets);
 
 }  // namespace corvane::catalog
