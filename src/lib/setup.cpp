@@ -11,6 +11,7 @@
 #include "corvane/base/log.hpp"
 #include "corvane/base/paths.hpp"
 #include "corvane/base/rt/pool.hpp"
+#include "corvane/catalog/cache/api_cache.hpp"
 #include "corvane/db/database.hpp"
 #include "corvane/db/pool.hpp"
 #include "corvane/diagnostics/commands.hpp"
@@ -56,6 +57,7 @@ std::optional<std::chrono::seconds> age_of(const fs::directory_entry& entry) {
 }
 
 void start_background_tasks() {
+  catalog::start_response_cache_cleanup();
   base::rt::spawn([] {
     auto removed = base::rt::run_blocking([] { return storage::cleanup_old_logs(kLogMaxAgeDays); });
     if (!removed) log::warn(kTarget, "Failed to cleanup old logs: {}", removed.error().display());
