@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane/catalog/curseforge/commands.hpp"
 #include "corvane/desktop/commands.hpp"
 #include "corvane/diagnostics/commands.hpp"
 #include "corvane/game/commands.hpp"
@@ -117,6 +118,7 @@ std::span<const std::span<const CommandRow>> command_tables() {
                                     telemetry::command_rows(),
                                     updates::command_rows(),
                                     diagnostics::command_rows(),
+                                    catalog::curseforge::command_rows(),
                                     std::span<const CommandRow>(kCommands)};
   return tables;
 }

@@ -36,6 +36,15 @@ std::optional<std::int32_t> loader_type(std::string_view loader) {
   return std::nullopt;
 }
 
+std::string version_filters(const std::optional<std::string>& game_version,
+                            const std::optional<std::string>& loader) {
+  std::string query;
+  if (game_version) query += "&gameVersion=" + base::percent_encode(*game_version);
+  if (const auto type = loader ? loader_type(*loader) : std::nullopt)
+    query += fmt::format("&modLoaderType={}", *type);
+  return query;
+}
+
 std::string cdn_url(std::uint64_t file_id, std::string_view file_name) {
   return fmt::format("{}files/{}/{}/{}", cdn_base(), file_id / 1000, file_id % 1000, file_name);
 }

@@ -6,7 +6,9 @@
 
 #include "corvane/base/log.hpp"
 #include "corvane/base/utils.hpp"
+#include "corvane/catalog/cache/rate_limiter.hpp"
 #include "corvane/catalog/curseforge/request.hpp"
+#include "curseforge/json_members.hpp"
 
 namespace corvane::catalog::curseforge {
 
@@ -24,13 +26,6 @@ std::string id_list_body(std::string_view key, std::span<const std::uint64_t> id
   return json{{std::string(key), std::vector<std::uint64_t>(ids.begin(), ids.end())}}.dump();
 }
 
-// A member that holds a non-negative integer.
-std::optional<std::uint64_t> unsigned_member(const json& object, std::string_view key) {
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_number_unsigned()) return std::nullopt;
-  return it->get<std::uint64_t>();
-}
-
 // A member that holds a text that is not blank, trimmed.
 std::optional<std::string> text_member(const json& object, std::string_view key) {
   const auto it = object.find(key);
@@ -38,16 +33,6 @@ std::optional<std::string> text_member(const json& object, std::string_view key)
   const std::string_view trimmed = base::trim_unicode(it->get_ref<const std::string&>());
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
-}
-
-// The reply's body as one JSON value; an unreadable or undecodable body fails
-// the attempt like a transport failure, so the loop tries again.
-Attempt<json> read_json_value(HttpResponse& response) {
-  auto text = read_body(response);
-  if (!text) return std::unexpected(std::move(text.error()));
-  auto value = decode<json>(*text);
-  if (!value) return std::unexpected(AttemptFailure::of("error decoding response body: " + value.error()));
-  return std::move(*value);
 }
 
 // A failing status read into the attempt's failure, after a warning
@@ -59,6 +44,24 @@ AttemptFailure warned_status_failure(HttpResponse& response, const std::string& 
                     body_excerpt(response, LOG_EXCERPT_BYTES));
   }
   return failure;
+}
+
+// One batch of ids posted through the retry loop, each attempt with its own
+// token; none when the catalogue answers 404.
+base::Result<std::optional<json>> post_id_batch(std::string_view label, const std::string& url,
+                                                const std::string& body, std::string_view what) {
+  return with_retry(label, [&]() -> Attempt<std::optional<json>> {
+    acquire_rate_limit_token(curseforge_rate_limiter());
+    auto request = post_json_request(url, body);
+    request.timeout = kBatchTimeout;
+    auto response = send(request);
+    if (!response) return std::unexpected(std::move(response.error()));
+    if (response->status() == 404) return std::optional<json>();
+    if (response->status() >= 400 && response->status() <= 599) {
+      return std::unexpected(warned_status_failure(*response, url, what));
+    }
+    return read_json_value(*response, url);
+  });
 }
 
 std::optional<std::uint64_t> parse_project_id(std::string_view text) {
@@ -75,6 +78,7 @@ std::optional<std::uint64_t> parse_project_id(std::string_view text) {
 base::Result<std::vector<CurseForgeMod>> fetch_mods_batch(std::span<const std::uint64_t> mod_ids) {
   if (mod_ids.empty()) return std::vector<CurseForgeMod>{};
   if (auto missing = detail::missing_key_error()) return std::unexpected(std::move(*missing));
+  acquire_rate_limit_token(curseforge_rate_limiter());
   const std::string url = api_base() + "/mods";
   auto response = send(post_json_request(url, id_list_body("modIds", mod_ids)));
   if (!response) {
@@ -132,10 +136,8 @@ std::optional<CurseForgeBatchFile> read_batch_file(const json& entry) {
 }
 
 base::Result<std::vector<CurseForgeBatchFile>> parse_files_data(const json& reply) {
-  const auto data = reply.is_object() ? reply.find("data") : reply.end();
-  if (!reply.is_object() || data == reply.end() || !data->is_array()) {
-    return std::unexpected(LauncherError::api_error("CurseForge mods/files: no data"));
-  }
+  const json* data = array_member(reply, "data");
+  if (data == nullptr) return std::unexpected(LauncherError::api_error("CurseForge mods/files: no data"));
   std::vector<CurseForgeBatchFile> files;
   for (const json& entry : *data) {
     if (auto file = read_batch_file(entry)) {
@@ -157,18 +159,7 @@ base::Result<std::vector<CurseForgeBatchFile>> fetch_mods_files(std::span<const 
       progress->report(done, progress->total,
                        fmt::format("Получение URL модов ({}/{})...", done, progress->total));
     }
-    const std::string body = id_list_body("fileIds", batch);
-    auto reply = with_retry("mods_files", [&]() -> Attempt<std::optional<json>> {
-      auto request = post_json_request(url, body);
-      request.timeout = kBatchTimeout;
-      auto response = send(request);
-      if (!response) return std::unexpected(std::move(response.error()));
-      if (response->status() == 404) return std::optional<json>();
-      if (response->status() >= 400 && response->status() <= 599) {
-        return std::unexpected(warned_status_failure(*response, url, "CurseForge mods/files"));
-      }
-      return read_json_value(*response);
-    });
+    auto reply = post_id_batch("mods_files", url, id_list_body("fileIds", batch), "CurseForge mods/files");
     if (!reply) return std::unexpected(std::move(reply.error()));
     if (*reply) {
       auto files = parse_files_data(**reply);
@@ -185,25 +176,11 @@ base::Result<std::map<std::uint64_t, std::uint64_t>> fetch_class_ids(std::span<c
   const std::string url = api_base() + "/mods";
   std::map<std::uint64_t, std::uint64_t> classes;
   for (const auto& batch : chunk_unique_ids(mod_ids)) {
-    const std::string body = id_list_body("modIds", batch);
-    auto reply = with_retry("mods", [&]() -> Attempt<std::optional<json>> {
-      auto request = post_json_request(url, body);
-      request.timeout = kBatchTimeout;
-      auto response = send(request);
-      if (!response) return std::unexpected(std::move(response.error()));
-      if (response->status() == 404) return std::optional<json>();
-      if (response->status() >= 400 && response->status() <= 599) {
-        return std::unexpected(warned_status_failure(*response, url, "CurseForge mods"));
-      }
-      return read_json_value(*response);
-    });
+    auto reply = post_id_batch("mods", url, id_list_body("modIds", batch), "CurseForge mods");
     if (!reply) return std::unexpected(std::move(reply.error()));
     if (!*reply) continue;
-    const json& value = **reply;
-    const auto data = value.is_object() ? value.find("data") : value.end();
-    if (!value.is_object() || data == value.end() || !data->is_array()) {
-      return std::unexpected(LauncherError::api_error("CurseForge mods: no data"));
-    }
+    const json* data = array_member(**reply, "data");
+    if (data == nullptr) return std::unexpected(LauncherError::api_error("CurseForge mods: no data"));
     for (const json& mod : *data) {
       if (!mod.is_object()) continue;
       const auto id = unsigned_member(mod, "id");
@@ -219,10 +196,13 @@ base::Result<std::vector<FingerprintMatch>> fetch_fingerprint_matches(
   const std::string url = api_base() + "/fingerprints";
   const std::string body =
       json{{"fingerprints", std::vector<std::uint32_t>(fingerprints.begin(), fingerprints.end())}}.dump();
+  // One token for the whole lookup: its retries are not paced again.
+  acquire_rate_limit_token(curseforge_rate_limiter());
   return with_retry("fingerprint_matches", [&]() -> Attempt<std::vector<FingerprintMatch>> {
     auto response = send(post_json_request(url, body));
     if (!response) return std::unexpected(std::move(response.error()));
-    if (!response->is_success()) return std::vector<FingerprintMatch>{};
+    // A refused lookup is an error, not a lookup without matches.
+    if (!response->is_success()) return std::unexpected(status_failure(*response, url));
     auto text = read_body(*response);
     if (!text) return std::unexpected(std::move(text.error()));
     auto reply = decode<FingerprintResponse>(*text);
@@ -249,6 +229,7 @@ base::Result<std::optional<json>> fetch_file_uncached(std::uint64_t mod_id,
   const std::string what =
       fmt::format("CurseForge file {}/{}", mod_id, file_id ? fmt::format("Some({})", *file_id) : "None");
   auto text = with_retry("mod_file", [&]() -> Attempt<std::optional<std::string>> {
+    acquire_rate_limit_token(curseforge_rate_limiter());
     auto request = get_request(url);
     request.timeout = kFileTimeout;
     auto response = send(request);
@@ -320,20 +301,13 @@ base::Result<std::vector<ModpackVersion>> fetch_modpack_versions(
     const std::optional<std::string>& loader) {
   const auto id = parse_project_id(project_id);
   if (!id) return std::unexpected(LauncherError::invalid_config("Invalid project ID"));
-  std::string url = fmt::format("{}/mods/{}/files?pageSize=50", api_base(), *id);
-  if (game_version) url += "&gameVersion=" + base::percent_encode(*game_version);
-  if (loader) {
-    if (const auto type = loader_type(*loader)) url += fmt::format("&modLoaderType={}", *type);
-  }
-  auto reply = with_retry("get_modpack_versions", [&]() -> Attempt<json> {
-    auto response = send(get_request(url));
-    if (!response) return std::unexpected(std::move(response.error()));
-    return read_json_value(*response);
-  });
+  const std::string url =
+      fmt::format("{}/mods/{}/files?pageSize=50{}", api_base(), *id, version_filters(game_version, loader));
+  auto reply = get_json_value_with_retry("get_modpack_versions", url);
   if (!reply) return std::unexpected(std::move(reply.error()));
   std::vector<ModpackVersion> versions;
-  const auto data = reply->is_object() ? reply->find("data") : reply->end();
-  if (!reply->is_object() || data == reply->end() || !data->is_array()) return versions;
+  const json* data = array_member(*reply, "data");
+  if (data == nullptr) return versions;
   for (const json& file : *data) {
     if (auto version = parse_modpack_file(file)) versions.push_back(std::move(*version));
   }

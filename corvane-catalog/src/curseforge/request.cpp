@@ -186,6 +186,23 @@ AttemptFailure status_failure(const HttpResponse& response, std::string_view url
           status == 429 || status == 503 ? parse_retry_after(response.header("Retry-After")) : std::nullopt};
 }
 
+Attempt<nlohmann::json> read_json_value(HttpResponse& response, std::string_view url) {
+  if (!response.is_success()) return std::unexpected(status_failure(response, url));
+  auto text = read_body(response);
+  if (!text) return std::unexpected(std::move(text.error()));
+  auto value = decode<nlohmann::json>(*text);
+  if (!value) return std::unexpected(AttemptFailure::of("error decoding response body: " + value.error()));
+  return std::move(*value);
+}
+
+base::Result<nlohmann::json> get_json_value_with_retry(std::string_view label, const std::string& url) {
+  return with_retry(label, [&]() -> Attempt<nlohmann::json> {
+    auto response = send(get_request(url));
+    if (!response) return std::unexpected(std::move(response.error()));
+    return read_json_value(*response, url);
+  });
+}
+
 std::chrono::milliseconds retry_wait(std::uint32_t index, NetErrorKind last_kind,
                                      std::optional<std::chrono::seconds> retry_after) {
   const auto backoff = base::net::retry_backoff_delay(RETRY_POLICY, index, last_kind);

@@ -33,6 +33,10 @@ struct CurseForgeBatchFile {
 // The catalogue's loader type of a loader name (case ignored): forge 1,
 // fabric 4, quilt 5, neoforge 6; none for any other name.
 std::optional<std::int32_t> loader_type(std::string_view loader);
+// "&gameVersion={percent-encoded}" when a game version is given (even an
+// empty one), then "&modLoaderType={type}" when the loader has a type.
+std::string version_filters(const std::optional<std::string>& game_version,
+                            const std::optional<std::string>& loader);
 
 // "{cdn}files/{id / 1000}/{id % 1000}/{file name}", the name unchanged.
 std::string cdn_url(std::uint64_t file_id, std::string_view file_name);

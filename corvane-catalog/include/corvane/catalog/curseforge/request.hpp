@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,11 @@ std::expected<std::string, AttemptFailure> read_body(base::net::HttpResponse& re
 std::string body_excerpt(base::net::HttpResponse& response, std::size_t max_bytes);
 // The client-style error of a reply with a failing status, with its Retry-After.
 AttemptFailure status_failure(const base::net::HttpResponse& response, std::string_view url);
+
+// The body of a 2xx reply as one generic JSON value. A failing status fails
+// the attempt with its status error; an unreadable or undecodable body fails
+// it like a transport failure, so the loop tries again.
+Attempt<nlohmann::json> read_json_value(base::net::HttpResponse& response, std::string_view url);
 
 // Reads a reply body as one JSON document of T.
 template <class T>
@@ -122,6 +128,9 @@ auto with_retry(std::string_view label, F&& attempt)
     if (!loop.after_failure(index, result.error())) return std::unexpected(loop.final_error(result.error()));
   }
 }
+
+// GET through the retry loop of a reply read as one generic JSON value.
+base::Result<nlohmann::json> get_json_value_with_retry(std::string_view label, const std::string& url);
 
 // GET of one reply record: transport failure, failing status (no retry) and
 // undecodable body each give an ApiError naming the catalogue.
