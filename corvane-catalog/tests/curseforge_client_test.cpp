@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "corvane/base/endpoints.hpp"
+#include "corvane/base/hash.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/base/utils.hpp"
 #include "corvane/catalog/curseforge/addresses.hpp"
@@ -402,6 +403,32 @@ TEST_F(CurseForgeClientTest, LocalFilesAreIdentifiedByTheirFingerprint) {
                                          .mod_id = "known"}));
   // Modrinth was asked first (the fixture does not know the file there).
   EXPECT_EQ(server_.requests("/v2/version_files").size(), 1u);
+
+  // A file Modrinth knows is answered from there; CurseForge is not asked.
+  const auto on_modrinth = dir / "on-modrinth.jar";
+  corvane::testing::write_jar(on_modrinth, {{"quilt.mod.json", "{}"}});
+  const std::string sha1 = base::sha1_file_hex(on_modrinth).value();
+  const json version = {{"id", "v1"},
+                        {"project_id", "P1"},
+                        {"name", "On Modrinth 1.0"},
+                        {"version_number", "1.0"},
+                        {"dependencies", json::array()},
+                        {"game_versions", {"1.20.1"}},
+                        {"loaders", {"quilt"}},
+                        {"files", json::array()},
+                        {"date_published", "2023-01-01T00:00:00Z"},
+                        {"downloads", 1},
+                        {"version_type", "release"}};
+  server_.queue("/v2/version_files", {200, json{{sha1, version}}.dump(), {}});
+  const std::size_t asked = server_.requests("/v1/fingerprints").size();
+  EXPECT_EQ(verify_mod_file(on_modrinth.string()).value(),
+            (ModFileVerification{.verified = true,
+                                 .platform = "modrinth",
+                                 .project_name = "On Modrinth 1.0",
+                                 .project_slug = "P1",
+                                 .version = "1.0",
+                                 .mod_id = "known"}));
+  EXPECT_EQ(server_.requests("/v1/fingerprints").size(), asked);
 
   corvane::testing::write_file(dir / "other.txt", "not a jar");
   const auto other = verify_mod_file((dir / "other.txt").string());

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include "corvane/catalog/curseforge/key.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
-#include "corvane/catalog/curseforge/key.hpp"
 
 namespace corvane::catalog {
 namespace {

@@ -7,7 +7,6 @@
 #include "corvane/base/endpoints.hpp"
 #include "corvane/base/hash.hpp"
 #include "corvane/base/net.hpp"
-#include "corvane/base/rt/pool.hpp"
 #include "corvane/base/utils.hpp"
 #include "corvane/catalog/curseforge/addresses.hpp"
 #include "corvane/catalog/curseforge/cached.hpp"
