@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "corvane/catalog/curseforge/commands.hpp"
 #include "corvane/desktop/commands.hpp"
 #include "corvane/diagnostics/commands.hpp"
 #include "corvane/game/commands.hpp"
@@ -25,12 +26,13 @@ std::span<const std::span<const CommandRow>> command_tables() {
   // The page's generated type names are numbered in the order the rows are
   // read (two records are called SystemInfo); the log analysis comes first so
   // that it keeps the plain name.
-  static const std::array tables = {
-      logs::command_rows(),      storage::command_rows(),   settings::command_rows(),
-      game::command_rows(),      instances::command_rows(), accounts::command_rows(),
-      mods::command_rows(),      p2p::command_rows(),       desktop::command_rows(),
-      telemetry::command_rows(), updates::command_rows(),   diagnostics::command_rows(),
-      server::command_rows()};
+  static const std::array tables = {logs::command_rows(),      storage::command_rows(),
+                                    settings::command_rows(),  game::command_rows(),
+                                    instances::command_rows(), accounts::command_rows(),
+                                    mods::command_rows(),      p2p::command_rows(),
+                                    desktop::command_rows(),   telemetry::command_rows(),
+                                    updates::command_rows(),   diagnostics::command_rows(),
+                                    server::command_rows(),    catalog::curseforge::command_rows()};
   return tables;
 }
 

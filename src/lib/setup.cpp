@@ -12,6 +12,7 @@
 #include "corvane/base/paths.hpp"
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/catalog/cache/api_cache.hpp"
+#include "corvane/catalog/curseforge/identify.hpp"
 #include "corvane/db/database.hpp"
 #include "corvane/db/pool.hpp"
 #include "corvane/diagnostics/commands.hpp"
@@ -19,6 +20,7 @@
 #include "corvane/game/manifest.hpp"
 #include "corvane/instances/playtime.hpp"
 #include "corvane/logs/patterns.hpp"
+#include "corvane/mods/declared_manifest.hpp"
 #include "corvane/platform/shell/config.hpp"
 #include "corvane/server/events.hpp"
 #include "corvane/settings/secrets.hpp"
@@ -148,6 +150,10 @@ std::expected<void, std::string> setup(AppHandle* app, const SetupOptions& optio
   connect_app_events(app);
   updates::init(app_event_sink().get());
   diagnostics::init(storage::current_log_file);
+  catalog::curseforge::set_mod_id_reader([](const fs::path& jar) -> std::optional<std::string> {
+    auto manifest = mods::read_jar_manifest(jar);
+    return manifest ? manifest->id : std::nullopt;
+  });
   // The server consoles, RCON and the metrics send their events through the
   // application from the start on.
   server::init(app_event_sink());

@@ -38,6 +38,19 @@ std::uint32_t murmur2(std::span<const std::uint8_t> bytes, std::uint32_t seed) {
   return h;
 }
 
+namespace {
+bool fingerprint_whitespace(std::uint8_t b) { return b == 9 || b == 10 || b == 13 || b == 32; }
+}  // namespace
+
+std::uint32_t curseforge_fingerprint(std::span<const std::uint8_t> bytes) {
+  std::vector<std::uint8_t> kept;
+  kept.reserve(bytes.size());
+  for (const std::uint8_t b : bytes) {
+    if (!fingerprint_whitespace(b)) kept.push_back(b);
+  }
+  return murmur2(kept, 1);
+}
+
 std::optional<std::uint32_t> compute_curseforge_fingerprint(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
@@ -52,8 +65,7 @@ std::optional<std::uint32_t> compute_curseforge_fingerprint(const std::filesyste
       break;
     }
     for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
-      const std::uint8_t b = buffer[i];
-      if (b != 9 && b != 10 && b != 13 && b != 32) data.push_back(b);
+      if (!fingerprint_whitespace(buffer[i])) data.push_back(buffer[i]);
     }
   }
   ::close(fd);

@@ -52,6 +52,10 @@ inline constexpr std::string_view kMirrorTuna = "endpoint_mirror_tuna";
 inline constexpr std::string_view kMirrorCreeperhost = "endpoint_mirror_creeperhost";
 // The Modrinth catalogue's API, including its "/v2" segment.
 inline constexpr std::string_view kModrinthApi = "endpoint_modrinth_api";
+// The CurseForge catalogue's API, including its "/v1" segment, and its file
+// CDN's root (ending in "/").
+inline constexpr std::string_view kCurseForgeApi = "endpoint_curseforge_api";
+inline constexpr std::string_view kCurseForgeCdn = "endpoint_curseforge_cdn";
 // Web pages that crash analyses link to: the game's wiki, the CraftTweaker
 // documentation, the Modrinth catalogue's web site, the Fabric wiki, the KubeJS
 // site and the Mekanism wiki.
@@ -110,6 +114,8 @@ inline constexpr std::array kEndpoints{
     Endpoint{kMirrorTuna, "https://mirrors.tuna.tsinghua.edu.cn"},
     Endpoint{kMirrorCreeperhost, "https://maven.creeperhost.net"},
     Endpoint{kModrinthApi, "https://api.modrinth.com/v2"},
+    Endpoint{kCurseForgeApi, "https://api.curseforge.com/v1"},
+    Endpoint{kCurseForgeCdn, "https://edge.forgecdn.net/"},
     Endpoint{kGameWiki, "https://minecraft.wiki"},
     Endpoint{kCraftTweakerDocs, "https://docs.blamejared.com"},
     Endpoint{kModrinthSite, "https://modrinth.com"},
