@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs; ++run) {
       const RunFigures f = run_once(install, length, rate, streams);
       series.push_back(f.calls);
-      bench::print_run(run + 1, f.calls);
+      bench::print_run(fmt::format("run {}:", run + 1), f.calls);
       if (install) {
         fmt::print("  events {:6.0f}/s, each stream got >= {:.1f} %, {} of {} streams open",
                    f.events_per_second, 100 * f.delivered, f.streams_open, streams);

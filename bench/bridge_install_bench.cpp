@@ -7,7 +7,9 @@
 // constant list) one call after another on kept connections from the
 // install's start to its end. Reports calls per second and the 50th and
 // 99th percentile latency of a call over that window, per run and as median
-// and spread over runs, beside the same calls on the idle program.
+// and spread over runs. Each run first makes the same calls for a second on
+// the idle program: the machine is shared, and the idle figures of the same
+// moment tell the install's cost from a neighbour's.
 //
 //   bench_bridge_install_bench [runs=5] [streams=50]
 //
@@ -33,7 +35,7 @@ using namespace std::chrono_literals;
 
 constexpr int kCallers = 4;
 constexpr int kStreamReaders = 2;
-constexpr auto kQuietLength = 3s;
+constexpr auto kIdleLength = 1s;
 constexpr std::string_view kCommand = "get_supported_games";
 
 double seconds_since(Clock::time_point start) {
@@ -60,10 +62,12 @@ class Bench {
     return true;
   }
 
-  Run quiet() {
+  // Calls on the idle program, after the last install was cleared away.
+  Run idle() {
+    fixture_.clear();
     const auto begin = Clock::now();
     bench::Callers callers(port_, request_, kCallers);
-    std::this_thread::sleep_for(kQuietLength);
+    std::this_thread::sleep_for(kIdleLength);
     callers.stop();
     return {.calls = bench::call_figures(callers.latencies(), seconds_since(begin)),
             .broken_callers = callers.broken()};
@@ -71,7 +75,6 @@ class Bench {
 
   // False when the install failed.
   bool install(int stream_count, Run& run) {
-    fixture_.clear();
     auto& events = fixture_.program().events();
     bench::StreamReaders streams(port_, head_, stream_count, kStreamReaders, "download-progress");
     std::this_thread::sleep_for(100ms);  // every stream is open before the install starts
@@ -114,37 +117,31 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "The benchmark could not be set up\n");
     return 1;
   }
-  fmt::print("bridge install bench: {} runs, {} callers on kept connections, trivial command \"{}\"\n", runs,
-             kCallers, kCommand);
-
-  fmt::print("\nidle program: {} s a run, no install, no streams but the harness's own\n",
-             kQuietLength.count());
-  std::vector<bench::CallFigures> series;
-  for (int run = 0; run < runs; ++run) {
-    const Run r = bench.quiet();
-    series.push_back(r.calls);
-    bench::print_run(run + 1, r.calls);
-    print_broken(r);
-  }
-  bench::print_series(series);
-
   fmt::print(
-      "\nduring a 3,000-file install: {} event streams read by {} clients (and the harness's own), "
-      "calls from create_instance to \"instance-created\"\n",
-      streams, kStreamReaders);
-  series.clear();
-  for (int run = 0; run < runs; ++run) {
-    Run r;
-    if (!bench.install(streams, r)) {
-      fmt::print(stderr, "run {}: the install failed\n", run + 1);
+      "bridge install bench: {} runs, {} callers on kept connections, trivial command \"{}\"\n"
+      "each run: {} s on the idle program, then a 3,000-file install with {} event streams read by {}\n"
+      "clients (and the harness's own), calls from create_instance to \"instance-created\"\n\n",
+      runs, kCallers, kCommand, kIdleLength.count(), streams, kStreamReaders);
+  std::vector<bench::CallFigures> idle, install;
+  for (int run = 1; run <= runs; ++run) {
+    const Run quiet = bench.idle();
+    idle.push_back(quiet.calls);
+    bench::print_run(fmt::format("run {} idle:   ", run), quiet.calls);
+    print_broken(quiet);
+    Run busy;
+    if (!bench.install(streams, busy)) {
+      fmt::print(stderr, "run {}: the install failed\n", run);
       return 1;
     }
-    series.push_back(r.calls);
-    bench::print_run(run + 1, r.calls);
+    install.push_back(busy.calls);
+    bench::print_run(fmt::format("run {} install:", run), busy.calls);
     fmt::print("  install {:5.2f} s, {} progress events, each stream got >= {:.1f} %, {} of {} streams open",
-               r.install_s, r.progress_events, 100 * r.delivered, r.streams_open, streams);
-    print_broken(r);
+               busy.install_s, busy.progress_events, 100 * busy.delivered, busy.streams_open, streams);
+    print_broken(busy);
   }
-  bench::print_series(series);
+  fmt::print("\nidle program\n");
+  bench::print_series(idle);
+  fmt::print("during the install\n");
+  bench::print_series(install);
   return 0;
 }

@@ -197,8 +197,8 @@ Spread spread(std::vector<double> values) {
   return {values[values.size() / 2], values.front(), values.back()};
 }
 
-void print_run(int run, const CallFigures& f) {
-  fmt::print("  run {}: {:8.0f} calls/s  p50 {:6.1f} us  p99 {:7.1f} us", run, f.calls_per_second, f.p50_us,
+void print_run(std::string_view label, const CallFigures& f) {
+  fmt::print("  {} {:8.0f} calls/s  p50 {:6.1f} us  p99 {:7.1f} us", label, f.calls_per_second, f.p50_us,
              f.p99_us);
 }
 

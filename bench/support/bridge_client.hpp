@@ -90,9 +90,9 @@ struct Spread {
 };
 Spread spread(std::vector<double> values);
 
-// "  run N: ... calls/s  p50 ... us  p99 ... us" without the line's end, and
-// the closing line of a series: median (min..max) of the three.
-void print_run(int run, const CallFigures& figures);
+// "  <label> ... calls/s  p50 ... us  p99 ... us" without the line's end,
+// and the closing line of a series: median (min..max) of the three.
+void print_run(std::string_view label, const CallFigures& figures);
 void print_series(const std::vector<CallFigures>& runs);
 
 }  // namespace corvane::bench
