@@ -208,6 +208,10 @@ class Program {
 
   EventStream& events() { return events_; }
   pid_t pid() const { return pid_; }
+  // Where the bridge listens and the token its requests carry, for clients
+  // of its own (the benchmarks' raw sockets).
+  int port() const { return port_; }
+  const std::string& token() const { return token_; }
 
  private:
   std::filesystem::path root_;
