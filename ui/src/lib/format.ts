@@ -6,6 +6,21 @@ type T = (key: string, params?: Params) => string;
 
 const units = ["B", "KB", "MB", "GB"] as const;
 
+// Number formats by locale and fraction digits: making one costs far more
+// than using it, and sizes are drawn on every frame of a download.
+const numberFormats = new Map<string, Intl.NumberFormat>();
+
+// `value` with up to `digits` fraction digits, grouped as the locale groups.
+export function formatNumber(value: number, locale: string, digits = 0): string {
+  const key = `${locale}/${digits}`;
+  let format = numberFormats.get(key);
+  if (!format) {
+    format = new Intl.NumberFormat(locale, { maximumFractionDigits: digits });
+    numberFormats.set(key, format);
+  }
+  return format.format(value);
+}
+
 // The largest unit in which `bytes` is at least 1.
 function unitOf(bytes: number): number {
   let unit = 0;
@@ -15,8 +30,7 @@ function unitOf(bytes: number): number {
 
 function inUnit(bytes: number, unit: number, locale: string): string {
   const value = bytes / 1024 ** unit;
-  const digits = unit === 0 || value >= 100 ? 0 : 1;
-  return value.toLocaleString(locale, { maximumFractionDigits: digits });
+  return formatNumber(value, locale, unit === 0 || value >= 100 ? 0 : 1);
 }
 
 export function formatBytes(t: T, bytes: number, locale: string): string {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 import { Download, X } from "lucide-react";
 import type { ReactNode } from "react";
-import { activeRows, canCancel, cancelKey, displayName, groupRows, type DownloadProgress, type Job } from "./rows";
+import { canCancel, cancelKey, displayName, groupRows, type DownloadProgress, type Job } from "./rows";
 import { overallProgress, totalSpeed, type JobProgress } from "./progress";
-import { formatBytes, formatBytesOf, formatDuration } from "../../lib/format";
+import { formatBytes, formatBytesOf, formatDuration, formatNumber } from "../../lib/format";
 import { useLocale, useT } from "../../i18n/language";
 import { useDownloads } from "./store";
 import { useInstances } from "../instances/store";
@@ -114,16 +114,23 @@ function JobEntry({ job, progress }: { job: Job; progress: JobProgress }) {
   const { filesDone, filesTotal, bytesDone, bytesTotal, secondsLeft } = progress;
   const files = t("downloads.filesOf", {
     count: filesTotal,
-    done: filesDone.toLocaleString(locale),
-    total: filesTotal.toLocaleString(locale),
+    done: formatNumber(filesDone, locale),
+    total: formatNumber(filesTotal, locale),
   });
   const summary = bytesTotal > 0 ? `${files} · ${formatBytesOf(t, bytesDone, bytesTotal, locale)}` : files;
   const aside = [
     progress.speed > 0 ? speed(progress.speed) : "",
     secondsLeft !== null ? t("downloads.left", { time: formatDuration(secondsLeft) }) : "",
   ];
-  // The files at work before the ones still queued.
-  const shown = [...job.rows.filter((r) => r.status !== "pending"), ...job.rows.filter((r) => r.status === "pending")];
+  // A few of its files, those at work before those still queued; an
+  // install's job has thousands.
+  const shown: DownloadProgress[] = [];
+  for (const queued of [false, true]) {
+    for (const r of job.rows) {
+      if (shown.length === 4) break;
+      if ((r.status === "pending") === queued) shown.push(r);
+    }
+  }
   return (
     <EntryCard
       testId="download-job"
@@ -135,7 +142,7 @@ function JobEntry({ job, progress }: { job: Job; progress: JobProgress }) {
       data={{ "files-done": filesDone, "files-total": filesTotal, "bytes-done": bytesDone, "bytes-total": bytesTotal }}
     >
       <ul className="space-y-0.5 pt-1 text-xs text-white/50">
-        {shown.slice(0, 4).map((r) => (
+        {shown.map((r) => (
           <li key={r.id} className="truncate">
             {rowName(t, r)} — {t(`downloads.status.${r.status}`, {}, r.status)}
           </li>
@@ -151,7 +158,7 @@ export function DownloadsPanel() {
   const jobs = useDownloads((s) => s.jobs);
   const setShow = useDownloads((s) => s.setShowDownloadsPanel);
   const entries = groupRows(downloads, (key) => jobs[key]?.filesTotal ?? 0);
-  const active = activeRows(downloads).length > 0;
+  const active = useDownloads((s) => s.activeCount) > 0;
   const progress = overallProgress(Object.values(jobs));
   return (
     <aside

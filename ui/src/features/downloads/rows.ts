@@ -42,9 +42,18 @@ const kindPrefixes: [string, OperationKind][] = [
   ["mod-install-", "mod"],
 ];
 
+// An operation's records come by the thousand: its kind is looked up once.
+const kinds = new Map<string, OperationKind>();
+
 export function operationKind(operationId: string | null | undefined): OperationKind {
   if (!operationId) return "other";
-  return kindPrefixes.find(([prefix]) => operationId.startsWith(prefix))?.[1] ?? "other";
+  let kind = kinds.get(operationId);
+  if (kind === undefined) {
+    kind = kindPrefixes.find(([prefix]) => operationId.startsWith(prefix))?.[1] ?? "other";
+    if (kinds.size >= 1_000) kinds.clear();
+    kinds.set(operationId, kind);
+  }
+  return kind;
 }
 
 export function guessSource(name: string, id: string): string | undefined {

@@ -94,8 +94,6 @@ function cancelFrame() {
 
 export const useDownloads = create<DownloadsState>((set, get) => {
   const publish = (downloads: DownloadProgress[], cancelling = get().cancelling) => {
-    const present = new Set(downloads.map(groupKey));
-    for (const key of counters.keys()) if (!present.has(key)) counters.delete(key);
     const active = activeRows(downloads);
     const now = Date.now();
     const jobs: Record<string, JobProgress> = {};
@@ -126,10 +124,11 @@ export const useDownloads = create<DownloadsState>((set, get) => {
         if (row.operation_id) cancelling.delete(row.operation_id);
         cancelling.delete(row.id);
       }
-      publish(
-        get().downloads.filter((r) => !gone.has(r.id)),
-        cancelling,
-      );
+      const left = get().downloads.filter((r) => !gone.has(r.id));
+      // Rows leave only here: an entry with none left is over.
+      const present = new Set(left.map(groupKey));
+      for (const key of counters.keys()) if (!present.has(key)) counters.delete(key);
+      publish(left, cancelling);
     }
     scheduleSweep();
   };
