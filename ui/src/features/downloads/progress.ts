@@ -12,8 +12,8 @@ export interface JobProgress {
   filesTotal: number;
   bytesDone: number;
   bytesTotal: number;
-  // 0–100, unrounded: while the entry runs, never below what it was, though
-  // the totals may grow.
+  // 0–100, unrounded: while the entry runs and has work left, never below
+  // what it was, though the totals may grow.
   percent: number;
   // Bytes per second over the last few seconds.
   speed: number;
@@ -80,7 +80,9 @@ export class JobCounter {
     const filesTotal = this.files.size;
     const exact =
       this.bytesTotal > 0 ? (this.bytesDone / this.bytesTotal) * 100 : filesTotal > 0 ? (this.filesDone / filesTotal) * 100 : 0;
-    this.percent = Math.max(this.percent, exact);
+    // Having done all it announced is as good as resting: what joins after
+    // that starts the share afresh.
+    this.percent = Math.max(this.percent >= 100 ? 0 : this.percent, exact);
     const left = this.bytesTotal - this.bytesDone;
     return {
       filesDone: this.filesDone,

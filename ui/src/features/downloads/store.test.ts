@@ -218,6 +218,14 @@ describe("useDownloads", () => {
     expect(figures()).toEqual({ filesDone: 0, filesTotal: 1, bytesDone: 0, bytesTotal: 10, percent: 0 });
   });
 
+  it("an entry that did all it announced starts its share afresh when more joins while it runs", () => {
+    const file = (id: string, over: Partial<DownloadProgress>) => row({ id, operation_id: "instance-install-i1", instance_id: "i1", ...over });
+    frame(file("record", { status: "verifying", downloaded: 100, total: 100 }));
+    expect(overall()).toBe(100);
+    frame(file("record", { status: "completed", downloaded: 100, total: 100 }), file("jar", { status: "pending", total: 300 }));
+    expect(overall()).toBe(25);
+  });
+
   it("tells the speed over the last seconds and the time left at it, and that a stalled operation has none", () => {
     const op = (downloaded: number, status: DownloadProgress["status"] = "downloading") =>
       row({ id: "big", operation_id: "mod-install-x", total: 10_000_000, downloaded, status });
