@@ -17,7 +17,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { gameVersion, startGameServices } from "../ui/tests/game-services.mjs";
-import { call, ended, launch, openBrowser, pointAt, registerSystemJava, timeout } from "../ui/tests/harness.mjs";
+import { call, ended, fillVanillaForm, launch, openBrowser, pointAt, registerSystemJava, timeout } from "../ui/tests/harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const binary = resolve(process.argv[2] ?? join(here, "../build/src/corvane"));
@@ -70,12 +70,7 @@ async function oneRun(services) {
 
     // Watched as a user would: the downloads panel open.
     await page.getByTestId("downloads-button").click();
-    await page.getByRole("button", { name: "Новая сборка" }).click();
-    const dialog = page.getByRole("dialog", { name: "Новая сборка" });
-    await dialog.getByRole("radio", { name: "Vanilla", exact: true }).click();
-    await dialog.locator(`#create-version option[value="${gameVersion}"]`).waitFor({ state: "attached", timeout });
-    await dialog.locator("#create-version").selectOption(gameVersion);
-    await dialog.getByLabel("Название").fill("Замер");
+    const dialog = await fillVanillaForm(page, gameVersion, "Замер");
 
     const events = await countEvents(url, "download-progress");
     // The sampler runs in the page from before the click until the card

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <future>
+#include <map>
 #include <regex>
 
 #include "corvane/base/cancellation_registry.hpp"
@@ -278,6 +279,86 @@ TEST_F(DownloadTest, CancellingTheOperationStopsTheBatch) {
   EXPECT_EQ(result.error().kind, base::ErrorKind::OperationCancelled);
   EXPECT_EQ(server.seen().size(), 3U);  // later items never started
   for (const auto& item : items) EXPECT_FALSE(std::filesystem::exists(item.dest)) << item.dest;
+  // Every item was reported queued, and every one, started or not, ends
+  // cancelled: nothing is left waiting on the page.
+  std::map<std::string, std::vector<DownloadStatus>> by_id;
+  for (const auto& r : sink->records()) by_id[r.id].push_back(r.status);
+  EXPECT_EQ(by_id.size(), items.size());
+  for (const auto& [id, statuses] : by_id) {
+    EXPECT_EQ(statuses.front(), DownloadStatus::Pending) << id;
+    EXPECT_EQ(statuses.back(), DownloadStatus::Cancelled) << id;
+  }
+}
+
+// Each item of a batch is reported queued once, with its listed size, before
+// any item's transfer is reported, and under the id its download keeps: the
+// operation's files and bytes are known from the start. From there a file's
+// bytes only grow, a listed size stands until the server's own, and its last
+// record says how fast it came.
+TEST_F(DownloadTest, BatchReportsEveryItemQueuedOnceThenProgressThatOnlyGrows) {
+  struct Item {
+    std::string name;
+    std::string query;
+    std::uint64_t listed;  // the size its listing gives
+    std::size_t size;
+  };
+  const std::vector<Item> table = {
+      {"big", "", 400000, 400000},  // slowed below: speed samples on the way
+      {"small", "", 3000, 3000},
+      {"unlisted", "", 0, 5000},           // the listing gives no size
+      {"chunked", "?chunked=1", 0, 7000},  // nor does the server
+      {"tiny", "", 20, 20},
+  };
+  DownloadConfig config = testing::fast_config();
+  config.bandwidth_limit = 500'000;
+  config.stall_timeout = std::chrono::seconds(20);
+  auto bound = DownloadManager(sink, MirrorTable(), config).for_operation("op-queued", "inst", std::nullopt);
+  std::vector<DownloadItem> items;
+  for (const auto& [name, query, listed, size] : table) {
+    items.push_back({server.url(fmt::format("/data/{}/{}{}", size, name, query)), dir / name, name,
+                     sha1_hex(make_body(size, 0)), listed});
+  }
+  auto outcomes = bound.download_batch(items, 2, std::nullopt);
+  ASSERT_TRUE(outcomes);
+  for (const auto& s : *outcomes) EXPECT_TRUE(s) << s.error().display();
+
+  const auto records = sink->records();
+  std::map<std::string, std::vector<DownloadProgress>> by_id;
+  std::size_t last_pending = 0;
+  std::size_t first_other = records.size();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    by_id[records[i].id].push_back(records[i]);
+    if (records[i].status == DownloadStatus::Pending) {
+      last_pending = i;
+    } else {
+      first_other = std::min(first_other, i);
+    }
+  }
+  EXPECT_LT(last_pending, first_other);
+  ASSERT_EQ(by_id.size(), table.size());
+  bool sampled_in_flight = false;
+  for (const auto& [id, file] : by_id) {
+    const auto item =
+        std::find_if(table.begin(), table.end(), [&](auto& i) { return i.name == file[0].name; });
+    ASSERT_NE(item, table.end()) << file[0].name;
+    const auto is_pending = [](const DownloadProgress& r) { return r.status == DownloadStatus::Pending; };
+    EXPECT_EQ(std::count_if(file.begin(), file.end(), is_pending), 1) << item->name;
+    EXPECT_TRUE(is_pending(file.front())) << item->name;
+    EXPECT_EQ(file.front().total, item->listed) << item->name;
+    for (std::size_t i = 1; i < file.size(); ++i) {
+      EXPECT_EQ(file[i].name, item->name);
+      EXPECT_GE(file[i].downloaded, file[i - 1].downloaded) << item->name << " record " << i;
+      if (item->listed != 0) {
+        EXPECT_EQ(file[i].total, item->listed) << item->name << " record " << i;
+      }
+      if (file[i].status == DownloadStatus::Downloading && file[i].speed > 0) sampled_in_flight = true;
+    }
+    EXPECT_EQ(file.back().status, DownloadStatus::Completed) << item->name;
+    EXPECT_EQ(file.back().downloaded, item->size) << item->name;
+    EXPECT_EQ(file.back().total, item->size) << item->name;
+    EXPECT_GT(file.back().speed, 0U) << item->name;
+  }
+  EXPECT_TRUE(sampled_in_flight);
 }
 
 TEST_F(DownloadTest, BatchReturnsOneOutcomePerItem) {

@@ -77,7 +77,8 @@ Status queue_game_jar(const VersionJson& version, std::string_view version_id, b
   queue.push_back({.url = (*entry)->url,
                    .dest = jar,
                    .name = fmt::format("Minecraft {} {}", version_id, side),
-                   .sha1 = (*entry)->sha1});
+                   .sha1 = (*entry)->sha1,
+                   .size = (*entry)->size});
   return {};
 }
 
@@ -144,7 +145,8 @@ base::Result<AssetsQueued> queue_assets(const fs::path& index_path, download::Do
     queue.push_back({.url = resources + prefix + "/" + object.hash,
                      .dest = path,
                      .name = fmt::format("Asset {}", object.hash),
-                     .sha1 = object.hash});
+                     .sha1 = object.hash,
+                     .size = object.size});
   }
   queued.count = queue.size();
   queued.group = batch.add(std::move(queue));
@@ -179,7 +181,11 @@ bool file_matches_hash(const fs::path& path, std::string_view expected) {
 void queue_library_download(const fs::path& dest, std::string_view name, const Artifact& artifact,
                             std::vector<DownloadItem>& queue) {
   if (detail::path_exists(dest) && matches_on_pool(dest, artifact.sha1)) return;
-  queue.push_back({.url = artifact.url, .dest = dest, .name = std::string(name), .sha1 = artifact.sha1});
+  queue.push_back({.url = artifact.url,
+                   .dest = dest,
+                   .name = std::string(name),
+                   .sha1 = artifact.sha1,
+                   .size = artifact.size});
 }
 
 Status install_version_files(std::string_view version_id, bool server,

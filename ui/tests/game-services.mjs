@@ -95,9 +95,10 @@ function answerEly(req, res) {
 }
 
 // Options: the pause between the client jar's chunks, how many asset files
-// the version has (one by default; a benchmark asks for thousands), and a
-// pause before each asset file's answer.
-export async function startGameServices({ chunkDelayMs = 250, assetCount = 1, fileDelayMs = 0 } = {}) {
+// the version has (one by default; a benchmark asks for thousands), a pause
+// before each asset file's answer, and the size the asset files after the
+// first are padded to (they are a few bytes otherwise).
+export async function startGameServices({ chunkDelayMs = 250, assetCount = 1, fileDelayMs = 0, assetSize = 0 } = {}) {
   const bodies = new Map();
   const server = createServer((req, res) => {
     if (req.method === "POST" && req.url === "/elyby/auth/authenticate") {
@@ -141,7 +142,7 @@ export async function startGameServices({ chunkDelayMs = 250, assetCount = 1, fi
   const objects = {};
   let assetBytes = 0;
   for (let i = 0; i < assetCount; i++) {
-    const asset = i === 0 ? '{"language":"en"}' : `{"asset":${i}}`;
+    const asset = i === 0 ? '{"language":"en"}' : `{"asset":${i}}`.padEnd(assetSize, " ");
     const assetHash = sha1(asset);
     serve(`/resources/${assetHash.slice(0, 2)}/${assetHash}`, asset);
     objects[i === 0 ? "minecraft/lang/en_us.json" : `minecraft/fixture/${i}.json`] = { hash: assetHash, size: asset.length };

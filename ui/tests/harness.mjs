@@ -94,6 +94,31 @@ export async function registerSystemJava(address) {
   return call(address, "add_custom_java", { path: found.path });
 }
 
+// Starts the program pointed at the game's services `endpoints`, with this
+// machine's Java, and opens the page on its empty library; answers the
+// page's address.
+export async function openEmptyLibrary({ start, home, page }, endpoints) {
+  const url = await start().address;
+  pointAt(home, endpoints);
+  await registerSystemJava(url);
+  await page.goto(url, { timeout });
+  await page.getByText("Сборок пока нет").waitFor({ timeout });
+  return url;
+}
+
+// Opens the creation form and fills it for a Vanilla instance (a server with
+// `server`) of `version` named `name`; answers the form's dialog.
+export async function fillVanillaForm(page, version, name, { server = false } = {}) {
+  await page.getByRole("button", { name: "Новая сборка" }).click();
+  const dialog = page.getByRole("dialog", { name: "Новая сборка" });
+  await dialog.getByRole("radio", { name: "Vanilla", exact: true }).click();
+  if (server) await dialog.getByRole("radio", { name: "Сервер", exact: true }).click();
+  await dialog.locator(`#create-version option[value="${version}"]`).waitFor({ state: "attached", timeout });
+  await dialog.locator("#create-version").selectOption(version);
+  await dialog.getByLabel("Название").fill(name);
+  return dialog;
+}
+
 export async function openBrowser(profile, { width = 1280, height = 800 } = {}) {
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: "/usr/bin/chromium",

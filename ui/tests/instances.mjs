@@ -15,7 +15,7 @@
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { gameVersion, startGameServices } from "./game-services.mjs";
-import { browserTest, call, installTimeout, parts, pointAt, quote, registerSystemJava, sql, timeout } from "./harness.mjs";
+import { browserTest, call, fillVanillaForm, installTimeout, openEmptyLibrary, parts, quote, sql, timeout } from "./harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const binary = resolve(process.argv[2] ?? join(here, "../../build/src/corvane"));
@@ -24,13 +24,10 @@ const output = resolve(process.argv[3] ?? join(here, "../test-results"));
 // The client jar comes slowly enough (about 17 s) to cancel its install.
 const services = await startGameServices({ chunkDelayMs: 1_000 });
 
-await browserTest("instances", binary, output, async ({ home, start, page, shot, cleanup }) => {
+await browserTest("instances", binary, output, async (test) => {
+  const { home, page, shot, cleanup } = test;
   cleanup(() => services.close());
-  const url = await start().address;
-  pointAt(home, services.endpoints);
-  await registerSystemJava(url);
-  await page.goto(url, { timeout });
-  await page.getByText("Сборок пока нет").waitFor({ timeout });
+  const url = await openEmptyLibrary(test, services.endpoints);
 
   const card = (name) => page.getByTestId("instance-card").filter({ hasText: name });
   const details = page.getByTestId("instance-details");
@@ -38,14 +35,7 @@ await browserTest("instances", binary, output, async ({ home, start, page, shot,
   const dialog = page.getByRole("dialog", { name: "Новая сборка" });
 
   // The form filled for a vanilla instance of the fixture's version.
-  async function fillForm(name, { server = false } = {}) {
-    await page.getByRole("button", { name: "Новая сборка" }).click();
-    await dialog.getByRole("radio", { name: "Vanilla", exact: true }).click();
-    if (server) await dialog.getByRole("radio", { name: "Сервер", exact: true }).click();
-    await dialog.locator(`#create-version option[value="${gameVersion}"]`).waitFor({ state: "attached", timeout });
-    await dialog.locator("#create-version").selectOption(gameVersion);
-    await dialog.getByLabel("Название").fill(name);
-  }
+  const fillForm = (name, options) => fillVanillaForm(page, gameVersion, name, options);
   const create = async (name, options) => {
     await fillForm(name, options);
     await dialog.getByRole("button", { name: "Создать" }).click();

@@ -14,7 +14,7 @@
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { elyAccount, gameVersion, startGameServices } from "./game-services.mjs";
-import { browserTest, call, installTimeout, parts, pointAt, timeout } from "./harness.mjs";
+import { browserTest, call, fillVanillaForm, installTimeout, parts, pointAt, timeout } from "./harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const binary = resolve(process.argv[2] ?? join(here, "../../build/src/corvane"));
@@ -80,12 +80,7 @@ await browserTest("settings", binary, output, async ({ home, start, page, shot, 
     // No runtime is registered and the fixture offers none to download: the
     // install fails at its Java step and says where to pick one.
     await page.click('[data-screen="home"]');
-    await page.getByRole("button", { name: "Новая сборка" }).click();
-    const dialog = page.getByRole("dialog", { name: "Новая сборка" });
-    await dialog.getByRole("radio", { name: "Vanilla", exact: true }).click();
-    await dialog.locator(`#create-version option[value="${gameVersion}"]`).waitFor({ state: "attached", timeout });
-    await dialog.locator("#create-version").selectOption(gameVersion);
-    await dialog.getByLabel("Название").fill("Без Java");
+    const dialog = await fillVanillaForm(page, gameVersion, "Без Java");
     await dialog.getByRole("button", { name: "Создать" }).click();
     const card = page.getByTestId("instance-card").filter({ hasText: "Без Java" });
     await card.locator('[data-status="error"]').waitFor({ timeout: installTimeout });

@@ -62,7 +62,7 @@ Status sync_and_close(int fd, const std::filesystem::path& part) {
 // -1): a batch's download hands it to the batch, whose next round syncs and
 // places it with the others; any other download syncs and places it now.
 Status place(const DownloadManager& manager, const DownloadRequest& req, int fd, std::uint64_t downloaded,
-             std::uint64_t total) {
+             std::uint64_t total, std::uint64_t speed) {
   const std::filesystem::path part = partial_path(req.dest);
   // The network part is done: the slots go to the next download while the
   // disk makes this file durable. On a busy disk the sync takes longer than
@@ -70,8 +70,8 @@ Status place(const DownloadManager& manager, const DownloadRequest& req, int fd,
   if (req.slots) req.slots->release();
   if (req.staging) {
     if (fd >= 0) ::close(fd);
-    req.staging->queue->stage(
-        {req.staging->item, part, req.dest, req.download_id, req.name, req.operation_id, downloaded, total});
+    req.staging->queue->stage({req.staging->item, part, req.dest, req.download_id, req.name, req.operation_id,
+                               downloaded, total, speed});
     req.staging->staged = true;
     return {};
   }
@@ -85,7 +85,7 @@ Status place(const DownloadManager& manager, const DownloadRequest& req, int fd,
                      ec.message());
     return std::unexpected(LauncherError::from_error_code(ec, req.dest.string()));
   }
-  manager.report_progress(req.download_id, req.name, downloaded, total, 0, req.operation_id, std::nullopt,
+  manager.report_progress(req.download_id, req.name, downloaded, total, speed, req.operation_id, std::nullopt,
                           DownloadStatus::Completed);
   return {};
 }
@@ -106,6 +106,10 @@ Status complete(Transfer& t, std::optional<StreamingHash>& hash) {
   std::uint64_t final_total = t.total != 0 ? t.total : t.downloaded;
   double duration = std::chrono::duration<double>(Clock::now() - t.transfer_start).count();
   double rate = duration < 1.0 ? 0.0 : static_cast<double>(t.attempt_bytes) / 1'000'000.0 / duration;
+  // What the file's last records say it came at: most files arrive between
+  // two of the transfer's speed samples, so its average over the attempt.
+  const std::uint64_t speed =
+      duration > 0.0 ? static_cast<std::uint64_t>(static_cast<double>(t.attempt_bytes) / duration) : 0;
   if (t.total != 0 && t.downloaded < t.total) {
     if (auto synced = sync_and_close(fd, t.part); !synced) return synced;
     base::log::warn(kTarget, "Download incomplete for {} ({}/{} bytes), partial file saved", name,
@@ -134,7 +138,7 @@ Status complete(Transfer& t, std::optional<StreamingHash>& hash) {
   }
 
   if (req.expected_hash) {
-    t.manager.report_progress(req.download_id, name, t.downloaded, final_total, 0, req.operation_id,
+    t.manager.report_progress(req.download_id, name, t.downloaded, final_total, speed, req.operation_id,
                               std::nullopt, DownloadStatus::Verifying);
     bool matches = false;
     if (hash) {
@@ -159,7 +163,7 @@ Status complete(Transfer& t, std::optional<StreamingHash>& hash) {
     base::log::debug(kTarget, "Hash verified for {}", name);
   }
 
-  return place(t.manager, req, fd, t.downloaded, final_total);
+  return place(t.manager, req, fd, t.downloaded, final_total, speed);
 }
 
 }  // namespace
@@ -205,10 +209,10 @@ Status download_attempt(std::string_view url, const DownloadManager& manager,
   // batch waited for its sync): it only needs placing.
   if (hash && resume != 0 && hash_matches(*request.expected_hash, hash->hex_digest())) {
     base::log::info(kTarget, "Partial file of {} is already whole ({} bytes), placing it", name, resume);
-    return place(manager, request, -1, resume, resume);
+    return place(manager, request, -1, resume, resume, 0);
   }
 
-  manager.report_progress(request.download_id, name, resume, 0, 0, request.operation_id,
+  manager.report_progress(request.download_id, name, resume, request.expected_size, 0, request.operation_id,
                           download_source_label(url),
                           resume != 0 ? DownloadStatus::Resuming : DownloadStatus::Connecting);
   if (resume != 0) {

@@ -123,15 +123,13 @@ void CommitQueue::run_round(std::vector<Staged> files) {
         outcome = std::unexpected(base::LauncherError::from_error_code(ec, file.dest.string()));
       }
     }
-    if (outcome) {
-      manager_.report_progress(file.download_id, file.name, file.downloaded, file.total, 0, file.operation_id,
-                               std::nullopt, DownloadStatus::Completed);
-    } else {
+    if (!outcome) {
       std::error_code ignored;
       std::filesystem::remove(file.part, ignored);
-      manager_.report_progress(file.download_id, file.name, file.downloaded, file.total, 0, file.operation_id,
-                               std::nullopt, DownloadStatus::Failed);
     }
+    manager_.report_progress(file.download_id, file.name, file.downloaded, file.total,
+                             outcome ? file.speed : 0, file.operation_id, std::nullopt,
+                             outcome ? DownloadStatus::Completed : DownloadStatus::Failed);
     placed_(file.item, std::move(outcome));
   }
   base::log::debug(

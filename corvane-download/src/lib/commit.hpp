@@ -39,6 +39,7 @@ class CommitQueue {
     std::optional<std::string> operation_id;
     std::uint64_t downloaded = 0;
     std::uint64_t total = 0;
+    std::uint64_t speed = 0;
   };
   // The outcome of a staged file once its round is over.
   using Placed = std::function<void(std::size_t item, base::Status outcome)>;
@@ -68,10 +69,13 @@ class CommitQueue {
   bool running_ = false;
 };
 
-// Where a download of a batch hands its verified file.
+// A download of a batch: the id and size it was reported queued with, and
+// where it hands its verified file.
 struct CommitStage {
   CommitQueue* queue = nullptr;
   std::size_t item = 0;
+  std::string download_id;
+  std::uint64_t size = 0;
   bool staged = false;  // set once the file was handed over
 };
 

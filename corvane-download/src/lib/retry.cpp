@@ -179,7 +179,8 @@ Status download_with_retry(const DownloadManager& manager, std::string_view url,
   const std::optional<std::string> effective_operation = operation_id ? operation_id : manager.operation_id();
   const std::optional<CancellationToken>& parent = cancel_token ? cancel_token : manager.cancel_token();
   const std::optional<CancellationToken>& abandon = manager.abandon_token();
-  const std::string download_id = base::random_uuid_v4();
+  // A batch's download keeps the id its "pending" record gave it.
+  const std::string download_id = staging ? staging->download_id : base::random_uuid_v4();
   DownloadProgressGuard guard(manager, download_id, std::string(name), effective_operation);
 
   // The download's own token lets it be cancelled by its id; a download that
@@ -212,8 +213,15 @@ Status download_with_retry(const DownloadManager& manager, std::string_view url,
       }
       slots->curseforge_last_start = std::chrono::steady_clock::now();
     }
-    DownloadRequest request{dest, std::string(name),   download_id,     expected_hash,
-                            own,  effective_operation, &transfer_slots, staging};
+    DownloadRequest request{dest,
+                            std::string(name),
+                            download_id,
+                            expected_hash,
+                            own,
+                            effective_operation,
+                            staging ? staging->size : 0,
+                            &transfer_slots,
+                            staging};
     if (type == ResourceType::Mojang || type == ResourceType::Forge || type == ResourceType::NeoForge ||
         type == ResourceType::Java) {
       return download_across_mirrors(manager.mirrors().candidate_urls(url), manager, request);
@@ -279,6 +287,7 @@ struct DownloadBatch::Impl {
   struct Entry {
     DownloadItem item;
     std::size_t group;
+    std::string download_id;
   };
   struct Group {
     std::size_t remaining = 0;
@@ -295,12 +304,13 @@ struct DownloadBatch::Impl {
   }
 
   void run(std::size_t index) {
-    const DownloadItem* item = nullptr;
+    const Entry* entry = nullptr;
     {
       std::lock_guard lock(mutex);
-      item = &entries[index].item;  // a deque keeps its elements where they are
+      entry = &entries[index];  // a deque keeps its elements where they are
     }
-    CommitStage stage{&commits, index};
+    const DownloadItem* item = &entry->item;
+    CommitStage stage{&commits, index, entry->download_id, item->size};
     Status outcome = download_with_retry(manager, item->url, item->dest, item->name, item->sha1, std::nullopt,
                                          std::nullopt, &stage);
     std::lock_guard lock(mutex);
@@ -348,19 +358,39 @@ DownloadBatch::DownloadBatch(const DownloadManager& manager, std::size_t concurr
 }
 
 DownloadBatch::~DownloadBatch() {
-  impl_->link.reset();
+  Impl& b = *impl_;
+  b.link.reset();
   // Whatever still runs is stopped; the pool's end then waits for it.
-  impl_->abandon.cancel();
-  impl_->wake.reset();
+  b.abandon.cancel();
+  b.wake.reset();
+  // Items that never started were reported queued: each ends like a
+  // download abandoned before it finished, so nobody waits for them.
+  std::lock_guard lock(b.mutex);
+  for (std::size_t i = b.next; i < b.entries.size(); ++i) {
+    const Impl::Entry& entry = b.entries[i];
+    DownloadProgressGuard unfinished(b.manager, entry.download_id, entry.item.name, b.manager.operation_id());
+  }
 }
 
 std::size_t DownloadBatch::add(std::vector<DownloadItem> items) {
   Impl& b = *impl_;
+  std::vector<Impl::Entry> added;
+  added.reserve(items.size());
+  for (auto& item : items) {
+    std::string id = base::random_uuid_v4();
+    // Before the item can start, so that its own records come after this one.
+    b.manager.report_progress(id, item.name, 0, item.size, 0, b.manager.operation_id(),
+                              download_source_label(item.url), DownloadStatus::Pending);
+    added.push_back({std::move(item), 0, std::move(id)});
+  }
   std::lock_guard lock(b.mutex);
   const std::size_t group = b.groups.size();
-  b.groups.push_back({items.size(), {}});
-  b.groups.back().outcomes.reserve(items.size());
-  for (auto& item : items) b.entries.push_back({std::move(item), group});
+  b.groups.push_back({added.size(), {}});
+  b.groups.back().outcomes.reserve(added.size());
+  for (auto& entry : added) {
+    entry.group = group;
+    b.entries.push_back(std::move(entry));
+  }
   b.start_more();
   return group;
 }

@@ -81,9 +81,12 @@ void remove_partial(const Transfer& t) {
   std::filesystem::remove(t.part, ec);
 }
 
-void report(Transfer& t, DownloadStatus status, std::uint64_t total, std::uint64_t speed = 0) {
+// The total a "downloading" record gives: the announced length, else the
+// size the caller expected, else what has arrived so far.
+void report_downloading(Transfer& t, std::uint64_t speed) {
+  const std::uint64_t total = t.total != 0 ? t.total : std::max(t.request.expected_size, t.downloaded);
   t.manager.report_progress(t.request.download_id, t.request.name, t.downloaded, total, speed,
-                            t.request.operation_id, std::nullopt, status);
+                            t.request.operation_id, std::nullopt, DownloadStatus::Downloading);
 }
 
 // The response's status and headers decide where its body goes. False when
@@ -167,7 +170,7 @@ bool dispatch(Transfer& t) {
   t.transfer_start = Clock::now();
   t.downloaded = t.start_offset;
   t.written_back = t.start_offset;
-  report(t, DownloadStatus::Downloading, t.total);
+  report_downloading(t, 0);
   const bool append = t.start_offset != 0;
   t.fd = append ? ::open(t.part.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC)
                 : ::open(t.part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -266,7 +269,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   if (delay > std::chrono::nanoseconds::zero()) t.resume_at = now + delay;
   std::uint64_t speed = t.meter.record(t.attempt_bytes, now);
   if (now - t.last_report > std::chrono::milliseconds(100)) {
-    report(t, DownloadStatus::Downloading, t.total != 0 ? t.total : t.downloaded, speed);
+    report_downloading(t, speed);
     t.last_report = now;
   }
   if (t.meter.is_stalled(now)) {

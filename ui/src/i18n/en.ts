@@ -295,7 +295,9 @@ export const en: Dictionary = {
     cancel: "Cancel",
     cancelling: "Cancelling…",
     cancelFailed: "Could not cancel the download",
-    files: "{count} file|{count} files",
+    filesOf: "{done} of {total} file|{done} of {total} files",
+    bytesOf: "{done} of {total} {unit}",
+    left: "{time} left",
     names: {
       client: "Minecraft {version} client",
       server: "Minecraft {version} server",

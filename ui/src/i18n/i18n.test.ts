@@ -89,12 +89,12 @@ describe("Russian plural forms of the dictionary", () => {
     ["downloads.entries", 1, "1 задача"],
     ["downloads.entries", 3, "3 задачи"],
     ["downloads.entries", 5, "5 задач"],
-    ["downloads.files", 21, "21 файл"],
-    ["downloads.files", 112, "112 файлов"],
+    ["downloads.filesOf", 21, "1 из 21 файла"],
+    ["downloads.filesOf", 112, "1 из 112 файлов"],
     ["instances.count", 24, "24 сборки"],
     ["instances.playtime.minutes", 11, "11 минут"],
     ["instances.playtime.hours", 2, "2 часа"],
   ])("%s with %d", (key, count, expected) => {
-    expect(translate(dictionaries.ru, "ru", key, { count })).toBe(expected);
+    expect(translate(dictionaries.ru, "ru", key, { count, done: 1, total: count })).toBe(expected);
   });
 });

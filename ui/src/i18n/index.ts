@@ -58,12 +58,20 @@ export function localeFor(language: string): string {
 }
 
 const formIndex: Record<string, number> = { one: 0, few: 1, many: 2 };
+// Making the rules costs far more than asking them: texts with counts are
+// drawn on every frame of a download.
+const pluralRules = new Map<string, Intl.PluralRules>();
 
 // Forms stand in one text as "one|few|many"; a category without its own form
 // (or a missing form) takes the last one.
 export function pluralForm(text: string, count: number, locale: string): string {
   const forms = text.split("|");
-  const index = formIndex[new Intl.PluralRules(locale).select(count)] ?? forms.length - 1;
+  let rules = pluralRules.get(locale);
+  if (!rules) {
+    rules = new Intl.PluralRules(locale);
+    pluralRules.set(locale, rules);
+  }
+  const index = formIndex[rules.select(count)] ?? forms.length - 1;
   return forms[Math.min(index, forms.length - 1)];
 }
 

@@ -293,7 +293,9 @@ export const ru = {
     cancel: "Отменить",
     cancelling: "Отмена…",
     cancelFailed: "Не удалось отменить загрузку",
-    files: "{count} файл|{count} файла|{count} файлов",
+    filesOf: "{done} из {total} файла|{done} из {total} файлов|{done} из {total} файлов",
+    bytesOf: "{done} из {total} {unit}",
+    left: "осталось {time}",
     names: {
       client: "Minecraft {version}: клиент",
       server: "Minecraft {version}: сервер",

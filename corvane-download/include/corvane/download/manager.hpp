@@ -60,6 +60,9 @@ struct DownloadRequest {
   std::optional<std::string> expected_hash;
   std::optional<CancellationToken> cancel_token;
   std::optional<std::string> operation_id;
+  // Bytes the file is expected to have, 0 when not known: its records count
+  // with it until the server says.
+  std::uint64_t expected_size = 0;
   // The download slots its attempts transfer under; none for the downloads
   // that take no slot (Java runtime archives, direct attempts in tests).
   TransferSlots* slots = nullptr;
@@ -73,6 +76,8 @@ struct DownloadItem {
   std::filesystem::path dest;
   std::string name;
   std::optional<std::string> sha1;
+  // Bytes the file has as its listing says, 0 when not known.
+  std::uint64_t size = 0;
 };
 
 class DownloadManager {
@@ -142,7 +147,10 @@ class DownloadManager {
 // transfer lets the next item start while its file waits, verified and under
 // its partial name, for the batch's next round: one sync of the file system
 // for every file that arrived meanwhile, then each is renamed into place and
-// reported "completed".
+// reported "completed". Each item is reported "pending", with its listed
+// size, as it is added, under the id its download then keeps: whoever watches
+// an operation knows its files and bytes from the start. An item that never
+// starts (the batch was cancelled or given up) ends with a "cancelled" record.
 class DownloadBatch {
  public:
   // `cancel` firing stops the items in flight and starts no further one.

@@ -1,18 +1,9 @@
 // SPDX-License-Identifier: MIT
 import { Download, X } from "lucide-react";
 import type { ReactNode } from "react";
-import {
-  activeRows,
-  canCancel,
-  cancelKey,
-  displayName,
-  groupRows,
-  overallProgress,
-  totalSpeed,
-  type DownloadProgress,
-  type Job,
-} from "./rows";
-import { formatBytes } from "../../lib/format";
+import { canCancel, cancelKey, displayName, groupRows, type DownloadProgress, type Job } from "./rows";
+import { overallProgress, totalSpeed, type JobProgress } from "./progress";
+import { formatBytes, formatBytesOf, formatDuration, formatNumber } from "../../lib/format";
 import { useLocale, useT } from "../../i18n/language";
 import { useDownloads } from "./store";
 import { useInstances } from "../instances/store";
@@ -32,16 +23,12 @@ function Bar({ percent, label }: { percent: number; label: string }) {
   );
 }
 
-const percentOf = (rows: DownloadProgress[]) => {
-  const total = rows.reduce((s, r) => s + r.total, 0);
-  return total === 0 ? 0 : Math.round((rows.reduce((s, r) => s + r.downloaded, 0) / total) * 100);
-};
-
 function useFormat() {
   const t = useT();
   const locale = useLocale();
   return {
     t,
+    locale,
     bytes: (n: number) => formatBytes(t, n, locale),
     speed: (n: number) => t("downloads.speed", { value: formatBytes(t, n, locale) }),
   };
@@ -70,19 +57,22 @@ function CancelButton({ keys, label }: { keys: string[]; label: string }) {
   );
 }
 
-// One entry of the panel: a title with its cancel button, a bar and a summary line.
+// One entry of the panel: a title with its cancel button, a bar and a
+// summary line with its speed on the right; `data` goes into data-*
+// attributes, the figures as numbers.
 function EntryCard(props: {
   testId: string;
   title: string;
   cancelKeys: string[];
   percent: number;
   summary: string;
-  speed: number;
+  aside: string;
+  data?: Record<string, number>;
   children?: ReactNode;
 }) {
-  const { speed } = useFormat();
+  const data = Object.fromEntries(Object.entries(props.data ?? {}).map(([k, v]) => [`data-${k}`, v]));
   return (
-    <li className="space-y-1 rounded bg-white/5 p-3" data-testid={props.testId}>
+    <li className="space-y-1 rounded bg-white/5 p-3" data-testid={props.testId} {...data}>
       <div className="flex items-center justify-between gap-2">
         <span className="truncate text-sm" title={props.title}>
           {props.title}
@@ -90,9 +80,9 @@ function EntryCard(props: {
         <CancelButton keys={props.cancelKeys} label={props.title} />
       </div>
       <Bar percent={props.percent} label={props.title} />
-      <p className="flex justify-between text-xs text-white/60">
-        <span>{props.summary}</span>
-        {props.speed > 0 && <span>{speed(props.speed)}</span>}
+      <p className="flex flex-wrap justify-between gap-x-2 text-xs text-white/60">
+        <span className="whitespace-nowrap">{props.summary}</span>
+        {props.aside && <span className="whitespace-nowrap">{props.aside}</span>}
       </p>
       {props.children}
     </li>
@@ -100,38 +90,59 @@ function EntryCard(props: {
 }
 
 function RowEntry({ row }: { row: DownloadProgress }) {
-  const { t, bytes } = useFormat();
+  const { t, bytes, speed } = useFormat();
   const status = t(`downloads.status.${row.status}`, {}, row.status);
   return (
     <EntryCard
       testId="download-row"
       title={rowName(t, row)}
       cancelKeys={canCancel(row) ? [cancelKey(row)] : []}
-      percent={row.total > 0 ? percentOf([row]) : Math.round(row.percentage)}
+      percent={row.total > 0 ? Math.round((row.downloaded / row.total) * 100) : Math.round(row.percentage)}
       summary={row.total > 0 ? `${status} · ${bytes(row.downloaded)} / ${bytes(row.total)}` : status}
-      speed={row.speed}
+      aside={row.speed > 0 ? speed(row.speed) : ""}
     />
   );
 }
 
-function JobEntry({ job }: { job: Job }) {
-  const { t, bytes } = useFormat();
+// A job's figures come from its counter, which remembers the files that
+// already left the panel: "1 234 of 3 043 files · 120 of 432 MB", then its
+// speed and the time left.
+function JobEntry({ job, progress }: { job: Job; progress: JobProgress }) {
+  const { t, locale, speed } = useFormat();
   const instance = useInstances((s) => s.instances.find((i) => i.id === job.instanceId));
   const title = `${t(`downloads.kinds.${job.kind}`)}${instance ? `: ${instance.name}` : ""}`;
-  const downloaded = job.rows.reduce((s, r) => s + r.downloaded, 0);
-  const total = job.rows.reduce((s, r) => s + r.total, 0);
-  const files = t("downloads.files", { count: job.rows.length });
+  const { filesDone, filesTotal, bytesDone, bytesTotal, secondsLeft } = progress;
+  const files = t("downloads.filesOf", {
+    count: filesTotal,
+    done: formatNumber(filesDone, locale),
+    total: formatNumber(filesTotal, locale),
+  });
+  const summary = bytesTotal > 0 ? `${files} · ${formatBytesOf(t, bytesDone, bytesTotal, locale)}` : files;
+  const aside = [
+    progress.speed > 0 ? speed(progress.speed) : "",
+    secondsLeft !== null ? t("downloads.left", { time: formatDuration(secondsLeft) }) : "",
+  ];
+  // A few of its files, those at work before those still queued; an
+  // install's job has thousands.
+  const shown: DownloadProgress[] = [];
+  for (const queued of [false, true]) {
+    for (const r of job.rows) {
+      if (shown.length === 4) break;
+      if ((r.status === "pending") === queued) shown.push(r);
+    }
+  }
   return (
     <EntryCard
       testId="download-job"
       title={title}
       cancelKeys={job.operations}
-      percent={percentOf(job.rows)}
-      summary={total > 0 ? `${files} · ${bytes(downloaded)} / ${bytes(total)}` : files}
-      speed={job.rows.reduce((s, r) => s + r.speed, 0)}
+      percent={Math.round(progress.percent)}
+      summary={summary}
+      aside={aside.filter(Boolean).join(" · ")}
+      data={{ "files-done": filesDone, "files-total": filesTotal, "bytes-done": bytesDone, "bytes-total": bytesTotal }}
     >
       <ul className="space-y-0.5 pt-1 text-xs text-white/50">
-        {job.rows.slice(0, 4).map((r) => (
+        {shown.map((r) => (
           <li key={r.id} className="truncate">
             {rowName(t, r)} — {t(`downloads.status.${r.status}`, {}, r.status)}
           </li>
@@ -144,10 +155,11 @@ function JobEntry({ job }: { job: Job }) {
 export function DownloadsPanel() {
   const { t, speed } = useFormat();
   const downloads = useDownloads((s) => s.downloads);
+  const jobs = useDownloads((s) => s.jobs);
   const setShow = useDownloads((s) => s.setShowDownloadsPanel);
-  const entries = groupRows(downloads);
-  const active = activeRows(downloads).length > 0;
-  const progress = overallProgress(downloads);
+  const entries = groupRows(downloads, (key) => jobs[key]?.filesTotal ?? 0);
+  const active = useDownloads((s) => s.activeCount) > 0;
+  const progress = overallProgress(Object.values(jobs));
   return (
     <aside
       aria-label={t("downloads.title")}
@@ -167,14 +179,16 @@ export function DownloadsPanel() {
         <div className="space-y-1 border-b border-white/10 px-4 py-3 text-xs text-white/70">
           <p className="flex justify-between">
             <span>{t("downloads.entries", { count: entries.length })}</span>
-            <span>{speed(totalSpeed(downloads))}</span>
+            <span>{speed(totalSpeed(Object.values(jobs)))}</span>
           </p>
           <Bar percent={progress} label={t("downloads.overall", { percent: progress })} />
           <p>{t("downloads.overall", { percent: progress })}</p>
         </div>
       )}
       <ul className="flex-1 space-y-2 overflow-auto p-3">
-        {entries.map((e) => ("job" in e ? <JobEntry key={e.job.key} job={e.job} /> : <RowEntry key={e.row.id} row={e.row} />))}
+        {entries.map((e) =>
+          "job" in e ? <JobEntry key={e.job.key} job={e.job} progress={jobs[e.job.key]} /> : <RowEntry key={e.row.id} row={e.row} />,
+        )}
       </ul>
       {!active && <p className="p-4 text-sm text-white/50">{t("downloads.empty")}</p>}
     </aside>
@@ -187,7 +201,7 @@ export function DownloadsButton() {
   const showDownloadsPanel = useDownloads((s) => s.showDownloadsPanel);
   const setShowDownloadsPanel = useDownloads((s) => s.setShowDownloadsPanel);
   const activeCount = useDownloads((s) => s.activeCount);
-  const progress = useDownloads((s) => (s.activeCount > 0 ? overallProgress(s.downloads) : 100));
+  const progress = useDownloads((s) => overallProgress(Object.values(s.jobs)));
   return (
     <button
       className={`flex items-center gap-2 px-3 py-2 text-xs hover:bg-white/10 ${showDownloadsPanel ? "bg-white/10" : ""}`}

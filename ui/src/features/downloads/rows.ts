@@ -42,9 +42,18 @@ const kindPrefixes: [string, OperationKind][] = [
   ["mod-install-", "mod"],
 ];
 
+// An operation's records come by the thousand: its kind is looked up once.
+const kinds = new Map<string, OperationKind>();
+
 export function operationKind(operationId: string | null | undefined): OperationKind {
   if (!operationId) return "other";
-  return kindPrefixes.find(([prefix]) => operationId.startsWith(prefix))?.[1] ?? "other";
+  let kind = kinds.get(operationId);
+  if (kind === undefined) {
+    kind = kindPrefixes.find(([prefix]) => operationId.startsWith(prefix))?.[1] ?? "other";
+    if (kinds.size >= 1_000) kinds.clear();
+    kinds.set(operationId, kind);
+  }
+  return kind;
 }
 
 export function guessSource(name: string, id: string): string | undefined {
@@ -81,7 +90,10 @@ export interface Job {
 
 export type Entry = { row: DownloadProgress } | { job: Job };
 
-export function groupRows(rows: DownloadProgress[]): Entry[] {
+// A group is shown as a job when it has several rows at once, or when it
+// had several files so far (`filesOf` its key): an install whose last file
+// is still running stays the install.
+export function groupRows(rows: DownloadProgress[], filesOf: (key: string) => number = () => 0): Entry[] {
   const groups = new Map<string, DownloadProgress[]>();
   for (const row of activeRows(rows)) {
     const key = groupKey(row);
@@ -92,7 +104,7 @@ export function groupRows(rows: DownloadProgress[]): Entry[] {
   return [...groups].map(([key, all]) => {
     const working = all.filter((r) => r.status !== "requesting");
     const used = working.length > 0 ? working : all;
-    if (used.length === 1) return { row: used[0] };
+    if (used.length === 1 && filesOf(key) <= 1) return { row: used[0] };
     const operations = [...new Set(used.filter((r) => r.cancellable && r.operation_id).map((r) => r.operation_id!))];
     return {
       job: { key, kind: operationKind(used[0].operation_id), instanceId: used[0].instance_id, rows: used, operations },
@@ -103,18 +115,6 @@ export function groupRows(rows: DownloadProgress[]): Entry[] {
 export const cancelKey = (row: DownloadProgress) => row.operation_id || row.id;
 
 export const canCancel = (row: DownloadProgress) => row.cancellable && !isFinished(row) && row.status !== "requesting";
-
-export function totalSpeed(rows: DownloadProgress[]): number {
-  return activeRows(rows).reduce((sum, r) => sum + r.speed, 0);
-}
-
-export function overallProgress(rows: DownloadProgress[]): number {
-  const active = activeRows(rows);
-  if (active.length === 0) return 100;
-  const total = active.reduce((sum, r) => sum + r.total, 0);
-  if (total === 0) return 0;
-  return Math.round((active.reduce((sum, r) => sum + r.downloaded, 0) / total) * 100);
-}
 
 // The part of the page's texts a display name needs: key and parameters.
 export type NameText = { key: string; params: Record<string, string> } | { plain: string };

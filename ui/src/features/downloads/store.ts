@@ -6,9 +6,14 @@
 // second. They are gathered and applied once per frame, in one store update,
 // and a newer record of a download replaces an older one not drawn yet, so
 // the page does as much work per frame however many records arrive.
+//
+// Each entry of the panel (an operation, or all the installs of one
+// instance) has a counter that every record passes through, so its figures
+// count the files that already left the panel too.
 import { create } from "zustand";
 import { invoke, listen, onConnected, type Unlisten } from "../../lib/bridge";
-import { activeRows, endStatuses, guessSource, isFinished, type DownloadProgress } from "./rows";
+import { activeRows, endStatuses, groupKey, guessSource, isFinished, type DownloadProgress } from "./rows";
+import { JobCounter, type JobProgress } from "./progress";
 import { formatError } from "../../lib/errors";
 import { translateNow } from "../../i18n/language";
 import { toast } from "../toasts/store";
@@ -22,6 +27,9 @@ const UNCONFIRMED_VISIBLE_MS = 5_000;
 const CANCEL_TOAST_MS = 6_000;
 // A hidden page gets no animation frames; its records are applied this often.
 const FLUSH_FALLBACK_MS = 100;
+// While something runs its speed is told anew this often, records or not, so
+// a download that stopped sending shows it.
+const SPEED_REFRESH_MS = 1_000;
 
 interface DownloadsState {
   downloads: DownloadProgress[];
@@ -29,6 +37,8 @@ interface DownloadsState {
   showDownloadsPanel: boolean;
   // The number of active rows, for the rest of the page (title bar, close prompt).
   activeCount: number;
+  // The figures of each entry with active rows, by its group key.
+  jobs: Record<string, JobProgress>;
   setShowDownloadsPanel: (show: boolean) => void;
   cancelDownload: (key: string) => Promise<void>;
   isCancelling: (key: string) => boolean;
@@ -50,6 +60,19 @@ const expiry = new Map<string, number>();
 let expiryTimer: ReturnType<typeof setTimeout> | undefined;
 let expiryDue = Infinity;
 let unlisteners: Unlisten[] = [];
+// The counter of every entry that still has rows.
+const counters = new Map<string, JobCounter>();
+let speedTimer: ReturnType<typeof setTimeout> | undefined;
+
+function counterOf(row: DownloadProgress): JobCounter {
+  const key = groupKey(row);
+  let counter = counters.get(key);
+  if (!counter) {
+    counter = new JobCounter();
+    counters.set(key, counter);
+  }
+  return counter;
+}
 
 function cancelledRecently(operationId: string | null): boolean {
   if (!operationId) return false;
@@ -70,8 +93,23 @@ function cancelFrame() {
 }
 
 export const useDownloads = create<DownloadsState>((set, get) => {
-  const publish = (downloads: DownloadProgress[], cancelling = get().cancelling) =>
-    set({ downloads, cancelling, activeCount: activeRows(downloads).length });
+  const publish = (downloads: DownloadProgress[], cancelling = get().cancelling) => {
+    const active = activeRows(downloads);
+    const now = Date.now();
+    const jobs: Record<string, JobProgress> = {};
+    for (const row of active) {
+      const key = groupKey(row);
+      jobs[key] ??= counterOf(row).progress(now);
+    }
+    for (const [key, counter] of counters) if (!jobs[key]) counter.idle();
+    set({ downloads, cancelling, activeCount: active.length, jobs });
+    if (speedTimer === undefined && active.length > 0) {
+      speedTimer = setTimeout(() => {
+        speedTimer = undefined;
+        publish(get().downloads);
+      }, SPEED_REFRESH_MS);
+    }
+  };
 
   const sweep = () => {
     expiryTimer = undefined;
@@ -86,10 +124,11 @@ export const useDownloads = create<DownloadsState>((set, get) => {
         if (row.operation_id) cancelling.delete(row.operation_id);
         cancelling.delete(row.id);
       }
-      publish(
-        get().downloads.filter((r) => !gone.has(r.id)),
-        cancelling,
-      );
+      const left = get().downloads.filter((r) => !gone.has(r.id));
+      // Rows leave only here: an entry with none left is over.
+      const present = new Set(left.map(groupKey));
+      for (const key of counters.keys()) if (!present.has(key)) counters.delete(key);
+      publish(left, cancelling);
     }
     scheduleSweep();
   };
@@ -122,6 +161,7 @@ export const useDownloads = create<DownloadsState>((set, get) => {
     cancelling: new Set(),
     showDownloadsPanel: false,
     activeCount: 0,
+    jobs: {},
     setShowDownloadsPanel: (show) => set({ showDownloadsPanel: show }),
     isCancelling: (key) => get().cancelling.has(key),
 
@@ -158,6 +198,7 @@ export const useDownloads = create<DownloadsState>((set, get) => {
           continue;
         }
         const record = { ...incoming, source: incoming.source ?? guessSource(incoming.name, incoming.id) };
+        counterOf(record).add(record);
         if (at === undefined) {
           index.set(record.id, rows.length);
           rows.push(record);
@@ -180,7 +221,9 @@ export const useDownloads = create<DownloadsState>((set, get) => {
       const next = get().downloads.map((r) => {
         if ((r.operation_id !== id && r.id !== id) || isFinished(r)) return r;
         expire(r.id, FINISHED_VISIBLE_MS);
-        return { ...r, status: "cancelled" as const };
+        const cancelled = { ...r, status: "cancelled" as const };
+        counterOf(cancelled).add(cancelled);
+        return cancelled;
       });
       const cancelling = new Set(get().cancelling);
       cancelling.delete(id);
@@ -208,6 +251,9 @@ export const useDownloads = create<DownloadsState>((set, get) => {
     stop: () => {
       cancelFrame();
       pending.clear();
+      clearTimeout(speedTimer);
+      speedTimer = undefined;
+      counters.clear();
       clearTimeout(expiryTimer);
       expiryTimer = undefined;
       expiryDue = Infinity;
