@@ -9,7 +9,7 @@
 #include "corvane/game/java_rows.hpp"
 #include "corvane/game/manifest.hpp"
 #include "corvane/game/options.hpp"
-#include "game_fixture.hpp"
+#include "corvane/testing/game_fixture.hpp"
 
 namespace corvane::game {
 namespace {

@@ -21,7 +21,7 @@
 #include "corvane/game/manifest.hpp"
 #include "corvane/game/natives.hpp"
 #include "corvane/game/version_lookup.hpp"
-#include "game_fixture.hpp"
+#include "corvane/testing/game_fixture.hpp"
 
 namespace corvane::game {
 namespace {

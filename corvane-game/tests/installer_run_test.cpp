@@ -8,7 +8,7 @@
 
 #include "corvane/base/log.hpp"
 #include "corvane/game/forge_profile.hpp"
-#include "loader_fixture.hpp"
+#include "corvane/testing/loader_fixture.hpp"
 
 namespace corvane::game::testing {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "corvane/base/time.hpp"
-#include "game_fixture.hpp"
+#include "corvane/testing/game_fixture.hpp"
 
 namespace corvane::game {
 namespace {

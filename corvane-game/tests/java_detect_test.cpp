@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "game_fixture.hpp"
+#include "corvane/testing/game_fixture.hpp"
 
 namespace corvane::game {
 namespace {

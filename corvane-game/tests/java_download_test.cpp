@@ -14,8 +14,8 @@
 #include "corvane/base/paths.hpp"
 #include "corvane/game/java_detect.hpp"
 #include "corvane/game/java_store.hpp"
+#include "corvane/testing/game_fixture.hpp"
 #include "corvane/testing/http_server.hpp"
-#include "game_fixture.hpp"
 
 namespace corvane::game {
 namespace {

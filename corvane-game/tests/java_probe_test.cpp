@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "corvane/base/log.hpp"
-#include "game_fixture.hpp"
+#include "corvane/testing/game_fixture.hpp"
 
 namespace corvane::game {
 namespace {

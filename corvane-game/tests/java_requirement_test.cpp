@@ -5,7 +5,7 @@
 
 #include "corvane/base/log.hpp"
 #include "corvane/base/paths.hpp"
-#include "game_fixture.hpp"
+#include "corvane/testing/game_fixture.hpp"
 
 namespace corvane::game {
 namespace {

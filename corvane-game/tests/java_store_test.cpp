@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game_fixture.hpp"
+#include "corvane/testing/game_fixture.hpp"
 
 namespace corvane::game {
 namespace {

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "corvane/game/assets.hpp"
-#include "game_fixture.hpp"
+#include "corvane/testing/game_fixture.hpp"
 
 namespace corvane::game {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
-#include "game_fixture.hpp"
+#include "corvane/testing/game_fixture.hpp"
 
 namespace corvane::game {
 namespace {

@@ -13,7 +13,7 @@
 #include "corvane/game/forge_install.hpp"
 #include "corvane/game/installer_run.hpp"
 #include "corvane/game/loader_libraries.hpp"
-#include "loader_fixture.hpp"
+#include "corvane/testing/loader_fixture.hpp"
 
 namespace corvane::game::testing {
 namespace {

@@ -9,8 +9,8 @@
 #include "corvane/base/endpoints.hpp"
 #include "corvane/base/log.hpp"
 #include "corvane/game/loader_versions.hpp"
-#include "game_fixture.hpp"
-#include "loader_fixture.hpp"
+#include "corvane/testing/game_fixture.hpp"
+#include "corvane/testing/loader_fixture.hpp"
 
 namespace corvane::game {
 namespace {

@@ -10,8 +10,8 @@
 #include "corvane/game/loader_version_texts.hpp"
 #include "corvane/game/maven.hpp"
 #include "corvane/game/version_profiles.hpp"
+#include "corvane/testing/loader_fixture.hpp"
 #include "loader_cache.hpp"
-#include "loader_fixture.hpp"
 
 namespace corvane::game {
 namespace {

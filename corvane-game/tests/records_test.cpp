@@ -9,7 +9,7 @@
 #include "corvane/game/version_lookup.hpp"
 #include "corvane/game/version_numbers.hpp"
 #include "corvane/game/version_profiles.hpp"
-#include "game_fixture.hpp"
+#include "corvane/testing/game_fixture.hpp"
 
 namespace corvane::game {
 namespace {

@@ -8,7 +8,7 @@
 #include "corvane/base/log.hpp"
 #include "corvane/game/arguments.hpp"
 #include "corvane/game/classpath.hpp"
-#include "game_fixture.hpp"
+#include "corvane/testing/game_fixture.hpp"
 
 namespace corvane::game {
 namespace {

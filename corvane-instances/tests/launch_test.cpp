@@ -8,7 +8,6 @@
 #include <chrono>
 #include <thread>
 
-#include "../../corvane-game/tests/game_fixture.hpp"
 #include "corvane/base/endpoints.hpp"
 #include "corvane/base/paths.hpp"
 #include "corvane/instances/adopt_watch.hpp"
@@ -17,6 +16,7 @@
 #include "corvane/instances/process.hpp"
 #include "corvane/instances/shared_packs.hpp"
 #include "corvane/instances/store.hpp"
+#include "corvane/testing/game_fixture.hpp"
 #include "launch_host.hpp"
 
 namespace corvane::instances {

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "../../corvane-game/tests/game_fixture.hpp"
 #include "corvane/base/paths.hpp"
 #include "corvane/instances/launch.hpp"
 #include "corvane/instances/store.hpp"
+#include "corvane/testing/game_fixture.hpp"
 #include "launch_host.hpp"
 
 namespace corvane::instances {

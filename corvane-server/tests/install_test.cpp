@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../../corvane-game/tests/game_fixture.hpp"
 #include "corvane/base/endpoints.hpp"
+#include "corvane/testing/game_fixture.hpp"
 
 namespace corvane::server {
 namespace {

@@ -14,11 +14,11 @@
 #include "corvane/base/log.hpp"
 #include "corvane/updates/events.hpp"
 #include "corvane/updates/launch_request.hpp"
-#include "lib/app_handle.hpp"
-#include "lib/events.hpp"
-#include "lib/exit.hpp"
-#include "lib/run.hpp"
-#include "lib/tray.hpp"
+#include "handle/app_handle.hpp"
+#include "handle/events.hpp"
+#include "startup/exit.hpp"
+#include "startup/run.hpp"
+#include "startup/tray.hpp"
 
 namespace corvane::app {
 namespace {

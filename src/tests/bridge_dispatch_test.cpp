@@ -7,7 +7,7 @@
 #include <atomic>
 #include <future>
 
-#include "lib/dispatch.hpp"
+#include "dispatch/dispatch.hpp"
 #include "program_bridge.hpp"
 
 namespace corvane::app {

@@ -14,9 +14,9 @@
 #include "corvane/download/events.hpp"
 #include "corvane/instances/events.hpp"
 #include "instances_wiring.hpp"
-#include "lib/dispatch.hpp"
-#include "lib/events.hpp"
-#include "lib/setup.hpp"
+#include "dispatch/dispatch.hpp"
+#include "handle/events.hpp"
+#include "startup/setup.hpp"
 #include "program_bridge.hpp"
 
 namespace corvane::app {

@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "../../corvane-game/tests/game_fixture.hpp"
 #include "corvane/platform/shell/config.hpp"
+#include "corvane/testing/game_fixture.hpp"
 #include "corvane/testing/program.hpp"
 
 namespace corvane::app {

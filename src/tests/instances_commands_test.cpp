@@ -8,7 +8,7 @@
 #include "corvane/db/pool.hpp"
 #include "data_folder_fixture.hpp"
 #include "instances_wiring.hpp"
-#include "lib/dispatch.hpp"
+#include "dispatch/dispatch.hpp"
 
 namespace corvane::app {
 namespace {

@@ -8,8 +8,8 @@
 #include "corvane/base/endpoints.hpp"
 #include "corvane/settings/store.hpp"
 #include "data_folder_fixture.hpp"
-#include "instances/roles.hpp"
-#include "lib/events.hpp"
+#include "hosts/roles.hpp"
+#include "handle/events.hpp"
 
 namespace corvane::app {
 namespace {

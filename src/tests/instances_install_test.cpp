@@ -12,8 +12,6 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "../../corvane-game/tests/game_fixture.hpp"
-#include "../../corvane-game/tests/loader_fixture.hpp"
 #include "corvane/base/cancellation_registry.hpp"
 #include "corvane/base/endpoints.hpp"
 #include "corvane/base/hash.hpp"
@@ -25,10 +23,12 @@
 #include "corvane/instances/repair.hpp"
 #include "corvane/instances/store.hpp"
 #include "corvane/settings/store.hpp"
+#include "corvane/testing/game_fixture.hpp"
+#include "corvane/testing/loader_fixture.hpp"
 #include "data_folder_fixture.hpp"
-#include "instances/roles.hpp"
+#include "handle/events.hpp"
+#include "hosts/roles.hpp"
 #include "instances_wiring.hpp"
-#include "lib/events.hpp"
 
 namespace corvane::app {
 namespace {

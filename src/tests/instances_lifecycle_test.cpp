@@ -6,7 +6,7 @@
 
 #include "corvane/db/pool.hpp"
 #include "data_folder_fixture.hpp"
-#include "lib/dispatch.hpp"
+#include "dispatch/dispatch.hpp"
 
 namespace corvane::app {
 namespace {

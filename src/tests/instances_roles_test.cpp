@@ -7,7 +7,7 @@
 #include "corvane/mods/game_settings.hpp"
 #include "corvane/settings/store.hpp"
 #include "data_folder_fixture.hpp"
-#include "instances/roles.hpp"
+#include "hosts/roles.hpp"
 
 namespace corvane::app {
 namespace {

@@ -4,8 +4,8 @@
 // registered already, or one of its own).
 #pragma once
 
-#include "instances/roles.hpp"
-#include "lib/app_handle.hpp"
+#include "hosts/roles.hpp"
+#include "handle/app_handle.hpp"
 
 namespace corvane::app::testing {
 

@@ -13,7 +13,7 @@
 #include "corvane/base/paths.hpp"
 #include "corvane/testing/files.hpp"
 #include "corvane/testing/sign_in_services.hpp"
-#include "instances/roles.hpp"
+#include "hosts/roles.hpp"
 
 namespace corvane::app {
 namespace {

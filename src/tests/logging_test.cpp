@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "lib/logging.hpp"
+#include "startup/logging.hpp"
 
 #include <gtest/gtest.h>
 

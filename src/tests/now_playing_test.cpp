@@ -4,7 +4,7 @@
 
 #include "corvane/instances/record.hpp"
 #include "corvane/p2p/activity.hpp"
-#include "instances/roles.hpp"
+#include "hosts/roles.hpp"
 
 namespace corvane::app {
 namespace {

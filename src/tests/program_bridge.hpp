@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "corvane/platform/shell/bridge.hpp"
-#include "lib/dispatch.hpp"
+#include "dispatch/dispatch.hpp"
 
 namespace corvane::app::testing {
 

@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../../corvane-game/tests/game_fixture.hpp"
 #include "corvane/platform/shell/config.hpp"
+#include "corvane/testing/game_fixture.hpp"
 #include "corvane/testing/program.hpp"
 
 namespace corvane::app {

@@ -12,8 +12,8 @@
 
 #include "corvane/base/atomic_write.hpp"
 #include "corvane/base/codec/typescript.hpp"
-#include "lib/dispatch.hpp"
-#include "lib/events.hpp"
+#include "dispatch/dispatch.hpp"
+#include "handle/events.hpp"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "instances/roles.hpp"
+#include "hosts/roles.hpp"
 
 #include "corvane/base/rt/pool.hpp"
-#include "lib/events.hpp"
+#include "handle/events.hpp"
 
 namespace corvane::app {
 

@@ -18,7 +18,7 @@
 #include "corvane/storage/commands.hpp"
 #include "corvane/telemetry/commands.hpp"
 #include "corvane/updates/commands.hpp"
-#include "lib/dispatch.hpp"
+#include "dispatch/dispatch.hpp"
 
 namespace corvane::app {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "lib/events.hpp"
+#include "handle/events.hpp"
 
 #include <array>
 #include <mutex>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// What the tests of this library share: the data folder and database of the
-// test program, fake java executables, real jar files made with libzip, and a
-// "game services" server on 127.0.0.1.
+// What the tests of the game and of the libraries above it share: the data
+// folder and database of the test program, fake java executables, real jar
+// files made with libzip, and a "game services" server on 127.0.0.1.
 #pragma once
 
 #include <gtest/gtest.h>

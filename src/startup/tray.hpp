@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app_handle.hpp"
+#include "handle/app_handle.hpp"
 
 namespace corvane::app {
 

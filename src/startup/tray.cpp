@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "lib/tray.hpp"
+#include "startup/tray.hpp"
 
 #include "corvane/base/log.hpp"
 #include "corvane/base/rt/pool.hpp"

@@ -17,7 +17,7 @@
 
 #include "corvane/instances/commands.hpp"
 #include "corvane/instances/host.hpp"
-#include "lib/app_handle.hpp"
+#include "handle/app_handle.hpp"
 
 namespace corvane::app {
 

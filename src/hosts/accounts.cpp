@@ -6,7 +6,7 @@
 #include "corvane/accounts/launch_account.hpp"
 #include "corvane/accounts/microsoft.hpp"
 #include "corvane/settings/secrets.hpp"
-#include "instances/roles.hpp"
+#include "hosts/roles.hpp"
 
 namespace corvane::app {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "corvane/base/error.hpp"
-#include "lib/app_handle.hpp"
+#include "handle/app_handle.hpp"
 
 namespace corvane::app {
 

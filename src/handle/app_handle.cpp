@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "lib/app_handle.hpp"
+#include "handle/app_handle.hpp"
 
 #include <atomic>
 #include <cstdio>

@@ -2,7 +2,7 @@
 #include "corvane/server/console.hpp"
 #include "corvane/server/metrics.hpp"
 #include "corvane/server/rcon.hpp"
-#include "instances/roles.hpp"
+#include "hosts/roles.hpp"
 
 namespace corvane::app {
 

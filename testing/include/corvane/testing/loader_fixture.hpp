@@ -17,7 +17,7 @@
 #include "corvane/base/endpoints.hpp"
 #include "corvane/game/loader_install.hpp"
 #include "corvane/game/loader_records.hpp"
-#include "game_fixture.hpp"
+#include "corvane/testing/game_fixture.hpp"
 
 namespace corvane::game::testing {
 

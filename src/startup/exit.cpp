@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "lib/exit.hpp"
+#include "startup/exit.hpp"
 
 #include <future>
 #include <mutex>
@@ -9,8 +9,8 @@
 #include "corvane/base/rt/pool.hpp"
 #include "corvane/platform/shell/config.hpp"
 #include "corvane/updates/launch_request.hpp"
-#include "lib/app_handle.hpp"
-#include "lib/tray.hpp"
+#include "handle/app_handle.hpp"
+#include "startup/tray.hpp"
 
 namespace corvane::app {
 namespace {

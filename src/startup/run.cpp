@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "lib/run.hpp"
+#include "startup/run.hpp"
 
 #include <fmt/format.h>
 #include <pthread.h>
@@ -27,11 +27,11 @@
 #include "corvane/platform/shell/link_scheme.hpp"
 #include "corvane/platform/single_instance.hpp"
 #include "corvane/server/client_mods.hpp"
-#include "lib/app_handle.hpp"
-#include "lib/dispatch.hpp"
-#include "lib/exit.hpp"
-#include "lib/setup.hpp"
-#include "lib/tray.hpp"
+#include "handle/app_handle.hpp"
+#include "dispatch/dispatch.hpp"
+#include "startup/exit.hpp"
+#include "startup/setup.hpp"
+#include "startup/tray.hpp"
 
 namespace corvane::app {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "lib/setup.hpp"
+#include "startup/setup.hpp"
 
 #include <fmt/format.h>
 
@@ -29,11 +29,11 @@
 #include "corvane/storage/storage.hpp"
 #include "corvane/updates/events.hpp"
 #include "corvane/updates/launch_request.hpp"
-#include "instances/roles.hpp"
-#include "lib/events.hpp"
-#include "lib/exit.hpp"
-#include "lib/logging.hpp"
-#include "lib/tray.hpp"
+#include "hosts/roles.hpp"
+#include "handle/events.hpp"
+#include "startup/exit.hpp"
+#include "startup/logging.hpp"
+#include "startup/tray.hpp"
 
 namespace corvane::app {
 namespace {

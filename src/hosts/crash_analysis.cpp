@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "corvane/logs/crash_analysis.hpp"
 
-#include "instances/roles.hpp"
+#include "hosts/roles.hpp"
 
 namespace corvane::app {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "corvane/mods/game_settings.hpp"
-#include "instances/roles.hpp"
+#include "hosts/roles.hpp"
 
 namespace corvane::app {
 

@@ -5,7 +5,7 @@
 #include "corvane/download/progress.hpp"
 #include "corvane/settings/mirrors.hpp"
 #include "corvane/settings/store.hpp"
-#include "instances/roles.hpp"
+#include "hosts/roles.hpp"
 
 namespace corvane::app {
 

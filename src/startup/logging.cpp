@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "lib/logging.hpp"
+#include "startup/logging.hpp"
 
 #include <spdlog/common.h>
 #include <spdlog/sinks/base_sink.h>

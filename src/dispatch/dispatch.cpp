@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "lib/dispatch.hpp"
+#include "dispatch/dispatch.hpp"
 
 #include <fmt/format.h>
 
