@@ -6,6 +6,7 @@
 #include <string>
 
 #include "corvane/mods/mod_files.hpp"
+#include "corvane/mods/mod_search.hpp"
 
 namespace corvane::mods {
 namespace {
@@ -17,6 +18,7 @@ using base::command::row;
 constexpr std::array kRows = {
     row<&get_mod_file_path, Param<"instanceId", std::string>, Param<"fileName", std::string>>(
         "get_mod_file_path", Mode::Inline),
+    row<&search_mods, Param<"params", ModSearchParams>>("search_mods", Mode::Task),
 };
 
 }  // namespace
