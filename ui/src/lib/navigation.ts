@@ -14,7 +14,7 @@ type OpenFlags = Record<Screen, boolean>;
 const only = (screen: Screen): OpenFlags =>
   Object.fromEntries(screens.map((s) => [s, s === screen])) as OpenFlags;
 
-export type InstanceTab = "overview" | "settings";
+export type InstanceTab = "overview" | "mods" | "settings";
 
 interface NavigationState {
   open: OpenFlags;

@@ -2,7 +2,7 @@
 // The dialog of a new instance: above whatever screen is open, and on
 // success it shows the new instance on the home screen.
 import * as Dialog from "@radix-ui/react-dialog";
-import { X } from "lucide-react";
+import { DialogHeader } from "../../components/DialogHeader";
 import { useT } from "../../i18n/language";
 import { useNavigation } from "../../lib/navigation";
 import { CreateForm } from "./CreateForm";
@@ -18,12 +18,7 @@ export function CreateInstanceDialog() {
           aria-describedby={undefined}
           className="fixed top-1/2 left-1/2 z-40 max-h-[90vh] w-[34rem] -translate-x-1/2 -translate-y-1/2 overflow-auto rounded-lg border border-white/10 bg-[#1a1d24] p-6"
         >
-          <div className="mb-4 flex items-center justify-between">
-            <Dialog.Title className="text-lg font-semibold">{t("create.title")}</Dialog.Title>
-            <Dialog.Close className="rounded p-1 hover:bg-white/10" aria-label={t("common.close")}>
-              <X size={16} />
-            </Dialog.Close>
-          </div>
+          <DialogHeader title={t("create.title")} className="mb-4" />
           {creating && (
             <CreateForm
               onDone={(id) => {

@@ -10,6 +10,7 @@ import { describeDisplayText } from "../../lib/errors";
 import { formatPlaytime } from "../../lib/format";
 import { useNavigation, type InstanceTab } from "../../lib/navigation";
 import { useDownloads } from "../downloads/store";
+import { ModsTab } from "../mods/ModsTab";
 import { availability, openInstanceFolder } from "./actions";
 import { useInstanceDialogs } from "./dialogs";
 import { InstancePicture, loaderText } from "./InstanceCard";
@@ -120,6 +121,9 @@ export function Details({ instance }: { instance: ListedInstance }) {
   const relaunchInstance = useInstances((s) => s.relaunchInstance);
   const ask = useInstanceDialogs((s) => s.ask);
   const can = availability(instance.status, operating);
+  // A vanilla game takes no mods; a tab it lacks shows the first instead.
+  const tabs: InstanceTab[] = instance.loader === "vanilla" ? ["overview", "settings"] : ["overview", "mods", "settings"];
+  const shown = tabs.includes(tab) ? tab : tabs[0];
   return (
     <section
       aria-label={instance.name}
@@ -151,9 +155,9 @@ export function Details({ instance }: { instance: ListedInstance }) {
           {t("instances.actions.duplicate")}
         </Action>
       </div>
-      <Tabs.Root value={tab} onValueChange={(value) => setTab(value as InstanceTab)}>
+      <Tabs.Root value={shown} onValueChange={(value) => setTab(value as InstanceTab)}>
         <Tabs.List className="mb-3 flex gap-1 border-b border-white/10">
-          {(["overview", "settings"] as const).map((id) => (
+          {tabs.map((id) => (
             <Tabs.Trigger
               key={id}
               value={id}
@@ -165,6 +169,9 @@ export function Details({ instance }: { instance: ListedInstance }) {
         </Tabs.List>
         <Tabs.Content value="overview">
           <Overview instance={instance} />
+        </Tabs.Content>
+        <Tabs.Content value="mods">
+          <ModsTab instance={instance} />
         </Tabs.Content>
         <Tabs.Content value="settings">
           <SettingsTab instance={instance} />
