@@ -275,6 +275,7 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
   HttpResponse::Transfer* self = t.get();
   apply_curl_defaults(e, settings_);
   curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+  if (!request.follow_redirects) curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connect_timeout.count()));
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errbuf.data());

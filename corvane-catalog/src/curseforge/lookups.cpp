@@ -64,6 +64,8 @@ base::Result<std::optional<json>> post_id_batch(std::string_view label, const st
   });
 }
 
+}  // namespace
+
 std::optional<std::uint64_t> parse_project_id(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
   if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
@@ -72,8 +74,6 @@ std::optional<std::uint64_t> parse_project_id(std::string_view text) {
   if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
-
-}  // namespace
 
 base::Result<std::vector<CurseForgeMod>> fetch_mods_batch(std::span<const std::uint64_t> mod_ids) {
   if (mod_ids.empty()) return std::vector<CurseForgeMod>{};

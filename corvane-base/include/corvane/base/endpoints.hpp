@@ -56,6 +56,8 @@ inline constexpr std::string_view kModrinthApi = "endpoint_modrinth_api";
 // CDN's root (ending in "/").
 inline constexpr std::string_view kCurseForgeApi = "endpoint_curseforge_api";
 inline constexpr std::string_view kCurseForgeCdn = "endpoint_curseforge_cdn";
+// The CurseForge web site, where a mod's own page is.
+inline constexpr std::string_view kCurseForgeSite = "endpoint_curseforge_site";
 // Web pages that crash analyses link to: the game's wiki, the CraftTweaker
 // documentation, the Modrinth catalogue's web site, the Fabric wiki, the KubeJS
 // site and the Mekanism wiki.
@@ -116,6 +118,7 @@ inline constexpr std::array kEndpoints{
     Endpoint{kModrinthApi, "https://api.modrinth.com/v2"},
     Endpoint{kCurseForgeApi, "https://api.curseforge.com/v1"},
     Endpoint{kCurseForgeCdn, "https://edge.forgecdn.net/"},
+    Endpoint{kCurseForgeSite, "https://www.curseforge.com"},
     Endpoint{kGameWiki, "https://minecraft.wiki"},
     Endpoint{kCraftTweakerDocs, "https://docs.blamejared.com"},
     Endpoint{kModrinthSite, "https://modrinth.com"},

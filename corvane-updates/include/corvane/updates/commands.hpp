@@ -7,7 +7,7 @@
 
 namespace corvane::updates {
 
-// The interface commands of the launch requests.
+// The interface commands of the launch requests and of a mod's web content.
 std::span<const base::command::CommandRow> command_rows();
 
 }  // namespace corvane::updates

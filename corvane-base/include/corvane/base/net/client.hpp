@@ -37,6 +37,9 @@ struct HttpRequest {
   // Longest wait for the response head and then for each next piece of the
   // body, when shorter than the client's read time-out; zero keeps the client's.
   std::chrono::milliseconds stall_timeout{0};
+  // False answers a redirect as it is, for requests whose target was checked
+  // and must not be swapped for another.
+  bool follow_redirects = true;
 };
 
 // A response whose head has arrived and whose body has not been read yet.

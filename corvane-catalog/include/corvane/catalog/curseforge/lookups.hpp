@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "corvane/base/codec/codec.hpp"
@@ -20,6 +21,10 @@
 #include "corvane/catalog/curseforge/records.hpp"
 
 namespace corvane::catalog::curseforge {
+
+// A mod or file id as texts carry it: decimal digits after an optional "+",
+// below 2^64.
+std::optional<std::uint64_t> parse_project_id(std::string_view text);
 
 // The records of the mods, in one POST /mods; ids the catalogue does not know
 // are missing from the answer. An empty list asks nothing.
