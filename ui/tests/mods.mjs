@@ -7,13 +7,16 @@
 //   - a query and the category, loader and sort filters narrow the hits, on
 //     Modrinth and on CurseForge;
 //   - scrolling to the end fetches and shows the following pages;
+//   - a project page, of either catalogue, shows the description, the
+//     gallery, the versions with their release notes and the dependencies,
+//     opens a dependency's page, and offers no install yet;
 //   - the browser reads in English when that is the page's language.
 // A screenshot of each step goes to the test output folder.
 //
 //   node tests/mods.mjs [path to corvane] [output folder]
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { gameVersion, mods, pageSize, startCatalogueServices } from "./catalogue-services.mjs";
+import { gameVersion, library, mods, pageSize, startCatalogueServices } from "./catalogue-services.mjs";
 import { browserTest, call, parts, pointAt, timeout } from "./harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -121,6 +124,54 @@ await browserTest("mods", binary, output, async ({ home, start, page, shot, clea
     await shot("last-page");
   });
 
+  await part("project page", async () => {
+    await openBrowser();
+    const first = fitting[0];
+    await hits.filter({ hasText: first.title }).click();
+    const project = browser.getByTestId("mod-project");
+    await project.getByRole("heading", { name: first.title }).waitFor({ timeout });
+    await project.getByTestId("mod-description").getByText(first.description).waitFor({ timeout });
+    const install = project.getByRole("button", { name: "Установить" });
+    if (!(await install.isDisabled())) throw new Error("the install button is on before mod installation exists");
+    await shot("project");
+
+    await project.getByRole("tab", { name: "Галерея" }).click();
+    const thumbs = project.getByTestId("gallery-thumb");
+    await thumbs.nth(1).waitFor({ timeout });
+    await thumbs.first().click();
+    await project.getByTestId("gallery-large").waitFor({ timeout });
+    await project.getByText(`What ${first.title} looks like, 1`).waitFor({ timeout });
+    await shot("gallery");
+
+    await project.getByRole("tab", { name: "Версии" }).click();
+    await project.getByTestId("mod-version").nth(2).waitFor({ timeout });
+    await project.getByText("Changes of 3.0.0: fixes and polish.").waitFor({ timeout });
+
+    await project.getByRole("tab", { name: "Зависимости" }).click();
+    const dependency = project.getByTestId("mod-dependency").filter({ hasText: library.title });
+    await dependency.getByText("Обязательная").waitFor({ timeout });
+    await shot("dependencies");
+    await dependency.click();
+    await project.getByRole("heading", { name: library.title }).waitFor({ timeout });
+    await project.getByRole("tab", { name: "Зависимости" }).click();
+    await project.getByText("Проекту не нужны другие моды.").waitFor({ timeout });
+
+    await project.getByRole("button", { name: "К результатам" }).click();
+    await showing(fitting.map((m) => m.title), "back to the results");
+
+    // A CurseForge mod is named by its number; its release notes come as HTML.
+    await browser.getByRole("radio", { name: "CurseForge" }).click();
+    await hits.first().getByText("автор: cf-author").waitFor({ timeout });
+    await hits.filter({ hasText: first.title }).click();
+    await project.getByTestId("mod-description").getByText(first.description).waitFor({ timeout });
+    await project.getByRole("tab", { name: "Версии" }).click();
+    const notes = project.getByTestId("mod-version").first();
+    await notes.getByText(/^Release notes of file \d+\.$/).waitFor({ timeout });
+    await project.getByRole("tab", { name: "Зависимости" }).click();
+    await project.getByTestId("mod-dependency").filter({ hasText: library.title }).getByText("Обязательная").waitFor({ timeout });
+    await shot("curseforge-project");
+  });
+
   await part("english", async () => {
     const settings = await call(url, "get_settings");
     await call(url, "save_settings", { settings: { ...settings, language: "en" } });
@@ -130,9 +181,11 @@ await browserTest("mods", binary, output, async ({ home, start, page, shot, clea
     await page.getByRole("button", { name: "Find mods" }).click();
     await browser.getByText(`${fitting.length} mods found`).waitFor({ timeout });
     await browser.getByRole("combobox", { name: "Sort by" }).waitFor({ timeout });
+    await hits.first().click();
+    await browser.getByText("Installing mods into an instance comes in a later version").waitFor({ timeout });
     await shot("english");
   });
 
   finish();
-  return `searched, filtered and paged on ${services.requests.length} catalogue requests`;
+  return `searched, filtered, paged and opened projects on ${services.requests.length} catalogue requests`;
 });

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The mod browser: a search of either catalogue with its filters and the
-// hits below it.
+// The mod browser: a search of either catalogue with its filters, the hits
+// below it, and a hit's project page in their place once one is opened.
 import { Loader2, Search } from "lucide-react";
 import { useEffect, useState, type ReactNode } from "react";
 import { ErrorText } from "../../components/ErrorText";
@@ -8,8 +8,10 @@ import { inputClass } from "../../components/fields";
 import { useT } from "../../i18n/language";
 import { invoke } from "../../lib/bridge";
 import { categories, modLoaders, searchRequest, sorts, sources, type Filters } from "./filters";
+import { ProjectPage } from "./ProjectPage";
+import { useModProject, type OpenProject } from "./project";
 import { ResultList } from "./ResultList";
-import { useModSearch } from "./search";
+import { hitProject, useModSearch, type ModHit } from "./search";
 
 // Typing waits this long for the next key before it searches.
 const TYPING_PAUSE_MS = 300;
@@ -118,7 +120,7 @@ function FilterBar({ filters, onChange, gameVersions }: { filters: Filters; onCh
   );
 }
 
-function Results() {
+function Results({ onOpen }: { onOpen: (hit: ModHit) => void }) {
   const t = useT();
   const { results, totalHits, loading, error } = useModSearch();
   return (
@@ -134,7 +136,7 @@ function Results() {
         )}
       </p>
       {error !== null && <ErrorText error={error} testId="mod-search-error" />}
-      {!loading && error === null && results.length === 0 ? <p className="text-white/60">{t("mods.nothingFound")}</p> : <ResultList />}
+      {!loading && error === null && results.length === 0 ? <p className="text-white/60">{t("mods.nothingFound")}</p> : <ResultList onOpen={onOpen} />}
     </>
   );
 }
@@ -144,14 +146,29 @@ export function ModBrowser({ gameVersion, loader }: { gameVersion: string; loade
   const [filters, setFilters] = useState<Filters>({ query: "", source: "modrinth", gameVersion, loader, category: "", sort: "relevance" });
   const gameVersions = useReleases(gameVersion);
   const search = useModSearch((s) => s.search);
+  const project = useModProject((s) => s.project);
+  const { open, close } = useModProject();
   useEffect(() => {
     const timer = setTimeout(() => void search(searchRequest(filters)), TYPING_PAUSE_MS);
     return () => clearTimeout(timer);
   }, [filters, search]);
+  useEffect(() => close, [close]);
+  const openProject = (shown: OpenProject) =>
+    open(shown, { minecraftVersion: filters.gameVersion || null, loader: filters.loader || null });
+  const openHit = (hit: ModHit) => openProject({ ...hitProject(hit), title: hit.title, iconUrl: hit.icon_url });
+  // A dependency is in the catalogue of the project that needs it.
+  const openDependency = (key: string, title: string, iconUrl: string | null) =>
+    project && openProject({ key, source: project.source, title, iconUrl });
   return (
     <div className="flex min-h-0 flex-1 flex-col gap-3" data-testid="mod-browser">
-      <FilterBar filters={filters} onChange={(change) => setFilters((f) => ({ ...f, ...change }))} gameVersions={gameVersions} />
-      <Results />
+      {project ? (
+        <ProjectPage onBack={close} onOpenDependency={openDependency} />
+      ) : (
+        <>
+          <FilterBar filters={filters} onChange={(change) => setFilters((f) => ({ ...f, ...change }))} gameVersions={gameVersions} />
+          <Results onOpen={openHit} />
+        </>
+      )}
     </div>
   );
 }

@@ -43,10 +43,15 @@ export function Counters({ downloads, follows }: { downloads: number; follows: n
   );
 }
 
-function Row({ hit }: { hit: ModHit }) {
+function Row({ hit, onOpen }: { hit: ModHit; onOpen: (hit: ModHit) => void }) {
   const t = useT();
   return (
-    <div data-testid="mod-hit" data-slug={hit.slug} className="flex h-full w-full items-start gap-3 rounded px-3 py-2 text-left hover:bg-white/5">
+    <button
+      data-testid="mod-hit"
+      data-slug={hit.slug}
+      onClick={() => onOpen(hit)}
+      className="flex h-full w-full items-start gap-3 rounded px-3 py-2 text-left hover:bg-white/5"
+    >
       <ModIcon url={hit.icon_url} size={48} />
       <span className="min-w-0 flex-1">
         <span className="flex items-baseline gap-2">
@@ -59,11 +64,11 @@ function Row({ hit }: { hit: ModHit }) {
           <span className="truncate text-xs text-white/40">{hit.categories.slice(0, 4).map((c) => categoryText(t, c)).join(" · ")}</span>
         </span>
       </span>
-    </div>
+    </button>
   );
 }
 
-export function ResultList() {
+export function ResultList({ onOpen }: { onOpen: (hit: ModHit) => void }) {
   const t = useT();
   const { results, totalHits, loading, loadMore } = useModSearch();
   const scroller = useRef<HTMLDivElement>(null);
@@ -90,7 +95,7 @@ export function ResultList() {
             data-index={item.index}
           >
             {item.index < results.length ? (
-              <Row hit={results[item.index]} />
+              <Row hit={results[item.index]} onOpen={onOpen} />
             ) : (
               <p className="flex h-full items-center justify-center gap-2 text-sm text-white/50">
                 <Loader2 size={14} className="animate-spin" />

@@ -3,11 +3,12 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { answers, invoke, resetBridge } from "../../test/fakeBridge";
 
 vi.mock("../../lib/bridge", () => import("../../test/fakeBridge"));
-const { useModSearch } = await import("./search");
+const { hitProject, useModSearch } = await import("./search");
 const { searchRequest } = await import("./filters");
 
 const state = () => useModSearch.getState();
-const hit = (slug: string) => ({ slug, title: slug, description: "", categories: [], downloads: 0, follows: 0, icon_url: null, author: "", versions: [], date_modified: "" });
+const shared = (slug: string) => ({ slug, title: slug, description: "", categories: [], downloads: 0, follows: 0, icon_url: null, author: "", versions: [], date_created: "", date_modified: "" });
+const hit = (slug: string) => ({ ...shared(slug), client_side: "", server_side: "", project_type: "mod", latest_version: null });
 const page = (slugs: string[], total: number) => ({ hits: slugs.map(hit), offset: 0, limit: 20, total_hits: total });
 const slugs = () => state().results.map((h) => h.slug);
 
@@ -52,6 +53,11 @@ describe("useModSearch", () => {
   ])("filters: %s", (_name, change, expected) => {
     const filters = { query: " create ", source: "modrinth" as const, gameVersion: "1.20.1", loader: "fabric", category: "", sort: "downloads" as const };
     expect(searchRequest({ ...filters, ...change })).toMatchObject({ query: "create", index: "downloads", ...expected });
+  });
+
+  it("names a hit's project by its own catalogue, whatever the filters show now", () => {
+    expect(hitProject(hit("sodium"))).toEqual({ source: "modrinth", key: "sodium" });
+    expect(hitProject({ ...shared("jei"), id: 238222, name: "JEI", source: "curseforge", summary: "" })).toEqual({ source: "curseforge", key: "238222" });
   });
 
   it("applies only the latest search's answer, whatever order the answers come in", async () => {

@@ -25,9 +25,12 @@ export interface ModSearchRequest {
 
 export const PAGE_SIZE = 20;
 
-// The name the catalogue's other commands (wiki, changelog, dependencies)
-// take: a Modrinth project's slug, a CurseForge mod's id in decimal.
-export const projectKey = (hit: ModHit) => ("id" in hit ? String(hit.id) : hit.slug);
+// The catalogue a hit came from, and the name the catalogue's other commands
+// (wiki, changelog, dependencies) take: a Modrinth project's slug, a
+// CurseForge mod's id in decimal. The hit says so itself: the filters may
+// have moved to the other catalogue before the new hits came.
+export const hitProject = (hit: ModHit): { source: ModSource; key: string } =>
+  "id" in hit ? { source: "curseforge", key: String(hit.id) } : { source: "modrinth", key: hit.slug };
 
 interface ModSearchState {
   results: ModHit[];
