@@ -19,7 +19,7 @@ const kinds = ["optimization", "technology", "magic", "utility", "worldgen"];
 const words = ["Swift", "Gear", "Rune", "Handy", "Terra"];
 
 // The library most of the fixture's mods depend on.
-export const library = { slug: "fixture-core", title: "Fixture Core" };
+export const library = { slug: "fixture-core", title: "Fixture Core", description: "Shared code of the fixture's mods." };
 // 45 mods: two and a bit pages; every third one is for Forge as well.
 export const mods = Array.from({ length: 45 }, (_, i) => {
   const n = String(i + 1).padStart(2, "0");
@@ -40,9 +40,7 @@ export const mods = Array.from({ length: 45 }, (_, i) => {
 }).concat([
   {
     number: 100,
-    slug: library.slug,
-    title: library.title,
-    description: "Shared code of the fixture's mods.",
+    ...library,
     category: "library",
     loaders: ["fabric", "forge"],
     gameVersions: [gameVersion, "1.19.4"],

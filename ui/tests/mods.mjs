@@ -153,6 +153,8 @@ await browserTest("mods", binary, output, async ({ home, start, page, shot, clea
     await shot("dependencies");
     await dependency.click();
     await project.getByRole("heading", { name: library.title }).waitFor({ timeout });
+    // Another project starts on its description.
+    await project.getByTestId("mod-description").getByText(library.description).waitFor({ timeout });
     await project.getByRole("tab", { name: "Зависимости" }).click();
     await project.getByText("Проекту не нужны другие моды.").waitFor({ timeout });
 

@@ -3,6 +3,7 @@
 // below it, and a hit's project page in their place once one is opened.
 import { Loader2, Search } from "lucide-react";
 import { useEffect, useState, type ReactNode } from "react";
+import type { ProjectDependency } from "../../generated/backend";
 import { ErrorText } from "../../components/ErrorText";
 import { inputClass } from "../../components/fields";
 import { useT } from "../../i18n/language";
@@ -146,8 +147,7 @@ export function ModBrowser({ gameVersion, loader }: { gameVersion: string; loade
   const [filters, setFilters] = useState<Filters>({ query: "", source: "modrinth", gameVersion, loader, category: "", sort: "relevance" });
   const gameVersions = useReleases(gameVersion);
   const search = useModSearch((s) => s.search);
-  const project = useModProject((s) => s.project);
-  const { open, close } = useModProject();
+  const { project, open, close } = useModProject();
   useEffect(() => {
     const timer = setTimeout(() => void search(searchRequest(filters)), TYPING_PAUSE_MS);
     return () => clearTimeout(timer);
@@ -156,13 +156,21 @@ export function ModBrowser({ gameVersion, loader }: { gameVersion: string; loade
   const openProject = (shown: OpenProject) =>
     open(shown, { minecraftVersion: filters.gameVersion || null, loader: filters.loader || null });
   const openHit = (hit: ModHit) => openProject({ ...hitProject(hit), title: hit.title, iconUrl: hit.icon_url });
-  // A dependency is in the catalogue of the project that needs it.
-  const openDependency = (key: string, title: string, iconUrl: string | null) =>
-    project && openProject({ key, source: project.source, title, iconUrl });
+  // A dependency is in the catalogue of the project that needs it, which
+  // names it by slug (Modrinth) or by number (CurseForge).
+  const openDependency = (dep: ProjectDependency) =>
+    project &&
+    openProject({
+      key: project.source === "curseforge" ? dep.project_id : dep.slug,
+      source: project.source,
+      title: dep.name,
+      iconUrl: dep.icon_url,
+    });
   return (
     <div className="flex min-h-0 flex-1 flex-col gap-3" data-testid="mod-browser">
       {project ? (
-        <ProjectPage onBack={close} onOpenDependency={openDependency} />
+        // Another project starts on its description.
+        <ProjectPage key={`${project.source}:${project.key}`} onBack={close} onOpenDependency={openDependency} />
       ) : (
         <>
           <FilterBar filters={filters} onChange={(change) => setFilters((f) => ({ ...f, ...change }))} gameVersions={gameVersions} />

@@ -97,7 +97,7 @@ function Versions({ entries, html }: { entries: ChangelogEntry[]; html: boolean 
   );
 }
 
-function Dependencies({ list, onOpen }: { list: ProjectDependency[]; onOpen: (key: string, title: string, iconUrl: string | null) => void }) {
+function Dependencies({ list, onOpen }: { list: ProjectDependency[]; onOpen: (dep: ProjectDependency) => void }) {
   const t = useT();
   if (list.length === 0) return <p className="text-sm text-white/60">{t("mods.noDependencies")}</p>;
   return (
@@ -106,7 +106,7 @@ function Dependencies({ list, onOpen }: { list: ProjectDependency[]; onOpen: (ke
         <li key={`${dep.project_id}-${i}`}>
           <button
             data-testid="mod-dependency"
-            onClick={() => onOpen(/^\d+$/.test(dep.project_id) ? dep.project_id : dep.slug, dep.name, dep.icon_url)}
+            onClick={() => onOpen(dep)}
             className="flex w-full items-center gap-3 rounded px-2 py-1.5 text-left hover:bg-white/5"
           >
             <ModIcon url={dep.icon_url} size={32} />
@@ -119,7 +119,7 @@ function Dependencies({ list, onOpen }: { list: ProjectDependency[]; onOpen: (ke
   );
 }
 
-export function ProjectPage({ onBack, onOpenDependency }: { onBack: () => void; onOpenDependency: (key: string, title: string, iconUrl: string | null) => void }) {
+export function ProjectPage({ onBack, onOpenDependency }: { onBack: () => void; onOpenDependency: (dep: ProjectDependency) => void }) {
   const t = useT();
   const { project, wiki, versions, dependencies } = useModProject();
   const [tab, setTab] = useState<(typeof tabs)[number]>("description");
