@@ -27,6 +27,27 @@ TEST(SharedClient, SendsItsUserAgentAndKeepsConnectionsAlive) {
   EXPECT_EQ(ports[0], ports[1]);
 }
 
+TEST(SharedClient, FollowsRedirectsUnlessTheRequestSaysNot) {
+  FixtureServer fixture;
+  int landed = 0;
+  fixture.server().Get("/moved",
+                       [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/landing"); });
+  fixture.server().Get("/landing", [&](const httplib::Request&, httplib::Response& res) {
+    ++landed;
+    res.set_content("here", "text/plain");
+  });
+  for (const bool follow : {true, false}) {
+    HttpRequest request;
+    request.url = fixture.url("/moved");
+    request.follow_redirects = follow;
+    auto response = shared_http_client().send(request);
+    ASSERT_TRUE(response) << response.error().message;
+    EXPECT_EQ(response->status(), follow ? 200 : 302);
+    ASSERT_TRUE(response->read_text());
+  }
+  EXPECT_EQ(landed, 1);
+}
+
 // The user-agent slot is process-wide and fixed at first use, so each case
 // runs in a fresh child process.
 class ProcessWide : public ::testing::Test {

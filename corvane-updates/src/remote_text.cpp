@@ -49,13 +49,10 @@ bool public_host_name(std::string_view host) {
   }
   const bool name_characters = std::ranges::all_of(
       lower, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'; });
-  // A dotted number ("127.1", "2130706433.0") is an address in disguise.
-  const bool all_numeric =
-      std::ranges::all_of(lower, [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
-  const std::size_t last_dot = lower.rfind('.');
+  // A name ending in a number ("127.1", "10.0.0.1") is an address in disguise.
   const bool numeric_tail =
-      std::ranges::all_of(lower.substr(last_dot + 1), [](char c) { return c >= '0' && c <= '9'; });
-  return name_characters && !all_numeric && !numeric_tail;
+      std::ranges::all_of(lower.substr(lower.rfind('.') + 1), [](char c) { return c >= '0' && c <= '9'; });
+  return name_characters && !numeric_tail;
 }
 
 bool public_https(std::string_view url) {
@@ -65,12 +62,11 @@ bool public_https(std::string_view url) {
   authority = authority.substr(0, authority.find_first_of("/?#"));
   // No user part: it only serves to make an address look like another one.
   if (authority.contains('@')) return false;
-  std::string_view host = authority.substr(0, authority.rfind(':'));
+  std::string_view host = authority;
   if (const auto colon = authority.rfind(':'); colon != std::string_view::npos) {
     const std::string_view port = authority.substr(colon + 1);
     if (port.empty() || !std::ranges::all_of(port, [](char c) { return c >= '0' && c <= '9'; })) return false;
-  } else {
-    host = authority;
+    host = authority.substr(0, colon);
   }
   return public_host_name(host);
 }
