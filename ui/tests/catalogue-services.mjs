@@ -3,12 +3,15 @@
 // shapes: Modrinth's search, projects, project batches and version lists, and
 // CurseForge's search, mods, mod batches, files and release notes. Each holds
 // more mods than one page of hits, so scrolling has pages to fetch; searches
-// honour the query, the game version, the loader, the category and the sort.
+// honour the query, the game version, the loader, the category and the sort;
+// one query makes Modrinth's search fail.
 // Pictures are data addresses, so the page loads none from anywhere.
 import { createServer } from "node:http";
 
 export const gameVersion = "1.20.1";
 export const pageSize = 20;
+// The Modrinth search fails for this query.
+export const brokenQuery = "broken";
 
 const svg = (colour, text) =>
   `data:image/svg+xml,${encodeURIComponent(
@@ -159,6 +162,7 @@ function answerModrinth(url, reply) {
   const params = url.searchParams;
   const json = (name) => (params.has(name) ? JSON.parse(params.get(name)) : null);
   if (url.pathname === "/modrinth/v2/search") {
+    if (params.get("query") === brokenQuery) return reply(503, { error: "unavailable", description: "the search is down" });
     const facets = (json("facets") ?? []).flat();
     const facet = (prefix) => facets.filter((f) => f.startsWith(prefix)).map((f) => f.slice(prefix.length));
     const loaderNames = new Set(["fabric", "forge", "neoforge", "quilt"]);

@@ -5,7 +5,8 @@
 //   - it opens with the instance's game version and loader as filters and
 //     shows the first page;
 //   - a query and the category, loader and sort filters narrow the hits, on
-//     Modrinth and on CurseForge;
+//     Modrinth and on CurseForge; a search that finds nothing says so, one
+//     that fails shows its error;
 //   - scrolling to the end fetches and shows the following pages;
 //   - a project page, of either catalogue, shows the description, the
 //     gallery, the versions with their release notes and the dependencies,
@@ -16,7 +17,7 @@
 //   node tests/mods.mjs [path to corvane] [output folder]
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { gameVersion, library, mods, pageSize, startCatalogueServices } from "./catalogue-services.mjs";
+import { brokenQuery, gameVersion, library, mods, pageSize, startCatalogueServices } from "./catalogue-services.mjs";
 import { browserTest, call, parts, pointAt, timeout } from "./harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -79,6 +80,14 @@ await browserTest("mods", binary, output, async ({ home, start, page, shot, clea
     const gears = fitting.filter((m) => m.slug.startsWith("gear"));
     await total.getByText(`Найдено ${gears.length} модов`).waitFor({ timeout });
     await showing(gears.map((m) => m.title), "query");
+
+    await search.fill("no such mod");
+    await browser.getByText("Ничего не найдено. Измените запрос или фильтры.").waitFor({ timeout });
+    // A failed search shows its error in one line and no hits.
+    await search.fill(brokenQuery);
+    await browser.locator('[data-testid="mod-search-error"][data-error-code="API_ERROR"]').waitFor({ timeout });
+    if ((await hits.count()) !== 0) throw new Error("hits are shown beside the failure");
+    await shot("failed");
 
     await search.fill("");
     await filter("Категория").selectOption("optimization");
