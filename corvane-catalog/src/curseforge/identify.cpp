@@ -3,7 +3,6 @@
 
 #include <mutex>
 
-#include "corvane/base/codec/codec.hpp"
 #include "corvane/base/endpoints.hpp"
 #include "corvane/base/hash.hpp"
 #include "corvane/base/net.hpp"
@@ -62,7 +61,7 @@ ModNameSearchHit complete_modrinth_hit(const json& element, const std::optional<
   std::string url =
       fmt::format("{}/project/{}/version?limit=1", settings::endpoint_address(base::endpoints::kModrinthApi),
                   base::percent_encode(hit.project_id));
-  if (game_version) url += "&game_versions=" + encode_json_string_list_param({*game_version});
+  if (game_version) url += "&game_versions=" + encode_json_string_param(*game_version);
   const auto versions = base::net::get_json_with_retry<json>(url);
   if (!versions || !versions->is_array() || versions->empty() || !versions->front().is_object()) return hit;
   const json& version = versions->front();
@@ -92,7 +91,7 @@ base::Result<std::vector<ModNameSearchHit>> search_modrinth(const std::string& n
   if (loader) facets.push_back({"categories:" + *loader});
   const std::string url = fmt::format(
       "{}/search?query={}&limit=5&facets={}", settings::endpoint_address(base::endpoints::kModrinthApi),
-      base::percent_encode(name), base::percent_encode(base::codec::to_json(facets)));
+      base::percent_encode(name), encode_json_facets_param(facets));
   auto reply = base::net::get_json_with_retry<json>(url);
   if (!reply) return std::unexpected(std::move(reply.error()));
   std::vector<ModNameSearchHit> hits;
