@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The command tables: the rows each library declares beside its code.
 
-#include "corvane/accounts/commands.hpp"
-
 #include <array>
 
+#include "corvane/accounts/commands.hpp"
 #include "corvane/catalog/curseforge/commands.hpp"
 #include "corvane/desktop/commands.hpp"
 #include "corvane/diagnostics/commands.hpp"

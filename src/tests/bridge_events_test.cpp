@@ -13,11 +13,11 @@
 #include "corvane/base/cancellation_registry.hpp"
 #include "corvane/download/events.hpp"
 #include "corvane/instances/events.hpp"
-#include "instances_wiring.hpp"
 #include "dispatch/dispatch.hpp"
 #include "handle/events.hpp"
-#include "startup/setup.hpp"
+#include "instances_wiring.hpp"
 #include "program_bridge.hpp"
+#include "startup/setup.hpp"
 
 namespace corvane::app {
 namespace {

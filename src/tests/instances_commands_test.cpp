@@ -7,8 +7,8 @@
 #include "corvane/base/paths.hpp"
 #include "corvane/db/pool.hpp"
 #include "data_folder_fixture.hpp"
-#include "instances_wiring.hpp"
 #include "dispatch/dispatch.hpp"
+#include "instances_wiring.hpp"
 
 namespace corvane::app {
 namespace {

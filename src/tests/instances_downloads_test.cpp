@@ -8,8 +8,8 @@
 #include "corvane/base/endpoints.hpp"
 #include "corvane/settings/store.hpp"
 #include "data_folder_fixture.hpp"
-#include "hosts/roles.hpp"
 #include "handle/events.hpp"
+#include "hosts/roles.hpp"
 
 namespace corvane::app {
 namespace {

@@ -4,8 +4,8 @@
 // registered already, or one of its own).
 #pragma once
 
-#include "hosts/roles.hpp"
 #include "handle/app_handle.hpp"
+#include "hosts/roles.hpp"
 
 namespace corvane::app::testing {
 
